@@ -1,0 +1,251 @@
+// The sorted row list and its listing text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "alloc_injector.h"
+#include "capture.h"
+#include "rows.h"
+#include "tq5_memory.h"
+
+namespace {
+
+struct Word {
+  uint16_t address;
+  uint16_t contents;
+};
+
+// A list owned by the test, released however the test ends.
+struct List {
+  row_of_memory *head = nullptr;
+  List() = default;
+  explicit List(const std::vector<Word> &words) {
+    for (const Word &w : words) EXPECT_EQ(add_to_list(&head, w.address, w.contents), 0);
+  }
+  ~List() { delete_list(&head); }
+  List(const List &) = delete;
+  List &operator=(const List &) = delete;
+};
+
+TEST(AddToList, KeepsAddressOrder) {
+  struct Case {
+    const char *name;
+    std::vector<Word> adds;
+    std::vector<uint16_t> order;
+  } cases[] = {
+      // valid
+      {"single", {{0x0042, 1}}, {0x0042}},
+      {"descending", {{0x0066, 1}, {0x0001, 2}, {0x0000, 3}}, {0x0000, 0x0001, 0x0066}},
+      {"between",
+       {{0x0066, 1}, {0x0001, 2}, {0x0000, 3}, {0x0003, 4}, {0x0002, 5}},
+       {0x0000, 0x0001, 0x0002, 0x0003, 0x0066}},
+      {"ascending", {{1, 0}, {2, 0}, {3, 0}}, {1, 2, 3}},
+      // boundary: unsigned order, extremes of the address space
+      {"top last", {{0xFFFF, 1}, {0x8000, 2}, {0x7FFF, 3}}, {0x7FFF, 0x8000, 0xFFFF}},
+      {"bottom first", {{0x0001, 1}, {0xFFFF, 2}, {0x0000, 3}}, {0x0000, 0x0001, 0xFFFF}},
+      {"repeat keeps one row", {{5, 1}, {3, 2}, {5, 3}, {3, 4}}, {3, 5}},
+  };
+  for (const Case &c : cases) {
+    List list(c.adds);
+    EXPECT_EQ(addresses_of(list.head), c.order) << "case " << c.name;
+  }
+}
+
+TEST(AddToList, ExistingAddressChangesOnlyItsContents) {
+  List list({{1, 0x1111}, {2, 0x2222}, {3, 0x3333}});
+  row_of_memory *row = search_address(list.head, 2);
+  row->label = owned_text("LOOP");
+  row->assembly = owned_text("ADD R0 R0 R0");
+
+  EXPECT_EQ(add_to_list(&list.head, 2, 0x9ABC), 0);
+
+  EXPECT_EQ(addresses_of(list.head), (std::vector<uint16_t>{1, 2, 3}));
+  EXPECT_EQ(search_address(list.head, 2), row);
+  EXPECT_EQ(row->contents, 0x9ABC);
+  EXPECT_STREQ(row->label, "LOOP");
+  EXPECT_STREQ(row->assembly, "ADD R0 R0 R0");
+  EXPECT_EQ(search_address(list.head, 1)->contents, 0x1111);
+  EXPECT_EQ(search_address(list.head, 3)->contents, 0x3333);
+}
+
+TEST(AddToList, NoMemoryLeavesTheListUnchanged) {
+  struct Case {
+    const char *name;
+    std::vector<Word> start;
+    uint16_t address;
+  } cases[] = {
+      {"into empty", {}, 7},
+      {"front", {{2, 0x22}, {8, 0x88}}, 0},
+      {"middle", {{2, 0x22}, {8, 0x88}}, 5},
+      {"end", {{2, 0x22}, {8, 0x88}}, 9},
+  };
+  for (const Case &c : cases) {
+    List list(c.start);
+    std::vector<uint16_t> before = addresses_of(list.head);
+    row_of_memory *first = list.head;
+    long live = injector::live_blocks();
+    {
+      injector::Armed fail(1, injector::Mode::once);
+      EXPECT_EQ(add_to_list(&list.head, c.address, 0x1234), -1) << "case " << c.name;
+    }
+    EXPECT_EQ(list.head, first) << "case " << c.name;
+    EXPECT_EQ(addresses_of(list.head), before) << "case " << c.name;
+    EXPECT_EQ(injector::live_blocks(), live) << "case " << c.name;
+  }
+}
+
+TEST(AddToList, UpdateNeedsNoMemory) {
+  List list({{2, 0x22}});
+  injector::Armed fail(1, injector::Mode::from_then_on);
+  EXPECT_EQ(add_to_list(&list.head, 2, 0x33), 0);
+  EXPECT_EQ(list.head->contents, 0x33);
+}
+
+TEST(SearchAddress, FindsOnlyPresentAddresses) {
+  List list({{0x0000, 1}, {0x0010, 2}, {0xFFFF, 3}});
+  EXPECT_EQ(search_address(nullptr, 0), nullptr);
+  for (uint16_t address : {0x0000, 0x0010, 0xFFFF}) {
+    ASSERT_NE(search_address(list.head, address), nullptr) << "address " << address;
+    EXPECT_EQ(search_address(list.head, address)->address, address);
+  }
+  for (uint16_t address : {0x0001, 0x000F, 0x0011, 0xFFFE})
+    EXPECT_EQ(search_address(list.head, address), nullptr) << "address " << address;
+}
+
+TEST(SearchOpcode, FindsTheFirstRowOfTheGroupInAddressOrder) {
+  List list({{9, 0x1001}, {3, 0x5678}, {7, 0x1FFF}, {1, 0xF000}, {2, 0x0FFF}});
+  struct Case {
+    uint16_t opcode;
+    int address;  // -1: none
+  } cases[] = {{1, 7}, {5, 3}, {15, 1}, {0, 2}, {2, -1}, {16, -1}, {0x1001, -1}, {0xFFFF, -1}};
+  for (const Case &c : cases) {
+    row_of_memory *row = search_opcode(list.head, c.opcode);
+    if (c.address < 0) {
+      EXPECT_EQ(row, nullptr) << "opcode " << c.opcode;
+    } else {
+      ASSERT_NE(row, nullptr) << "opcode " << c.opcode;
+      EXPECT_EQ(row->address, c.address) << "opcode " << c.opcode;
+    }
+  }
+  EXPECT_EQ(search_opcode(nullptr, 1), nullptr);
+}
+
+TEST(DeleteFromList, RemovesOneRowWithItsTexts) {
+  struct Case {
+    const char *name;
+    uint16_t address;
+    int result;
+    std::vector<uint16_t> left;
+  } cases[] = {
+      {"first", 1, 0, {2, 3}},
+      {"middle", 2, 0, {1, 3}},
+      {"last", 3, 0, {1, 2}},
+      {"absent between", 0x0000, -1, {1, 2, 3}},
+      {"absent above", 0xFFFF, -1, {1, 2, 3}},
+  };
+  for (const Case &c : cases) {
+    long live = injector::live_blocks();
+    {
+      List list({{1, 0}, {2, 0}, {3, 0}});
+      for (row_of_memory *row = list.head; row != nullptr; row = row->next) {
+        row->label = owned_text("L");
+        row->assembly = owned_text("A");
+      }
+      row_of_memory *second = list.head->next;
+      EXPECT_EQ(delete_from_list(&list.head, c.address), c.result) << "case " << c.name;
+      EXPECT_EQ(addresses_of(list.head), c.left) << "case " << c.name;
+      if (c.address == 1) {
+        EXPECT_EQ(list.head, second) << "case " << c.name;
+      }
+    }
+    EXPECT_EQ(injector::live_blocks(), live) << "case " << c.name;
+  }
+  row_of_memory *empty = nullptr;
+  EXPECT_EQ(delete_from_list(&empty, 0), -1);
+  EXPECT_EQ(empty, nullptr);
+}
+
+TEST(DeleteList, ReleasesEverythingAndEmptiesTheHead) {
+  long live = injector::live_blocks();
+  row_of_memory *head = nullptr;
+  delete_list(&head);
+  EXPECT_EQ(head, nullptr);
+  for (uint16_t a = 0; a < 10; ++a) ASSERT_EQ(add_to_list(&head, a, a), 0);
+  head->label = owned_text("START");
+  head->next->assembly = owned_text("ADD R1 R0 #-12");
+  delete_list(&head);
+  EXPECT_EQ(head, nullptr);
+  EXPECT_EQ(injector::live_blocks(), live);
+}
+
+struct Line {
+  uint16_t address;
+  uint16_t contents;
+  const char *label;
+  const char *assembly;
+};
+
+std::string listing_of(const std::vector<Line> &lines) {
+  List list;
+  for (const Line &l : lines) {
+    EXPECT_EQ(add_to_list(&list.head, l.address, l.contents), 0);
+    row_of_memory *row = search_address(list.head, l.address);
+    row->label = owned_text(l.label);
+    row->assembly = owned_text(l.assembly);
+  }
+  return written_to_stream([&](FILE *out) { print_list(list.head, out); });
+}
+
+TEST(PrintList, WritesTheListingTextExactly) {
+  struct Case {
+    const char *name;
+    std::vector<Line> rows;
+    std::string text;
+  } cases[] = {
+      {"empty list", {}, "The head is NULL."},
+      {"label runs into the address",
+       {{0x0000, 0x1234, "MAIN", "ADD R1 R0 #-12"}},
+       "MAIN0000        1234         ADD R1 R0 #-12\n"},
+      {"no label, assembly",
+       {{0x0001, 0x5678, nullptr, "AND R3 R1 #-8"}},
+       "           0001        5678         AND R3 R1 #-8\n"},
+      {"no label, no assembly",
+       {{0xFFFF, 0x00AB, nullptr, nullptr}},
+       "           FFFF        00AB         \n"},
+      {"END without assembly leaves the line open",
+       {{0x0002, 0x0000, "END", nullptr}},
+       "END        0002        0000         "},
+      {"END with assembly ends its line",
+       {{0x0002, 0x1000, "END", "ADD R0 R0 R0"}},
+       "END        0002        1000         ADD R0 R0 R0\n"},
+      {"empty label puts the address at column 1",
+       {{0x0004, 0x1234, "", nullptr}},
+       "0004        1234         \n"},
+      {"only exactly END gets blanks",
+       {{1, 1, "end", nullptr}, {2, 2, "END ", nullptr}, {3, 3, "ENDS", nullptr}},
+       "end0001        0001         \n"
+       "END 0002        0002         \n"
+       "ENDS0003        0003         \n"},
+      {"label is data, not a format",
+       {{0x00A0, 0xBEEF, "%s%n%x", nullptr}},
+       "%s%n%x00A0        BEEF         \n"},
+      {"four rows, END joins the next row",
+       {{0x0000, 0x1234, "MAIN", "ADD R1 R0 #-12"},
+        {0x0001, 0x5678, nullptr, "AND R3 R1 #-8"},
+        {0x0002, 0x0000, "END", nullptr},
+        {0x0003, 0x9ABC, nullptr, nullptr}},
+       "MAIN0000        1234         ADD R1 R0 #-12\n"
+       "           0001        5678         AND R3 R1 #-8\n"
+       "END        0002        0000                    0003        9ABC         \n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(listing_of(c.rows), c.text) << "case " << c.name;
+}
+
+TEST(PrintList, LeavesTheListAsItWas) {
+  List list({{3, 0x3333}, {1, 0x1111}});
+  written_to_stream([&](FILE *out) { print_list(list.head, out); });
+  EXPECT_EQ(addresses_of(list.head), (std::vector<uint16_t>{1, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+/* Memory rows of the TQ5 and the sorted row list that holds them. */
+#ifndef TQ5_MEMORY_H
+#define TQ5_MEMORY_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One 16-bit word at one address. `label` and `assembly` are NUL-terminated
+ * texts on the C heap owned by the row (null when absent); they are freed
+ * with the row. A list is designated by its first row; null is the empty
+ * list. Along `next` addresses strictly ascend, one row per address. */
+typedef struct row_of_memory_struct {
+  uint16_t address;
+  char *label;
+  uint16_t contents;
+  char *assembly;
+  struct row_of_memory_struct *next;
+} row_of_memory;
+
+/* Inserts a row for `address` in address order, or, when the address already
+ * has a row, overwrites only its contents (label and assembly stay).
+ * `head` must point at a head variable (which may hold null).
+ * Returns 0, or -1 when a new row cannot be allocated: the list is unchanged. */
+int add_to_list(row_of_memory **head, uint16_t address, uint16_t contents);
+
+/* Returns the row of `address`, or null. The caller may set the row's label
+ * and assembly (handing over a malloc'd text) but not its address or link. */
+row_of_memory *search_address(row_of_memory *head, uint16_t address);
+
+/* Returns the first row whose top four bits equal `opcode`, or null (always
+ * null for an opcode above 15). Same access rules as search_address. */
+row_of_memory *search_opcode(row_of_memory *head, uint16_t opcode);
+
+/* Unlinks and frees the row of `address` with its texts. Returns 0, or -1
+ * when there is no such row: the list is unchanged. */
+int delete_from_list(row_of_memory **head, uint16_t address);
+
+/* Frees every row and its texts; the head is null afterwards. */
+void delete_list(row_of_memory **head);
+
+/* Writes the listing lines of the list to `output_file`, or
+ * "The head is NULL." (no newline) for an empty list. A row labelled exactly
+ * "END" without assembly text leaves its line open. Write errors are left
+ * for the caller to find with ferror. */
+void print_list(row_of_memory *head, FILE *output_file);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
