@@ -3,7 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_disassembler.h"
 #include "tq5_hash.h"
+#include "tq5_loader.h"
 #include "tq5_memory.h"
 
 static int first_bucket(void *table, void *address) {
@@ -21,6 +23,9 @@ int main(void) {
   tq5_memory_segmented *table = create_hash_table(1, first_bucket);
   if (table == NULL) return 1;
   add_entry_to_tbl(table, 0x0010, 0x9ABC);
+  uint16_t word = 0x00FF;
+  swapEndianness(&word);
+  ok = ok && word == 0xFF00 && reverse_assemble(table) == 0;
   char listing[128] = {0};
   FILE *out = fmemopen(listing, sizeof listing - 1, "w");
   if (out == NULL) return 1;

@@ -7,25 +7,11 @@
 #include "alloc_injector.h"
 #include "capture.h"
 #include "rows.h"
+#include "tables.h"
 #include "tq5_hash.h"
 
 namespace {
 
-const std::string kHeader = "<label>   <address>   <contents>   <assembly>\n";
-
-int hash_calls = 0;
-
-uint16_t address_at(void *address) { return *static_cast<uint16_t *>(address); }
-
-int to_zero(void *, void *) {
-  ++hash_calls;
-  return 0;
-}
-// Odd addresses to bucket 0, even ones to bucket 1.
-int by_parity(void *, void *address) {
-  ++hash_calls;
-  return address_at(address) % 2 == 0 ? 1 : 0;
-}
 // Moves every address up by 0x100, then picks the bucket by the top bit.
 int moving(void *table, void *address) {
   ++hash_calls;
@@ -33,19 +19,6 @@ int moving(void *table, void *address) {
   *a = static_cast<uint16_t>(*a + 0x100);
   return *a >> 15 < static_cast<tq5_memory_segmented *>(table)->num_of_buckets ? *a >> 15 : 0;
 }
-
-// A table owned by the test.
-struct Table {
-  tq5_memory_segmented *t;
-  Table(int buckets, tq5_hash_function hash) : t(create_hash_table(buckets, hash)) {}
-  ~Table() {
-    if (t != nullptr) delete_table(t);
-  }
-  Table(const Table &) = delete;
-  Table &operator=(const Table &) = delete;
-  std::string listing() const { return written_to_stream([&](FILE *out) { print_table(t, out); }); }
-  std::string bucket(int n) const { return written_to_stream([&](FILE *out) { print_bucket(t, n, out); }); }
-};
 
 TEST(Table, OneBucketIsOneSortedList) {
   Table table(1, to_zero);
@@ -174,8 +147,7 @@ TEST(HashContract, CalledOncePerAddAndSearchOnly) {
   table.listing();
   table.bucket(0);
   table.bucket(1);
-  delete_table(table.t);
-  table.t = nullptr;
+  table.release();
   EXPECT_EQ(hash_calls, 4);
 }
 
