@@ -46,6 +46,32 @@ Loaded load_into(Table &table, const Bytes &bytes) {
   return loaded;
 }
 
+struct Expected {
+  int result;
+  std::string message;
+  std::vector<std::string> rows;
+};
+
+// Loads `bytes` into a fresh one-bucket table, with allocation `failing` of
+// the parse refused (0: none), and checks the outcome: the stream is closed
+// exactly when the result is 0, and nothing is left allocated.
+void expect_load(const char *name, const Bytes &bytes, const Expected &expected, long failing = 0) {
+  long live = injector::live_blocks();
+  {
+    Table table(1, to_zero);
+    Loaded loaded{};
+    {
+      injector::Armed fail(failing, injector::Mode::once);
+      loaded = load_into(table, bytes);
+    }
+    EXPECT_EQ(loaded.result, expected.result) << "case " << name;
+    EXPECT_EQ(loaded.message, expected.message) << "case " << name;
+    EXPECT_EQ(loaded.closed, expected.result == 0) << "case " << name;
+    EXPECT_EQ(rows_of(table.t), expected.rows) << "case " << name;
+  }
+  EXPECT_EQ(injector::live_blocks(), live) << "case " << name;
+}
+
 const Bytes kOverview = {0xCA, 0xDE, 0x00, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56, 0x78, 0x9A,
                          0xBC, 0xC3, 0xB7, 0x00, 0x00, 0x00, 0x04, 0x4D, 0x41, 0x49, 0x4E};
 
@@ -127,18 +153,7 @@ TEST(ParseFile, LoadsSections) {
        {"0000:1234 [MAIN]", "0001:5678", "0002:9ABC"}},
       {"name cut short with no byte read", kOverview + Bytes{S1, S2, 0x00, 0x01, 0x00, 0x01}, {"0000:1234 [MAIN]", "0001:5678", "0002:9ABC"}},
   };
-  for (const Case &c : cases) {
-    long live = injector::live_blocks();
-    {
-      Table table(1, to_zero);
-      Loaded loaded = load_into(table, c.bytes);
-      EXPECT_EQ(loaded.result, 0) << "case " << c.name;
-      EXPECT_EQ(loaded.message, "") << "case " << c.name;
-      EXPECT_TRUE(loaded.closed) << "case " << c.name;
-      EXPECT_EQ(rows_of(table.t), c.rows) << "case " << c.name;
-    }
-    EXPECT_EQ(injector::live_blocks(), live) << "case " << c.name;
-  }
+  for (const Case &c : cases) expect_load(c.name, c.bytes, {0, "", c.rows});
 }
 
 TEST(ParseFile, SymbolWithoutARowFailsAndKeepsWhatWasLoaded) {
@@ -152,18 +167,7 @@ TEST(ParseFile, SymbolWithoutARowFailsAndKeepsWhatWasLoaded) {
        kOverview + Bytes{0xC3, 0xB7, 0x00, 0x03, 0x00, 0x04} + text_bytes("LOOP") + kOverview,
        {"0000:1234 [MAIN]", "0001:5678", "0002:9ABC"}},
   };
-  for (const Case &c : cases) {
-    long live = injector::live_blocks();
-    {
-      Table table(1, to_zero);
-      Loaded loaded = load_into(table, c.bytes);
-      EXPECT_EQ(loaded.result, 1) << "case " << c.name;
-      EXPECT_EQ(loaded.message, "for_symbol malloc fails") << "case " << c.name;
-      EXPECT_FALSE(loaded.closed) << "case " << c.name;
-      EXPECT_EQ(rows_of(table.t), c.rows) << "case " << c.name;
-    }
-    EXPECT_EQ(injector::live_blocks(), live) << "case " << c.name;
-  }
+  for (const Case &c : cases) expect_load(c.name, c.bytes, {1, "for_symbol malloc fails", c.rows});
 }
 
 TEST(ParseFile, LongestNameIsTakenWhole) {
@@ -209,22 +213,7 @@ TEST(ParseFile, NoMemory) {
        {"0000:1234 [MAIN]", "0001:5678", "0002:9ABC"}},
       {"relabelled", relabel, 0, 0, "", {"0000:1234 [GO]", "0001:5678", "0002:9ABC"}},
   };
-  for (const Case &c : cases) {
-    long live = injector::live_blocks();
-    {
-      Table table(1, to_zero);
-      Loaded loaded{};
-      {
-        injector::Armed fail(c.failing, injector::Mode::once);
-        loaded = load_into(table, c.bytes);
-      }
-      EXPECT_EQ(loaded.result, c.result) << "case " << c.name;
-      EXPECT_EQ(loaded.message, c.message) << "case " << c.name;
-      EXPECT_EQ(loaded.closed, c.result == 0) << "case " << c.name;
-      EXPECT_EQ(rows_of(table.t), c.rows) << "case " << c.name;
-    }
-    EXPECT_EQ(injector::live_blocks(), live) << "case " << c.name;
-  }
+  for (const Case &c : cases) expect_load(c.name, c.bytes, {c.result, c.message, c.rows}, c.failing);
 }
 
 }  // namespace
