@@ -1,0 +1,171 @@
+// tq5_listing and the object-file tool, run as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kListing = TQ5_LISTING;
+const std::string kObjmake = TQ5_OBJMAKE;
+const std::string kExamples = TQ5_EXAMPLES;
+const std::string kHint = "Try 'tq5_listing --help' for more information.\n";
+
+std::string example(const std::string &name) { return kExamples + "/" + name; }
+
+ProgramRun listing(std::vector<std::string> args, const std::string &directory = "/tmp") {
+  args.insert(args.begin(), kListing);
+  return run_program(args, directory);
+}
+
+TEST(Examples, TextFormMakesTheShippedObjectFile) {
+  std::string directory = fresh_directory();
+  for (const char *name : {"overview", "formats", "segments", "library", "labels"}) {
+    ProgramRun run = run_program({kObjmake, example(std::string(name) + ".tq5"), "made.obj"}, directory);
+    EXPECT_EQ(run.status, 0) << "example " << name << ": " << run.err;
+    EXPECT_EQ(file_text(directory + "/made.obj"), file_text(example(std::string(name) + ".obj")))
+        << "example " << name;
+  }
+}
+
+TEST(Examples, ListingMatchesTheShippedOne) {
+  struct Case {
+    std::vector<std::string> objects;
+    const char *listing;
+  } cases[] = {
+      {{"overview.obj"}, "overview.lst"},
+      {{"formats.obj"}, "formats.lst"},
+      {{"segments.obj"}, "segments.lst"},
+      {{"library.obj"}, "library.lst"},
+      {{"library.obj", "labels.obj"}, "library_labels.lst"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args;
+    for (const std::string &object : c.objects) args.push_back(example(object));
+    for (const char *segments : {"", "1", "2", "16", "256", "4096", "65536"}) {
+      std::vector<std::string> with = args;
+      if (*segments != '\0') with.insert(with.begin(), {"--segments", segments});
+      ProgramRun run = listing(with);
+      EXPECT_EQ(run.status, 0) << "case " << c.listing << " segments " << segments;
+      EXPECT_EQ(run.out, file_text(example(c.listing))) << "case " << c.listing << " segments " << segments;
+      EXPECT_EQ(run.err, "") << "case " << c.listing << " segments " << segments;
+    }
+  }
+}
+
+TEST(Listing, OneSegment) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"segment of the bottom words",
+       {"--segments", "16", "--segment", "0", example("segments.obj")},
+       "           0000        1FC7         ADD R7 R7 R7\n"
+       "BOTTOM0001        5FDF         XOR R7 R7 R7\n"},
+      {"options in either order",
+       {"--segment", "15", "--segments", "16", example("segments.obj")},
+       "TOPFFFE        1111         \n"
+       "           FFFF        5555         \n"},
+      {"empty segment", {"--segments", "16", "--segment", "1", example("segments.obj")}, "The head is NULL."},
+      {"default segments", {"--segment", "255", example("segments.obj")}, "TOPFFFE        1111         \n"
+                                                                         "           FFFF        5555         \n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = listing(c.args);
+    EXPECT_EQ(run.status, 0) << "case " << c.name;
+    EXPECT_EQ(run.out, c.out) << "case " << c.name;
+    EXPECT_EQ(run.err, "") << "case " << c.name;
+  }
+}
+
+TEST(Listing, WritesToTheOutputFile) {
+  std::string directory = fresh_directory();
+  for (const char *option : {"-o", "--output"}) {
+    ProgramRun run = listing({option, "out.lst", example("formats.obj")}, directory);
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_EQ(file_text(directory + "/out.lst"), file_text(example("formats.lst"))) << option;
+  }
+}
+
+TEST(Listing, HelpExplainsEveryOption) {
+  for (const char *option : {"-h", "--help"}) {
+    ProgramRun run = listing({option});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char *word : {"Usage: tq5_listing", "--output", "--segments N", "--segment K", "--help", "Exit status"})
+      EXPECT_NE(run.out.find(word), std::string::npos) << option << " lacks " << word;
+  }
+}
+
+TEST(Listing, ReportsEachFailure) {
+  std::string directory = fresh_directory();
+  ASSERT_EQ(mkdir((directory + "/objects").c_str(), 0700), 0);
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      // the files
+      {"missing object", {"missing.obj"}, 1, "error in open",
+       "tq5_listing: missing.obj: cannot open: No such file or directory\n"},
+      {"missing second object", {example("library.obj"), "missing.obj"}, 1, "error in open",
+       "tq5_listing: missing.obj: cannot open: No such file or directory\n"},
+      {"directory as object", {"objects"}, 1, "", "tq5_listing: objects: cannot read: Is a directory\n"},
+      {"symbol without its word", {example("labels.obj")}, 1, "for_symbol malloc fails",
+       "tq5_listing: " + example("labels.obj") +
+           ": a symbol names an address that no code or data section filled\n"},
+      {"output cannot be opened", {"-o", "nowhere/out.lst", example("overview.obj")}, 1, "",
+       "tq5_listing: nowhere/out.lst: cannot write: No such file or directory\n"},
+      {"output cannot be written", {"-o", "/dev/full", example("overview.obj")}, 1, "",
+       "tq5_listing: /dev/full: cannot write: No space left on device\n"},
+      {"no listing when a later load fails", {"-o", "never.lst", example("overview.obj"), "missing.obj"}, 1,
+       "error in open", "tq5_listing: missing.obj: cannot open: No such file or directory\n"},
+      // usage
+      {"no object", {}, 2, "", "tq5_listing: no OBJECT given\n" + kHint},
+      {"unknown long option", {"--bogus", "x"}, 2, "", "tq5_listing: unknown option '--bogus'\n" + kHint},
+      {"unknown short option", {"-x", "x"}, 2, "", "tq5_listing: unknown option '-x'\n" + kHint},
+      {"missing value", {"x", "--segments"}, 2, "", "tq5_listing: option '--segments' needs a value\n" + kHint},
+      {"missing output", {"-o"}, 2, "", "tq5_listing: option '-o' needs a value\n" + kHint},
+      {"segments not a power of two", {"--segments", "3", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '3'\n" + kHint},
+      {"segments 0", {"--segments", "0", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '0'\n" + kHint},
+      {"segments above the address space", {"--segments", "131072", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '131072'\n" + kHint},
+      {"segments with a sign", {"--segments", "+16", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '+16'\n" + kHint},
+      {"segments negative", {"--segments=-16", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '-16'\n" + kHint},
+      {"segments with trailing junk", {"--segments", "16x", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '16x'\n" + kHint},
+      {"segments with a blank", {"--segments", " 16", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not ' 16'\n" + kHint},
+      {"segments empty", {"--segments=", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not ''\n" + kHint},
+      {"segments overflowing", {"--segments", "18446744073709551632", "x"}, 2, "",
+       "tq5_listing: --segments takes a power of two from 1 to 65536, not '18446744073709551632'\n" + kHint},
+      {"segment past the last", {"--segments", "16", "--segment", "16", "x"}, 2, "",
+       "tq5_listing: --segment 16 is not below the 16 segments\n" + kHint},
+      {"segment past the default", {"--segment", "65535", "x"}, 2, "",
+       "tq5_listing: --segment 65535 is not below the 256 segments\n" + kHint},
+      {"segment negative", {"--segment", "-1", "x"}, 2, "",
+       "tq5_listing: --segment takes a segment number, not '-1'\n" + kHint},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = listing(c.args, directory);
+    EXPECT_EQ(run.status, c.status) << "case " << c.name;
+    EXPECT_EQ(run.out, c.out) << "case " << c.name;
+    EXPECT_EQ(run.err, c.err) << "case " << c.name;
+  }
+  struct stat never;
+  EXPECT_NE(stat((directory + "/never.lst").c_str(), &never), 0) << "a failed load created the output file";
+}
+
+}  // namespace
