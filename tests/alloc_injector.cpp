@@ -34,7 +34,7 @@ void fail_nth(long n, Mode mode) {
   fail_after = mode == Mode::from_then_on;
   attempt_count = 0;
 }
-void disarm() { fail_nth(0, Mode::once); }
+void disarm() { fail_at = 0; }
 long attempts() { return attempt_count; }
 long live_blocks() { return live; }
 const long *attempt_sizes() { return sizes; }

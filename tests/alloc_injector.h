@@ -12,18 +12,18 @@ enum class Mode { once, from_then_on };
 // every allocation after it too. Failing calls set errno to ENOMEM.
 void fail_nth(long n, Mode mode);
 
-// Lets every allocation succeed again.
+// Lets every allocation succeed again; the attempts go on being counted.
 void disarm();
 
-// Allocations attempted since the last fail_nth or disarm.
+// Allocations attempted since the last fail_nth.
 long attempts();
 
 // Blocks allocated through the wrappers and not yet freed; compare the value
 // before and after a piece of work to find what it leaked.
 long live_blocks();
 
-// Sizes of the allocations attempted since the last fail_nth or disarm, up to
-// the first hundred thousand.
+// Sizes of the allocations attempted since the last fail_nth, up to the
+// first hundred thousand.
 const long *attempt_sizes();
 
 // Arms a failure for the life of the object.

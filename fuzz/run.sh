@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the fuzz target for a bounded time from seeds made of the examples.
+# usage: fuzz/run.sh FUZZER SECONDS [CORPUS] [libFuzzer options...]
+# Fails on any finding; the crashing input is left in the working directory.
+set -euo pipefail
+fuzzer=$1
+seconds=$2
+corpus=${3:-$(mktemp -d)}
+shift $(( $# < 3 ? $# : 3 ))
+here=$(cd "$(dirname "$0")" && pwd)
+
+# A seed is one byte that picks the table shape, then an example object file.
+seeds=$(mktemp -d)
+for object in "$here"/../examples/*.obj; do
+  for shape in 00 0b 13 1c; do
+    { printf "\\x$shape"; cat "$object"; } >"$seeds/$shape-$(basename "$object")"
+  done
+done
+
+mkdir -p "$corpus"
+"$fuzzer" -max_total_time="$seconds" -dict="$here/tq5.dict" -max_len=70000 -timeout=10 \
+  -print_final_stats=1 "$@" "$corpus" "$seeds"
