@@ -12,12 +12,38 @@ const size_t kScratchSize = 17;
 // Returned by disassemble_row when the walk goes on with the next row.
 const int kGoOn = -1;
 
-// By group, then by sub-opcode (0 to 3) or 4 for the immediate form.
-const char *const kFormats[2][5] = {
-    {"ADD R%d R%d R%d", "MUL R%d R%d R%d", "SUB R%d R%d R%d", "DIV R%d R%d R%d", "ADD R%d R%d #%d"},
-    {"AND R%d R%d R%d", "NOT R%d R%d R%d", "OR R%d R%d R%d", "XOR R%d R%d R%d", "AND R%d R%d #%d"},
+// The mnemonic by group, then by sub-opcode (0 to 3) or 4 for the immediate
+// form. The texts read "ADD R%d R%d R%d", or "ADD R%d R%d #%d" with the
+// signed immediate, the operands separated by single blanks.
+const char *const kMnemonics[2][5] = {
+    {"ADD", "MUL", "SUB", "DIV", "ADD"},
+    {"AND", "NOT", "OR", "XOR", "AND"},
 };
 }  // namespace
+
+static char *put_text(char *out, const char *text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
+}
+
+// " R" and a register number, 0 to 7.
+static char *put_register(char *out, uint16_t number) {
+  *out++ = ' ';
+  *out++ = 'R';
+  *out++ = static_cast<char>('0' + number);
+  return out;
+}
+
+// " #" and a signed decimal, -16 to 15.
+static char *put_immediate(char *out, int value) {
+  *out++ = ' ';
+  *out++ = '#';
+  if (value < 0) *out++ = '-';
+  unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+  if (magnitude >= 10) *out++ = static_cast<char>('0' + magnitude / 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
+}
 
 // Gives `row` the text of its word, formatted in `for_assembly`. Returns
 // kGoOn, 0 when the word ends the walk, or 1 when the text block cannot be
@@ -34,8 +60,12 @@ static int disassemble_row(row_of_memory *row, char *for_assembly) {
   uint16_t iMM = full_instruction & 0x1F;
   int16_t SiMM = static_cast<int16_t>(static_cast<uint16_t>(iMM << 11)) >> 11;
 
-  const char *format = kFormats[opcode == kLogic][sub_opcode_one ? 4 : sub_opcode_two];
-  int how_long_assembly = snprintf(for_assembly, kScratchSize, format, rd, rs, sub_opcode_one ? SiMM : rt);
+  char *end = put_text(for_assembly, kMnemonics[opcode == kLogic][sub_opcode_one ? 4 : sub_opcode_two]);
+  end = put_register(end, rd);
+  end = put_register(end, rs);
+  end = sub_opcode_one ? put_immediate(end, SiMM) : put_register(end, rt);
+  *end = '\0';
+  int how_long_assembly = static_cast<int>(end - for_assembly);
   char *text = static_cast<char *>(malloc(static_cast<size_t>(how_long_assembly) + 1));
   if (text == NULL) return 1;
   memcpy(text, for_assembly, static_cast<size_t>(how_long_assembly) + 1);

@@ -6,9 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-#include <vector>
-
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
 #include "tq5_loader.h"
@@ -17,7 +14,9 @@ namespace {
 
 const char kProgram[] = "tq5_listing";
 const long kAddressSpace = 65536;
-const long kDefaultSegments = 256;
+// Chosen by measurement: at 4096 segments of 16 words a full memory loads
+// with short walks, and the bucket array takes 32 KB.
+const long kDefaultSegments = 4096;
 
 enum Status { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
@@ -25,7 +24,8 @@ struct Options {
   const char *output = NULL;  // null: standard output
   long segments = kDefaultSegments;
   long segment = -1;  // -1: the whole table
-  std::vector<const char *> objects;
+  char **objects = NULL;  // the OBJECT arguments
+  int object_count = 0;
 };
 
 void print_help() {
@@ -133,8 +133,9 @@ Status parse_options(int argc, char **argv, Options *options, bool *help) {
             options->segments);
     return usage_error();
   }
-  for (int i = optind; i < argc; ++i) options->objects.push_back(argv[i]);
-  if (options->objects.empty()) {
+  options->objects = argv + optind;
+  options->object_count = argc - optind;
+  if (options->object_count == 0) {
     fprintf(stderr, "%s: no OBJECT given\n", kProgram);
     return usage_error();
   }
@@ -180,10 +181,7 @@ Status run(const Options &options) {
   tq5_memory_segmented *memory = create_hash_table(static_cast<int>(options.segments), segment_of);
   if (memory == NULL) return failure(kProgram, "out of memory", NULL);
   Status status = kSuccess;
-  for (const char *path : options.objects) {
-    status = load(path, memory);
-    if (status != kSuccess) break;
-  }
+  for (int i = 0; i < options.object_count && status == kSuccess; ++i) status = load(options.objects[i], memory);
   if (status == kSuccess && reverse_assemble(memory) != 0) status = failure(kProgram, "out of memory", NULL);
   if (status == kSuccess) status = write_listing(options, memory);
   delete_table(memory);

@@ -27,10 +27,14 @@ FILE *open_file(const char *file_name) {
   return file;
 }
 
-// Reads one big-endian word; false when the file gives out first.
+// Reads one big-endian word; false when the file gives out first. Bytes come
+// from the stream's own buffer, so the stream's position stays exact.
 static bool read_word(FILE *file, uint16_t *word) {
-  unsigned char bytes[2];
-  if (fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  int high = getc_unlocked(file);
+  if (high == EOF) return false;
+  int low = getc_unlocked(file);
+  if (low == EOF) return false;
+  const unsigned char bytes[2] = {static_cast<unsigned char>(high), static_cast<unsigned char>(low)};
   memcpy(word, bytes, sizeof bytes);
   swapEndianness(word);
   return true;

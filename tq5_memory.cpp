@@ -64,26 +64,54 @@ void delete_list(row_of_memory **head) {
   *head = NULL;
 }
 
+static const char kHexDigits[] = "0123456789ABCDEF";
+static const char kBlanks[] = "           ";  // eleven: the width of a missing label
+
+// Writes `value` as four upper-case hex digits followed by `blanks` blanks,
+// as one piece.
+static void write_hex_piece(uint16_t value, size_t blanks, FILE *output_file) {
+  char piece[4 + sizeof kBlanks];
+  for (int i = 0; i < 4; i++) piece[i] = kHexDigits[(value >> (12 - 4 * i)) & 0xF];
+  memcpy(piece + 4, kBlanks, blanks);
+  fwrite_unlocked(piece, 1, 4 + blanks, output_file);
+}
+
+// Writes an assembly text and its newline as one piece.
+static void write_assembly_piece(const char *assembly, FILE *output_file) {
+  char piece[64];
+  size_t length = strlen(assembly);
+  if (length >= sizeof piece) {
+    fputs_unlocked(assembly, output_file);
+    putc_unlocked('\n', output_file);
+    return;
+  }
+  memcpy(piece, assembly, length);
+  piece[length] = '\n';
+  fwrite_unlocked(piece, 1, length + 1, output_file);
+}
+
 // Each piece of a line is written the moment it is decided; a label is data,
-// never a format.
+// never a format. The stream is locked once for the whole list.
 void print_list(row_of_memory *head, FILE *output_file) {
   if (head == NULL) {
     fputs("The head is NULL.", output_file);
     return;
   }
+  flockfile(output_file);
   for (row_of_memory *row = head; row != NULL; row = row->next) {
     bool is_end = row->label != NULL && strcmp(row->label, "END") == 0;
     if (row->label == NULL) {
-      fputs("           ", output_file);
+      fwrite_unlocked(kBlanks, 1, 11, output_file);
     } else {
-      fputs(row->label, output_file);
-      if (is_end) fputs("        ", output_file);
+      fputs_unlocked(row->label, output_file);
+      if (is_end) fwrite_unlocked(kBlanks, 1, 8, output_file);
     }
-    fprintf(output_file, "%04X        ", row->address);
-    fprintf(output_file, "%04X         ", row->contents);
+    write_hex_piece(row->address, 8, output_file);
+    write_hex_piece(row->contents, 9, output_file);
     if (row->assembly != NULL)
-      fprintf(output_file, "%s\n", row->assembly);
+      write_assembly_piece(row->assembly, output_file);
     else if (!is_end)
-      fputs("\n", output_file);
+      putc_unlocked('\n', output_file);
   }
+  funlockfile(output_file);
 }

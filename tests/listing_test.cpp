@@ -71,7 +71,7 @@ TEST(Listing, OneSegment) {
        "TOPFFFE        1111         \n"
        "           FFFF        5555         \n"},
       {"empty segment", {"--segments", "16", "--segment", "1", example("segments.obj")}, "The head is NULL."},
-      {"default segments", {"--segment", "255", example("segments.obj")}, "TOPFFFE        1111         \n"
+      {"default segments", {"--segment", "4095", example("segments.obj")}, "TOPFFFE        1111         \n"
                                                                          "           FFFF        5555         \n"},
   };
   for (const Case &c : cases) {
@@ -154,7 +154,7 @@ TEST(Listing, ReportsEachFailure) {
       {"segment past the last", {"--segments", "16", "--segment", "16", "x"}, 2, "",
        "tq5_listing: --segment 16 is not below the 16 segments\n" + kHint},
       {"segment past the default", {"--segment", "65535", "x"}, 2, "",
-       "tq5_listing: --segment 65535 is not below the 256 segments\n" + kHint},
+       "tq5_listing: --segment 65535 is not below the 4096 segments\n" + kHint},
       {"segment negative", {"--segment", "-1", "x"}, 2, "",
        "tq5_listing: --segment takes a segment number, not '-1'\n" + kHint},
   };
