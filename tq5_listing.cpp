@@ -62,11 +62,13 @@ Status usage_error() {
   return kUsage;
 }
 
+// Reports "program: [file: ]reason[: detail]" on standard error.
 Status failure(const char *file, const char *reason, const char *detail) {
-  if (detail != NULL)
-    fprintf(stderr, "%s: %s: %s: %s\n", kProgram, file, reason, detail);
-  else
-    fprintf(stderr, "%s: %s: %s\n", kProgram, file, reason);
+  fprintf(stderr, "%s: ", kProgram);
+  if (file != NULL) fprintf(stderr, "%s: ", file);
+  fputs(reason, stderr);
+  if (detail != NULL) fprintf(stderr, ": %s", detail);
+  fputc('\n', stderr);
   return kFailure;
 }
 
@@ -179,10 +181,10 @@ Status write_listing(const Options &options, tq5_memory_segmented *memory) {
 
 Status run(const Options &options) {
   tq5_memory_segmented *memory = create_hash_table(static_cast<int>(options.segments), segment_of);
-  if (memory == NULL) return failure(kProgram, "out of memory", NULL);
+  if (memory == NULL) return failure(NULL, "out of memory", NULL);
   Status status = kSuccess;
   for (int i = 0; i < options.object_count && status == kSuccess; ++i) status = load(options.objects[i], memory);
-  if (status == kSuccess && reverse_assemble(memory) != 0) status = failure(kProgram, "out of memory", NULL);
+  if (status == kSuccess && reverse_assemble(memory) != 0) status = failure(NULL, "out of memory", NULL);
   if (status == kSuccess) status = write_listing(options, memory);
   delete_table(memory);
   return status;

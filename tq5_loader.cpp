@@ -40,13 +40,8 @@ static bool read_word(FILE *file, uint16_t *word) {
   return true;
 }
 
-// The end of a parse where the file gave out: closed with 0 at its end, left
-// open with 1 after a read error.
-static int file_gave_out(FILE *file) {
-  if (ferror(file)) return 1;
-  fclose(file);
-  return 0;
-}
+// The result where the file gave out: 0 at its end, 1 after a read error.
+static int file_gave_out(FILE *file) { return ferror_unlocked(file) ? 1 : 0; }
 
 static int fail_with(const char *message) {
   fputs(message, stdout);
@@ -67,7 +62,7 @@ static int read_words(FILE *file, tq5_memory_segmented *memory, uint16_t address
 static int read_symbol(FILE *file, tq5_memory_segmented *memory, uint16_t address, uint16_t length) {
   char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
   if (text == NULL) return fail_with("temp_char malloc fails");
-  if (fread(text, 1, length, file) != length) {
+  if (fread_unlocked(text, 1, length, file) != length) {
     free(text);
     return file_gave_out(file);
   }
@@ -82,7 +77,7 @@ static int read_symbol(FILE *file, tq5_memory_segmented *memory, uint16_t addres
   return kGoOn;
 }
 
-int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory) {
+static int read_sections(FILE *my_obj_file, tq5_memory_segmented *memory) {
   int result = kGoOn;
   while (result == kGoOn) {
     uint16_t header, address, count;
@@ -93,5 +88,15 @@ int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory) {
     result = header == kSymbolHeader ? read_symbol(my_obj_file, memory, address, count)
                                      : read_words(my_obj_file, memory, address, count);
   }
+  return result;
+}
+
+// The stream is locked once for the whole parse, and closed after it when the
+// file ended.
+int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory) {
+  flockfile(my_obj_file);
+  int result = read_sections(my_obj_file, memory);
+  funlockfile(my_obj_file);
+  if (result == 0) fclose(my_obj_file);
   return result;
 }

@@ -168,4 +168,28 @@ TEST(Listing, ReportsEachFailure) {
   EXPECT_NE(stat((directory + "/never.lst").c_str(), &never), 0) << "a failed load created the output file";
 }
 
+// Every allocation of the program failing from the kth on, for k = 1, 2, ...
+// up to the first run that succeeds: each ends with an error naming the lack
+// of memory, never with a crash or a partial listing.
+TEST(Listing, RunsOutOfMemoryCleanly) {
+  if (TQ5_SANITIZED) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+  const std::string expected = file_text(example("library_labels.lst"));
+  int failures = 0;
+  for (int k = 1; k < 1000; ++k) {
+    ProgramRun run = run_program({kListing, example("library.obj"), example("labels.obj")}, "/tmp",
+                                 {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
+    if (run.status == 0) {
+      EXPECT_EQ(run.out, expected) << "from allocation " << k;
+      EXPECT_EQ(run.err, "") << "from allocation " << k;
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(run.status, 1) << "from allocation " << k << ": " << run.err;
+    bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
+                        run.err.find("Cannot allocate memory\n") != std::string::npos;
+    EXPECT_TRUE(names_memory) << "from allocation " << k << ": " << run.err;
+  }
+  EXPECT_GT(failures, 10);
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ std::string file_text(const std::string &path) {
   return text.str();
 }
 
-ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory) {
+ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory,
+                       const std::vector<std::string> &environment) {
   std::string capture = fresh_directory();
   std::string out_path = capture + "/out", err_path = capture + "/err";
   std::vector<char *> args;
@@ -40,6 +41,7 @@ ProgramRun run_program(const std::vector<std::string> &argv, const std::string &
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    for (const std::string &entry : environment) putenv(const_cast<char *>(entry.c_str()));
     execv(args[0], args.data());
     _exit(127);
   }

@@ -12,8 +12,10 @@ struct ProgramRun {
 };
 
 // Runs `argv` (argv[0] is the program's path) in `directory` with no
-// standard input, and collects what it wrote.
-ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory);
+// standard input and the extra `environment` ("NAME=value" each), and
+// collects what it wrote.
+ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory,
+                       const std::vector<std::string> &environment = {});
 
 // A new empty directory under /tmp, for one run.
 std::string fresh_directory();
