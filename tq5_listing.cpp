@@ -23,7 +23,7 @@ enum Status { kSuccess = 0, kFailure = 1, kUsage = 2 };
 struct Options {
   const char *output = NULL;  // null: standard output
   long segments = kDefaultSegments;
-  long segment = -1;  // -1: the whole table
+  long segment = -1;      // -1: the whole table
   char **objects = NULL;  // the OBJECT arguments
   int object_count = 0;
 };
@@ -109,7 +109,8 @@ Status parse_options(int argc, char **argv, Options *options, bool *help) {
       case kSegments:
         if (!parse_number(optarg, kAddressSpace, &options->segments) || options->segments == 0 ||
             (options->segments & (options->segments - 1)) != 0) {
-          fprintf(stderr, "%s: --segments takes a power of two from 1 to 65536, not '%s'\n", kProgram, optarg);
+          fprintf(stderr, "%s: --segments takes a power of two from 1 to 65536, not '%s'\n", kProgram,
+                  optarg);
           return usage_error();
         }
         break;
@@ -183,7 +184,8 @@ Status run(const Options &options) {
   tq5_memory_segmented *memory = create_hash_table(static_cast<int>(options.segments), segment_of);
   if (memory == NULL) return failure(NULL, "out of memory", NULL);
   Status status = kSuccess;
-  for (int i = 0; i < options.object_count && status == kSuccess; ++i) status = load(options.objects[i], memory);
+  for (int i = 0; i < options.object_count && status == kSuccess; ++i)
+    status = load(options.objects[i], memory);
   if (status == kSuccess && reverse_assemble(memory) != 0) status = failure(NULL, "out of memory", NULL);
   if (status == kSuccess) status = write_listing(options, memory);
   delete_table(memory);

@@ -73,9 +73,13 @@ TEST(ReverseAssemble, WalkEndsAtTheFirstWordOfAnotherGroup) {
     std::vector<Word> words;  // into two buckets: odd addresses, then even ones
     std::vector<std::string> texts;
   } cases[] = {
-      {"every group word", {{1, 0x1000}, {3, 0x5000}, {0, 0x1020}}, {"ADD R0 R0 R0", "AND R0 R0 R0", "ADD R0 R0 #0"}},
+      {"every group word",
+       {{1, 0x1000}, {3, 0x5000}, {0, 0x1020}},
+       {"ADD R0 R0 R0", "AND R0 R0 R0", "ADD R0 R0 #0"}},
       {"first row ends it", {{1, 0x9ABC}, {3, 0x1000}, {0, 0x1000}}, {"-", "-", "-"}},
-      {"stops in the first bucket", {{1, 0x1234}, {3, 0x0000}, {5, 0x5678}, {0, 0x1000}}, {"ADD R1 R0 #-12", "-", "-", "-"}},
+      {"stops in the first bucket",
+       {{1, 0x1234}, {3, 0x0000}, {5, 0x5678}, {0, 0x1000}},
+       {"ADD R1 R0 #-12", "-", "-", "-"}},
       {"stops in the second bucket",
        {{1, 0x1234}, {0, 0x5678}, {2, 0xF000}, {4, 0x1000}},
        {"ADD R1 R0 #-12", "AND R3 R1 #-8", "-", "-"}},

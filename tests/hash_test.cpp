@@ -51,7 +51,8 @@ TEST(Table, END_RowRunsIntoTheNextBucket) {
   add_entry_to_tbl(table.t, 1, 0x0000);
   add_entry_to_tbl(table.t, 2, 0x9ABC);
   search_tbl_by_address(table.t, 1)->label = owned_text("END");
-  EXPECT_EQ(table.listing(), kHeader + "END        0001        0000                    0002        9ABC         \n");
+  EXPECT_EQ(table.listing(),
+            kHeader + "END        0001        0000                    0002        9ABC         \n");
 }
 
 TEST(Table, SameAddressTwiceKeepsOneRowWithTheLaterContents) {

@@ -17,10 +17,10 @@
 
 namespace {
 
-using object_writer::put_section;
-using object_writer::put_symbol;
 using object_writer::kCode;
 using object_writer::kData;
+using object_writer::put_section;
+using object_writer::put_symbol;
 
 int segment_of(void *table, void *address) {
   uint32_t segments = static_cast<uint32_t>(static_cast<tq5_memory_segmented *>(table)->num_of_buckets);
@@ -103,10 +103,11 @@ struct Allocation {
   bool refilled;     // for Site::row: a later section stores a word there again
 };
 const Allocation kCleanRoad[] = {
-    {Site::record, 0, false},  {Site::buckets, 0, false}, {Site::row, 0x0000, false}, {Site::row, 0x0001, true},
-    {Site::name, 0, false},    {Site::row, 0x0010, false}, {Site::row, 0x0011, false}, {Site::name, 0, false},
-    {Site::row, 0x0020, false}, {Site::name, 0, false},    {Site::scratch, 0, false},  {Site::text, 0, false},
-    {Site::scratch, 0, false}, {Site::text, 0, false},    {Site::scratch, 0, false},
+    {Site::record, 0, false},   {Site::buckets, 0, false}, {Site::row, 0x0000, false},
+    {Site::row, 0x0001, true},  {Site::name, 0, false},    {Site::row, 0x0010, false},
+    {Site::row, 0x0011, false}, {Site::name, 0, false},    {Site::row, 0x0020, false},
+    {Site::name, 0, false},     {Site::scratch, 0, false}, {Site::text, 0, false},
+    {Site::scratch, 0, false},  {Site::text, 0, false},    {Site::scratch, 0, false},
 };
 const long kCleanRows = 5;
 // The symbols of the representative file, in file order, with the number of
@@ -214,7 +215,8 @@ Bytes section_of(uint16_t header, uint16_t address, uint32_t words, uint16_t fir
 
 Bytes symbols(uint32_t count, uint32_t step, size_t length) {
   Bytes out;
-  for (uint32_t i = 0; i < count; ++i) put_symbol(out, static_cast<uint16_t>(i * step), std::string(length, 'S'));
+  for (uint32_t i = 0; i < count; ++i)
+    put_symbol(out, static_cast<uint16_t>(i * step), std::string(length, 'S'));
   return out;
 }
 
@@ -230,14 +232,17 @@ TEST(HostileFiles, NeitherCrashNorLeak) {
       {"one byte", {0xCA}, 0, 0},
       {"only headers", Bytes(4096, 0xCA), 0, 0},
       {"code count FFFF, three words", Bytes{0xCA, 0xDE, 0x12, 0x34, 0xFF, 0xFF, 0, 1, 0, 2, 0, 3}, 0, 3},
-      {"symbol count FFFF, two bytes", section_of(kCode, 0, 1, 0) + Bytes{0xC3, 0xB7, 0, 0, 0xFF, 0xFF, 'A', 'B'}, 0, 1},
+      {"symbol count FFFF, two bytes",
+       section_of(kCode, 0, 1, 0) + Bytes{0xC3, 0xB7, 0, 0, 0xFF, 0xFF, 'A', 'B'}, 0, 1},
       {"from FFFF around to the bottom", section_of(kCode, 0xFFFF, 0xFFFF, 0x1000), 0, 0xFFFF},
-      {"65535-byte labels on one word, again and again", section_of(kCode, 0, 1, 0) + symbols(40, 0, 0xFFFF) , 0, 1},
+      {"65535-byte labels on one word, again and again", section_of(kCode, 0, 1, 0) + symbols(40, 0, 0xFFFF),
+       0, 1},
       {"a label on every word", every_word + symbols(65536, 1, 6), 0, 65536},
       {"thousands of labels on one word", section_of(kCode, 0, 1, 0) + symbols(5000, 0, 12), 0, 1},
       {"every word filled twice", every_word + every_word, 0, 65536},
-      {"symbols after a full memory", every_word + Bytes{0xC3, 0xB7, 0xFF, 0xFF, 0, 1, 'X'} +
-                                             section_of(kCode, 0, 1, 0) + symbols(1, 0, 3), 0, 65536},
+      {"symbols after a full memory",
+       every_word + Bytes{0xC3, 0xB7, 0xFF, 0xFF, 0, 1, 'X'} + section_of(kCode, 0, 1, 0) + symbols(1, 0, 3),
+       0, 65536},
       {"no row yet", symbols(1, 0, 3) + every_word, 1, 0},
   };
   for (const Case &c : cases) {

@@ -47,8 +47,8 @@ ProgramRun run_program(const std::vector<std::string> &argv, const std::string &
   }
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
-  ProgramRun run{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status), file_text(out_path),
-          file_text(err_path)};
+  ProgramRun run{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
+                 file_text(out_path), file_text(err_path)};
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
   rmdir(capture.c_str());

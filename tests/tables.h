@@ -38,8 +38,12 @@ struct Table {
     if (t != nullptr) delete_table(t);
     t = nullptr;
   }
-  std::string listing() const { return written_to_stream([&](FILE *out) { print_table(t, out); }); }
-  std::string bucket(int n) const { return written_to_stream([&](FILE *out) { print_bucket(t, n, out); }); }
+  std::string listing() const {
+    return written_to_stream([&](FILE *out) { print_table(t, out); });
+  }
+  std::string bucket(int n) const {
+    return written_to_stream([&](FILE *out) { print_bucket(t, n, out); });
+  }
 };
 
 #endif

@@ -11,13 +11,15 @@ int main(int argc, char **argv) {
   char *end = nullptr;
   unsigned long words = argc == 3 ? std::strtoul(argv[1], &end, 10) : 0;
   if (argc != 3 || *end != '\0' || words == 0 || words > 65536 || words % 128 != 0) {
-    std::fprintf(stderr, "usage: tq5_image WORDS OBJECT\n"
-                         "WORDS is a multiple of 128 from 128 to 65536.\n");
+    std::fprintf(stderr,
+                 "usage: tq5_image WORDS OBJECT\n"
+                 "WORDS is a multiple of 128 from 128 to 65536.\n");
     return 2;
   }
   std::vector<uint8_t> image = object_writer::bench_image(static_cast<uint32_t>(words));
   FILE *out = std::fopen(argv[2], "wb");
-  if (out == nullptr || std::fwrite(image.data(), 1, image.size(), out) != image.size() || std::fclose(out) != 0) {
+  if (out == nullptr || std::fwrite(image.data(), 1, image.size(), out) != image.size() ||
+      std::fclose(out) != 0) {
     std::fprintf(stderr, "tq5_image: %s: cannot write\n", argv[2]);
     return 1;
   }

@@ -31,7 +31,8 @@ struct Section {
 
 // A hexadecimal number of one to four digits.
 bool parse_hex(const std::string &token, uint16_t *value) {
-  if (token.empty() || token.size() > 4 || token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+  if (token.empty() || token.size() > 4 ||
+      token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     return false;
   *value = static_cast<uint16_t>(std::stoul(token, nullptr, 16));
   return true;
@@ -62,7 +63,8 @@ bool translate(std::istream &in, std::vector<uint8_t> &out, std::string &error) 
     uint16_t address;
     if (first == "code" || first == "data") {
       std::string text;
-      if (!(tokens >> text) || !parse_hex(text, &address)) return error = where + "expected an address", false;
+      if (!(tokens >> text) || !parse_hex(text, &address))
+        return error = where + "expected an address", false;
       close_section(section, out);
       raw = false;
       section.open = true;
@@ -70,7 +72,8 @@ bool translate(std::istream &in, std::vector<uint8_t> &out, std::string &error) 
       section.address = address;
     } else if (first == "symbol") {
       std::string text;
-      if (!(tokens >> text) || !parse_hex(text, &address)) return error = where + "expected an address", false;
+      if (!(tokens >> text) || !parse_hex(text, &address))
+        return error = where + "expected an address", false;
       std::string name;
       std::getline(tokens, name);
       name = trimmed(name);
