@@ -58,7 +58,7 @@ static int disassemble_row(row_of_memory *row, char *for_assembly) {
   uint16_t sub_opcode_two = (full_instruction >> 3) & 0x3;
   uint16_t rt = full_instruction & 0x7;
   uint16_t iMM = full_instruction & 0x1F;
-  int16_t SiMM = static_cast<int16_t>(static_cast<uint16_t>(iMM << 11)) >> 11;
+  int16_t SiMM = static_cast<int16_t>(static_cast<int16_t>(static_cast<uint16_t>(iMM << 11)) >> 11);
 
   char *end = put_text(for_assembly, kMnemonics[opcode == kLogic][sub_opcode_one ? 4 : sub_opcode_two]);
   end = put_register(end, rd);
