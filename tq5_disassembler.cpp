@@ -21,6 +21,7 @@ const char *const kMnemonics[2][5] = {
 };
 }  // namespace
 
+// Copies `text` without its terminator to `out`; returns the end.
 static char *put_text(char *out, const char *text) {
   while (*text != '\0') *out++ = *text++;
   return out;
