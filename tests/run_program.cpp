@@ -6,13 +6,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+namespace {
+// Every directory fresh_directory made, removed with its contents at exit.
+struct MadeDirectories {
+  std::vector<std::string> paths;
+  ~MadeDirectories() {
+    std::error_code ignored;
+    for (const std::string &path : paths) std::filesystem::remove_all(path, ignored);
+  }
+} made_directories;
+}  // namespace
+
 std::string fresh_directory() {
   char name[] = "/tmp/tq5_runXXXXXX";
   if (mkdtemp(name) == nullptr) throw std::runtime_error("no temporary directory");
+  made_directories.paths.push_back(name);
   return name;
 }
 
