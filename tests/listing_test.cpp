@@ -143,6 +143,19 @@ TEST(Listing, HelpExplainsEveryOption) {
   }
 }
 
+TEST(Listing, RefusesBadSegmentCounts) {
+  for (const char *value : {"3", "0", "131072", "+16", "-16", "16x", " 16", "", "18446744073709551632"}) {
+    ProgramRun run = listing({std::string("--segments=") + value, "x"});
+    EXPECT_EQ(run.status, 2) << "value '" << value << "'";
+    EXPECT_EQ(run.out, "") << "value '" << value << "'";
+    EXPECT_EQ(run.err, "tq5_listing: --segments takes a power of two from 1 to 65536, not '" +
+                           std::string(value) + "'\n" + kHint)
+        << "value '" << value << "'";
+  }
+  // The separate-argument form takes the same check.
+  EXPECT_EQ(listing({"--segments", "3", "x"}).status, 2);
+}
+
 TEST(Listing, ReportsEachFailure) {
   std::string directory = fresh_directory();
   ASSERT_EQ(mkdir((directory + "/objects").c_str(), 0700), 0);
@@ -196,51 +209,6 @@ TEST(Listing, ReportsEachFailure) {
        "",
        "tq5_listing: option '--segments' needs a value\n" + kHint},
       {"missing output", {"-o"}, 2, "", "tq5_listing: option '-o' needs a value\n" + kHint},
-      {"segments not a power of two",
-       {"--segments", "3", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '3'\n" + kHint},
-      {"segments 0",
-       {"--segments", "0", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '0'\n" + kHint},
-      {"segments above the address space",
-       {"--segments", "131072", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '131072'\n" + kHint},
-      {"segments with a sign",
-       {"--segments", "+16", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '+16'\n" + kHint},
-      {"segments negative",
-       {"--segments=-16", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '-16'\n" + kHint},
-      {"segments with trailing junk",
-       {"--segments", "16x", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '16x'\n" + kHint},
-      {"segments with a blank",
-       {"--segments", " 16", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not ' 16'\n" + kHint},
-      {"segments empty",
-       {"--segments=", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not ''\n" + kHint},
-      {"segments overflowing",
-       {"--segments", "18446744073709551632", "x"},
-       2,
-       "",
-       "tq5_listing: --segments takes a power of two from 1 to 65536, not '18446744073709551632'\n" + kHint},
       {"segment past the last",
        {"--segments", "16", "--segment", "16", "x"},
        2,
