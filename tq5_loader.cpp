@@ -9,8 +9,20 @@ namespace {
 const uint16_t kCodeHeader = 0xCADE;
 const uint16_t kDataHeader = 0xDADA;
 const uint16_t kSymbolHeader = 0xC3B7;
+// Bytes of a section before its body: the header, address and count words.
+const long kSectionHead = 6;
 // Returned by a section reader when parsing goes on with the next header.
 const int kGoOn = -1;
+
+// One parse: where it reads, what it fills and who is told.
+struct Reading {
+  FILE *file;
+  tq5_memory_segmented *memory;  // null: the layout is read alone
+  tq5_section_observer observer;
+  void *context;
+  long offset;        // where the next piece starts
+  tq5_section stray;  // the run of stray words being gathered; none while held is 0
+};
 }  // namespace
 
 void swapEndianness(uint16_t *read_num) {
@@ -27,17 +39,21 @@ FILE *open_file(const char *file_name) {
   return file;
 }
 
-// Reads one big-endian word; false when the file gives out first. Bytes come
-// from the stream's own buffer, so the stream's position stays exact.
-static bool read_word(FILE *file, uint16_t *word) {
+// Reads one big-endian word and returns how many of its two bytes the file
+// held: 2 for a whole word; 1 leaves the lone byte in *word. Bytes come from
+// the stream's own buffer, so the stream's position stays exact.
+__attribute__((always_inline)) static inline int read_word(FILE *file, uint16_t *word) {
   int high = getc_unlocked(file);
-  if (high == EOF) return false;
+  if (high == EOF) return 0;
   int low = getc_unlocked(file);
-  if (low == EOF) return false;
+  if (low == EOF) {
+    *word = static_cast<uint16_t>(high);
+    return 1;
+  }
   const unsigned char bytes[2] = {static_cast<unsigned char>(high), static_cast<unsigned char>(low)};
   memcpy(word, bytes, sizeof bytes);
   swapEndianness(word);
-  return true;
+  return 2;
 }
 
 // The result where the file gave out: 0 at its end, 1 after a read error.
@@ -49,53 +65,143 @@ static int fail_with(const char *message) {
   return 1;
 }
 
-static int read_words(FILE *file, tq5_memory_segmented *memory, uint16_t address, uint16_t count) {
-  for (; count > 0; --count, ++address) {
-    uint16_t word;
-    if (!read_word(file, &word)) return file_gave_out(file);
-    add_entry_to_tbl(memory, address, word);
-  }
-  return kGoOn;
+// Tells the observer of a piece that takes up `size` bytes, and moves past it.
+static void tell(Reading *reading, tq5_section *piece, long size) {
+  piece->size = size;
+  reading->offset += size;
+  if (reading->observer != NULL) reading->observer(piece, reading->context);
 }
 
-// Reads a name of `length` bytes and makes it the label of the row at `address`.
-static int read_symbol(FILE *file, tq5_memory_segmented *memory, uint16_t address, uint16_t length) {
-  char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-  if (text == NULL) return fail_with("temp_char malloc fails");
-  if (fread_unlocked(text, 1, length, file) != length) {
-    free(text);
-    return file_gave_out(file);
+// Adds a stray word to the run being gathered; the run starts at the first
+// byte not yet told.
+static void gather_stray(Reading *reading, uint16_t word) {
+  tq5_section *stray = &reading->stray;
+  if (stray->held == 0) {
+    *stray = tq5_section();
+    stray->kind = TQ5_STRAY_WORDS;
+    stray->offset = reading->offset;
+    stray->first = word;
   }
-  text[length] = '\0';
-  row_of_memory *row = search_tbl_by_address(memory, address);
+  ++stray->held;
+}
+
+// Tells the run of stray words gathered so far, if any.
+static void end_stray(Reading *reading) {
+  if (reading->stray.held == 0) return;
+  tell(reading, &reading->stray, 2 * reading->stray.held);
+  reading->stray.held = 0;
+}
+
+// Reads the words of a code or data section into the table.
+static int read_words(Reading *reading, tq5_section *section) {
+  FILE *file = reading->file;
+  tq5_memory_segmented *memory = reading->memory;
+  const long count = section->count;
+  uint16_t address = section->address;
+  long held = 0;
+  int got = 2;
+  for (; held < count; ++held, ++address) {
+    uint16_t word;
+    got = read_word(file, &word);
+    if (got < 2) break;
+    if (memory != NULL) add_entry_to_tbl(memory, address, word);
+  }
+  section->held = held;
+  tell(reading, section, kSectionHead + 2 * held + (got < 2 ? got : 0));
+  return got < 2 ? file_gave_out(file) : kGoOn;
+}
+
+// Reads a name and makes it the label of the row at the section's address.
+static int read_symbol(Reading *reading, tq5_section *section) {
+  char *text = static_cast<char *>(malloc(static_cast<size_t>(section->count) + 1));
+  if (text == NULL) return fail_with("temp_char malloc fails");
+  section->held = static_cast<long>(fread_unlocked(text, 1, section->count, reading->file));
+  section->name = text;
+  long size = kSectionHead + section->held;
+  if (section->held != section->count) {
+    tell(reading, section, size);
+    free(text);
+    return file_gave_out(reading->file);
+  }
+  text[section->count] = '\0';
+  if (reading->memory == NULL) {
+    tell(reading, section, size);
+    free(text);
+    return kGoOn;
+  }
+  row_of_memory *row = search_tbl_by_address(reading->memory, section->address);
   if (row == NULL) {
+    tell(reading, section, size);
     free(text);
     return fail_with("for_symbol malloc fails");
   }
   free(row->label);
   row->label = text;
+  section->labelled = 1;
+  tell(reading, section, size);
   return kGoOn;
 }
 
-static int read_sections(FILE *my_obj_file, tq5_memory_segmented *memory) {
+// Reads the address and count words and then the body of a section.
+static int read_section(Reading *reading, uint16_t header) {
+  tq5_section section = tq5_section();
+  section.kind = header == kCodeHeader   ? TQ5_CODE_SECTION
+                 : header == kDataHeader ? TQ5_DATA_SECTION
+                                         : TQ5_SYMBOL_SECTION;
+  section.offset = reading->offset;
+  section.first = header;
+  int got = read_word(reading->file, &section.address);
+  if (got == 2) {
+    section.has_address = 1;
+    got = read_word(reading->file, &section.count);
+    if (got == 2) {
+      section.has_count = 1;
+      return section.kind == TQ5_SYMBOL_SECTION ? read_symbol(reading, &section)
+                                                : read_words(reading, &section);
+    }
+  }
+  tell(reading, &section, 2 + 2 * (section.has_address + section.has_count) + got);
+  return file_gave_out(reading->file);
+}
+
+static int read_sections(Reading *reading) {
   int result = kGoOn;
   while (result == kGoOn) {
-    uint16_t header, address, count;
-    if (!read_word(my_obj_file, &header)) return file_gave_out(my_obj_file);
-    if (header != kCodeHeader && header != kDataHeader && header != kSymbolHeader) continue;
-    if (!read_word(my_obj_file, &address) || !read_word(my_obj_file, &count))
-      return file_gave_out(my_obj_file);
-    result = header == kSymbolHeader ? read_symbol(my_obj_file, memory, address, count)
-                                     : read_words(my_obj_file, memory, address, count);
+    uint16_t header;
+    int got = read_word(reading->file, &header);
+    if (got < 2) {
+      end_stray(reading);
+      if (got == 1) {
+        tq5_section lone = tq5_section();
+        lone.kind = TQ5_LONE_BYTE;
+        lone.offset = reading->offset;
+        lone.first = header;
+        lone.held = 1;
+        tell(reading, &lone, 1);
+      }
+      return file_gave_out(reading->file);
+    }
+    if (header != kCodeHeader && header != kDataHeader && header != kSymbolHeader) {
+      gather_stray(reading, header);
+      continue;
+    }
+    end_stray(reading);
+    result = read_section(reading, header);
   }
   return result;
 }
 
+int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory) {
+  return parse_file_observed(my_obj_file, memory, NULL, NULL);
+}
+
 // The stream is locked once for the whole parse, and closed after it when the
 // file ended.
-int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory) {
+int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory, tq5_section_observer observer,
+                        void *context) {
+  Reading reading = {my_obj_file, memory, observer, context, 0, tq5_section()};
   flockfile(my_obj_file);
-  int result = read_sections(my_obj_file, memory);
+  int result = read_sections(&reading);
   funlockfile(my_obj_file);
   if (result == 0) fclose(my_obj_file);
   return result;

@@ -39,6 +39,41 @@ FILE *open_file(const char *file_name);
  *    says why); nothing is written. */
 int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory);
 
+/* What the loader found at one place of a file. The pieces it reports tile
+ * the file: each starts where the one before it ended. */
+typedef enum {
+  TQ5_CODE_SECTION,   /* header 0xCADE */
+  TQ5_DATA_SECTION,   /* header 0xDADA */
+  TQ5_SYMBOL_SECTION, /* header 0xC3B7 */
+  TQ5_STRAY_WORDS,    /* consecutive words in header position that name no section */
+  TQ5_LONE_BYTE       /* the last byte of a file of odd length, in header position */
+} tq5_section_kind;
+
+typedef struct {
+  tq5_section_kind kind;
+  long offset;      /* byte offset in the file of its first byte */
+  long size;        /* bytes it takes up, up to where it ends or the file does */
+  uint16_t first;   /* the header word; the first stray word; the lone byte */
+  int has_address;  /* code, data, symbol: 0 when the file ends before the address */
+  uint16_t address;
+  int has_count;    /* code, data, symbol: 0 when the file ends before the count */
+  uint16_t count;   /* words (code, data) or name bytes (symbol) declared */
+  long held;        /* the file holds: words (code, data, stray), bytes (symbol name, lone byte) */
+  const char *name; /* symbol: the `held` bytes of its name, valid during the call only */
+  int labelled;     /* symbol: 1 when the name became the label of the row at `address` */
+} tq5_section;
+
+/* Called once per piece, in file order, after the loader has dealt with it. */
+typedef void (*tq5_section_observer)(const tq5_section *section, void *context);
+
+/* parse_file with the same results, messages and stream handling, telling
+ * `observer` (unless null) every piece it reads, with `context`. A symbol
+ * whose row is missing is told (not labelled) before the result 1; a symbol
+ * whose name cannot be allocated is not told. With a null `memory` nothing
+ * is stored and no symbol is looked up: the file's layout is read alone. */
+int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory, tq5_section_observer observer,
+                        void *context);
+
 #ifdef __cplusplus
 }
 #endif

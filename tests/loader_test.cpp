@@ -35,12 +35,37 @@ struct Loaded {
   bool closed;
 };
 
-// Parses `bytes` into `table`; closes the stream if the parse left it open.
-Loaded load_into(Table &table, const Bytes &bytes) {
+// One piece as the observer was told it: "kind@offset+size", then the fields
+// that the piece has.
+std::string piece_text(const tq5_section &piece) {
+  static const char *const kKinds[] = {"code", "data", "symbol", "stray", "byte"};
+  char text[96];
+  std::snprintf(text, sizeof text, "%s@%ld+%ld", kKinds[piece.kind], piece.offset, piece.size);
+  std::string out = text;
+  if (piece.kind == TQ5_STRAY_WORDS || piece.kind == TQ5_LONE_BYTE) {
+    std::snprintf(text, sizeof text, " first=%X held=%ld", piece.first, piece.held);
+    return out + text;
+  }
+  if (piece.has_address) out += " A=" + std::to_string(piece.address);
+  if (piece.has_count) out += " N=" + std::to_string(piece.count);
+  out += " held=" + std::to_string(piece.held);
+  if (piece.kind == TQ5_SYMBOL_SECTION && piece.has_count)
+    out += " '" + std::string(piece.name, static_cast<size_t>(piece.held)) + "'" + (piece.labelled ? " labelled" : "");
+  return out;
+}
+
+void record_piece(const tq5_section *piece, void *pieces) {
+  static_cast<std::vector<std::string> *>(pieces)->push_back(piece_text(*piece));
+}
+
+// Parses `bytes` into `table` (null: the layout alone) with parse_file, or
+// with parse_file_observed into `pieces`; closes the stream if the parse
+// left it open.
+Loaded load_into(tq5_memory_segmented *table, const Bytes &bytes, std::vector<std::string> *pieces = nullptr) {
   int descriptors = open_descriptors();
   FILE *file = open_object(bytes);
   StdoutCapture out;
-  int result = parse_file(file, table.t);
+  int result = pieces != nullptr ? parse_file_observed(file, table, record_piece, pieces) : parse_file(file, table);
   Loaded loaded{result, out.finish(), open_descriptors() == descriptors};
   if (!loaded.closed) std::fclose(file);
   return loaded;
@@ -54,22 +79,27 @@ struct Expected {
 
 // Loads `bytes` into a fresh one-bucket table, with allocation `failing` of
 // the parse refused (0: none), and checks the outcome: the stream is closed
-// exactly when the result is 0, and nothing is left allocated.
+// exactly when the result is 0, and nothing is left allocated. Both
+// parse_file and parse_file_observed must give it.
 void expect_load(const char *name, const Bytes &bytes, const Expected &expected, long failing = 0) {
-  long live = injector::live_blocks();
-  {
-    Table table(1, to_zero);
-    Loaded loaded{};
+  for (bool observed : {false, true}) {
+    const std::string which = std::string(name) + (observed ? " (observed)" : "");
+    long live = injector::live_blocks();
     {
-      injector::Armed fail(failing, injector::Mode::once);
-      loaded = load_into(table, bytes);
+      Table table(1, to_zero);
+      std::vector<std::string> pieces;
+      Loaded loaded{};
+      {
+        injector::Armed fail(failing, injector::Mode::once);
+        loaded = load_into(table.t, bytes, observed ? &pieces : nullptr);
+      }
+      EXPECT_EQ(loaded.result, expected.result) << "case " << which;
+      EXPECT_EQ(loaded.message, expected.message) << "case " << which;
+      EXPECT_EQ(loaded.closed, expected.result == 0) << "case " << which;
+      EXPECT_EQ(rows_of(table.t), expected.rows) << "case " << which;
     }
-    EXPECT_EQ(loaded.result, expected.result) << "case " << name;
-    EXPECT_EQ(loaded.message, expected.message) << "case " << name;
-    EXPECT_EQ(loaded.closed, expected.result == 0) << "case " << name;
-    EXPECT_EQ(rows_of(table.t), expected.rows) << "case " << name;
+    EXPECT_EQ(injector::live_blocks(), live) << "case " << which;
   }
-  EXPECT_EQ(injector::live_blocks(), live) << "case " << name;
 }
 
 const Bytes kOverview = {0xCA, 0xDE, 0x00, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56, 0x78, 0x9A,
@@ -182,7 +212,7 @@ TEST(ParseFile, LongestNameIsTakenWhole) {
   std::string name(65535, 'N');
   name[0] = 'L';
   Table table(1, to_zero);
-  Loaded loaded = load_into(table, kOverview + Bytes{0xC3, 0xB7, 0x00, 0x02, 0xFF, 0xFF} + text_bytes(name));
+  Loaded loaded = load_into(table.t, kOverview + Bytes{0xC3, 0xB7, 0x00, 0x02, 0xFF, 0xFF} + text_bytes(name));
   EXPECT_EQ(loaded.result, 0);
   EXPECT_TRUE(loaded.closed);
   EXPECT_EQ(search_tbl_by_address(table.t, 2)->label, name);
@@ -230,6 +260,117 @@ TEST(ParseFile, NoMemory) {
       {"relabelled", relabel, 0, 0, "", {"0000:1234 [GO]", "0001:5678", "0002:9ABC"}},
   };
   for (const Case &c : cases) expect_load(c.name, c.bytes, {c.result, c.message, c.rows}, c.failing);
+}
+
+// Every piece the loader reads is told, in file order, and the pieces tile
+// the file.
+TEST(ParseFileObserved, TellsEveryPieceOfTheFile) {
+  const uint8_t C = 0xCA, D = 0xDE, S1 = 0xC3, S2 = 0xB7;
+  struct Case {
+    const char *name;
+    Bytes bytes;
+    int result;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      // regular sections
+      {"code and symbol", kOverview, 0, {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled"}},
+      {"empty file", {}, 0, {}},
+      {"data section wraps", {0xDA, 0xDA, 0xFF, 0xFF, 0x00, 0x01, 0x12, 0x34}, 0, {"data@0+8 A=65535 N=1 held=1"}},
+      {"count 0 and an empty name",
+       Bytes{C, D, 0x00, 0x00, 0x00, 0x00} + kOverview + Bytes{S1, S2, 0x00, 0x01, 0x00, 0x00},
+       0,
+       {"code@0+6 A=0 N=0 held=0", "code@6+12 A=0 N=3 held=3", "symbol@18+10 A=0 N=4 held=4 'MAIN' labelled",
+        "symbol@28+6 A=1 N=0 held=0 '' labelled"}},
+      {"zero byte inside a name",
+       kOverview + Bytes{S1, S2, 0x00, 0x01, 0x00, 0x03, 'A', 0x00, 'B'},
+       0,
+       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled",
+        std::string("symbol@22+9 A=1 N=3 held=3 'A\0B' labelled", 41)}},
+      // stray words: one piece a run
+      {"a run of stray words, then a section",
+       Bytes{0x12, 0x34, 0x56, 0x78, 0x00, C} + kOverview,
+       0,
+       {"stray@0+6 first=1234 held=3", "code@6+12 A=0 N=3 held=3", "symbol@18+10 A=0 N=4 held=4 'MAIN' labelled"}},
+      {"runs on either side of a section",
+       Bytes{0x00, 0x01, C, D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x03},
+       0,
+       {"stray@0+2 first=1 held=1", "code@2+6 A=0 N=0 held=0", "stray@8+4 first=2 held=2"}},
+      // the end of the file
+      {"lone byte", {C}, 0, {"byte@0+1 first=CA held=1"}},
+      {"stray words, then a lone byte", {0x00, 0x01, 0x02}, 0, {"stray@0+2 first=1 held=1", "byte@2+1 first=2 held=1"}},
+      {"end in the address", {C, D, 0x00}, 0, {"code@0+3 held=0"}},
+      {"end before the count", {C, D, 0x00, 0x10}, 0, {"code@0+4 A=16 held=0"}},
+      {"end in a word", {C, D, 0x00, 0x10, 0x00, 0x03, 0x12, 0x34, 0x56}, 0, {"code@0+9 A=16 N=3 held=1"}},
+      {"end in a name",
+       kOverview + Bytes{S1, S2, 0x00, 0x00, 0x00, 0x05, 'S', 'T', 'A'},
+       0,
+       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled", "symbol@22+9 A=0 N=5 held=3 'STA'"}},
+      // a failure
+      {"symbol without a row",
+       kOverview + Bytes{S1, S2, 0x00, 0x07, 0x00, 0x01, 'X'} + kOverview,
+       1,
+       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled", "symbol@22+7 A=7 N=1 held=1 'X'"}},
+  };
+  for (const Case &c : cases) {
+    Table table(1, to_zero);
+    std::vector<std::string> pieces;
+    Loaded loaded = load_into(table.t, c.bytes, &pieces);
+    EXPECT_EQ(loaded.result, c.result) << "case " << c.name;
+    EXPECT_EQ(pieces, c.pieces) << "case " << c.name;
+  }
+}
+
+TEST(ParseFileObserved, PiecesTileTheFile) {
+  const Bytes file = kOverview + Bytes{0x00, 0x01, 0x02, 0xDA, 0xDA, 0x00, 0x08, 0x00, 0x02, 0x12, 0x34, 0x56};
+  for (size_t size = 0; size <= file.size(); ++size) {
+    struct Tiling {
+      long next = 0;
+      bool contiguous = true;
+    } tiling;
+    Table table(1, to_zero);
+    FILE *stream = open_object(Bytes(file.begin(), file.begin() + static_cast<long>(size)));
+    StdoutCapture out;
+    ASSERT_EQ(parse_file_observed(
+                  stream, table.t,
+                  [](const tq5_section *piece, void *context) {
+                    Tiling *t = static_cast<Tiling *>(context);
+                    t->contiguous = t->contiguous && piece->offset == t->next && piece->size > 0;
+                    t->next = piece->offset + piece->size;
+                  },
+                  &tiling),
+              0)
+        << "size " << size;
+    EXPECT_TRUE(tiling.contiguous) << "size " << size;
+    EXPECT_EQ(tiling.next, static_cast<long>(size)) << "size " << size;
+  }
+}
+
+// Without a table the layout is read alone: nothing is stored and a symbol
+// needs no row.
+TEST(ParseFileObserved, LayoutAlone) {
+  std::vector<std::string> pieces;
+  long live = injector::live_blocks();
+  Loaded loaded = load_into(nullptr, Bytes{0xC3, 0xB7, 0x00, 0x07, 0x00, 0x01, 'X'} + kOverview, &pieces);
+  EXPECT_EQ(loaded.result, 0);
+  EXPECT_EQ(loaded.message, "");
+  EXPECT_TRUE(loaded.closed);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"symbol@0+7 A=7 N=1 held=1 'X'", "code@7+12 A=0 N=3 held=3",
+                                              "symbol@19+10 A=0 N=4 held=4 'MAIN'"}));
+  EXPECT_EQ(injector::live_blocks(), live);
+}
+
+// A symbol whose name cannot be allocated is not told; what came before is.
+TEST(ParseFileObserved, NoMemoryForAName) {
+  std::vector<std::string> pieces;
+  Table table(1, to_zero);
+  Loaded loaded{};
+  {
+    injector::Armed fail(4, injector::Mode::once);
+    loaded = load_into(table.t, kOverview, &pieces);
+  }
+  EXPECT_EQ(loaded.result, 1);
+  EXPECT_EQ(loaded.message, "temp_char malloc fails");
+  EXPECT_EQ(pieces, std::vector<std::string>{"code@0+12 A=0 N=3 held=3"});
 }
 
 }  // namespace
