@@ -46,11 +46,10 @@ static char *put_immediate(char *out, int value) {
   return out;
 }
 
-// Gives `row` the text of its word, formatted in `for_assembly`. Returns
-// kGoOn, 0 when the word ends the walk, or 1 when the text block cannot be
-// allocated.
-static int disassemble_row(row_of_memory *row, char *for_assembly) {
-  uint16_t full_instruction = row->contents;
+// The text of `word` in `for_assembly` and its length, or 0 for a word of
+// another group; inlined into the walk, which runs it for every row.
+__attribute__((always_inline)) static inline int format_word(uint16_t word, char *for_assembly) {
+  uint16_t full_instruction = word;
   uint16_t opcode = full_instruction >> 12;
   if (opcode != kArithmetic && opcode != kLogic) return 0;
   uint16_t rd = (full_instruction >> 9) & 0x7;
@@ -66,7 +65,17 @@ static int disassemble_row(row_of_memory *row, char *for_assembly) {
   end = put_register(end, rs);
   end = sub_opcode_one ? put_immediate(end, SiMM) : put_register(end, rt);
   *end = '\0';
-  int how_long_assembly = static_cast<int>(end - for_assembly);
+  return static_cast<int>(end - for_assembly);
+}
+
+int disassemble_word(uint16_t word, char *for_assembly) { return format_word(word, for_assembly); }
+
+// Gives `row` the text of its word, formatted in `for_assembly`. Returns
+// kGoOn, 0 when the word ends the walk, or 1 when the text block cannot be
+// allocated.
+static int disassemble_row(row_of_memory *row, char *for_assembly) {
+  int how_long_assembly = format_word(row->contents, for_assembly);
+  if (how_long_assembly == 0) return 0;
   char *text = static_cast<char *>(malloc(static_cast<size_t>(how_long_assembly) + 1));
   if (text == NULL) return 1;
   memcpy(text, for_assembly, static_cast<size_t>(how_long_assembly) + 1);

@@ -3,6 +3,8 @@
 #ifndef TQ5_DISASSEMBLER_H
 #define TQ5_DISASSEMBLER_H
 
+#include <stdint.h>
+
 #include "tq5_hash.h"
 
 #ifdef __cplusplus
@@ -17,6 +19,14 @@ extern "C" {
  * texts handed out before stay with their rows. Never calls the hash
  * function. */
 int reverse_assemble(tq5_memory_segmented *memory);
+
+/* The text that reverse_assemble gives `word`, as "ADD R1 R2 R3" or
+ * "AND R7 R7 #-1": when the word belongs to the arithmetic (opcode 1) or
+ * logic (opcode 5) group, writes the text with its terminator to
+ * `for_assembly`, which holds at least 17 bytes, and returns its length
+ * (11 to 14). Returns 0 and writes nothing for a word of any other group.
+ * Allocates nothing. */
+int disassemble_word(uint16_t word, char *for_assembly);
 
 #ifdef __cplusplus
 }

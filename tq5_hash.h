@@ -52,6 +52,10 @@ void print_bucket(tq5_memory_segmented *table, int bucket_number, FILE *output_f
  * order. */
 void print_table(tq5_memory_segmented *table, FILE *output_file);
 
+/* print_table for the rows with start <= address < stop alone (`stop` may be
+ * 0x10000): the header line, then their lines bucket by bucket. */
+void print_table_range(tq5_memory_segmented *table, uint32_t start, uint32_t stop, FILE *output_file);
+
 /* Frees every row with its texts, the bucket array and the table. */
 void delete_table(tq5_memory_segmented *table);
 

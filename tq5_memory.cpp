@@ -30,6 +30,12 @@ row_of_memory *search_address(row_of_memory *head, uint16_t address) {
   return NULL;
 }
 
+row_of_memory *search_address_from(row_of_memory *head, uint32_t address) {
+  row_of_memory *row = head;
+  while (row != NULL && row->address < address) row = row->next;
+  return row;
+}
+
 row_of_memory *search_opcode(row_of_memory *head, uint16_t opcode) {
   for (row_of_memory *row = head; row != NULL; row = row->next)
     if (row->contents >> 12 == opcode) return row;
@@ -66,52 +72,72 @@ void delete_list(row_of_memory **head) {
 
 static const char kHexDigits[] = "0123456789ABCDEF";
 static const char kBlanks[] = "           ";  // eleven: the width of a missing label
+// Room for a line after its label: eleven blanks at most, the address and
+// contents columns, and an assembly text of the disassembler with its newline.
+static const size_t kLineRoom = 11 + 12 + 13 + 64;
 
-// Writes `value` as four upper-case hex digits followed by `blanks` blanks,
-// as one piece.
-static void write_hex_piece(uint16_t value, size_t blanks, FILE *output_file) {
-  char piece[4 + sizeof kBlanks];
-  for (int i = 0; i < 4; i++) piece[i] = kHexDigits[(value >> (12 - 4 * i)) & 0xF];
-  memcpy(piece + 4, kBlanks, blanks);
-  fwrite_unlocked(piece, 1, 4 + blanks, output_file);
+// Puts `value` as four upper-case hex digits followed by `blanks` blanks.
+static char *put_hex(char *out, uint16_t value, size_t blanks) {
+  for (int i = 0; i < 4; i++) out[i] = kHexDigits[(value >> (12 - 4 * i)) & 0xF];
+  memcpy(out + 4, kBlanks, blanks);
+  return out + 4 + blanks;
 }
 
-// Writes an assembly text and its newline as one piece.
-static void write_assembly_piece(const char *assembly, FILE *output_file) {
-  char piece[64];
-  size_t length = strlen(assembly);
-  if (length >= sizeof piece) {
-    fputs_unlocked(assembly, output_file);
-    putc_unlocked('\n', output_file);
-    return;
+// Writes the lines of the rows from `first` up to, not including, `end`.
+// A label is written as it is, as data and never as a format; the rest of
+// a line is gathered and written in one piece. The stream is locked once for
+// all of them.
+static void print_rows(row_of_memory *first, row_of_memory *end, FILE *output_file) {
+  flockfile(output_file);
+  for (row_of_memory *row = first; row != end; row = row->next) {
+    char line[kLineRoom];
+    char *put = line;
+    bool is_end = row->label != NULL && strcmp(row->label, "END") == 0;
+    if (row->label == NULL) {
+      memcpy(put, kBlanks, 11);
+      put += 11;
+    } else {
+      fputs_unlocked(row->label, output_file);
+      if (is_end) {
+        memcpy(put, kBlanks, 8);
+        put += 8;
+      }
+    }
+    put = put_hex(put, row->address, 8);
+    put = put_hex(put, row->contents, 9);
+    if (row->assembly != NULL) {
+      size_t length = strlen(row->assembly);
+      if (length < static_cast<size_t>(line + sizeof line - put)) {
+        memcpy(put, row->assembly, length);
+        put += length;
+      } else {
+        // A text longer than the disassembler's, set by a caller.
+        fwrite_unlocked(line, 1, static_cast<size_t>(put - line), output_file);
+        fputs_unlocked(row->assembly, output_file);
+        put = line;
+      }
+      *put++ = '\n';
+    } else if (!is_end) {
+      *put++ = '\n';
+    }
+    fwrite_unlocked(line, 1, static_cast<size_t>(put - line), output_file);
   }
-  memcpy(piece, assembly, length);
-  piece[length] = '\n';
-  fwrite_unlocked(piece, 1, length + 1, output_file);
+  funlockfile(output_file);
 }
 
-// Each piece of a line is written the moment it is decided; a label is data,
-// never a format. The stream is locked once for the whole list.
 void print_list(row_of_memory *head, FILE *output_file) {
   if (head == NULL) {
     fputs("The head is NULL.", output_file);
     return;
   }
-  flockfile(output_file);
-  for (row_of_memory *row = head; row != NULL; row = row->next) {
-    bool is_end = row->label != NULL && strcmp(row->label, "END") == 0;
-    if (row->label == NULL) {
-      fwrite_unlocked(kBlanks, 1, 11, output_file);
-    } else {
-      fputs_unlocked(row->label, output_file);
-      if (is_end) fwrite_unlocked(kBlanks, 1, 8, output_file);
-    }
-    write_hex_piece(row->address, 8, output_file);
-    write_hex_piece(row->contents, 9, output_file);
-    if (row->assembly != NULL)
-      write_assembly_piece(row->assembly, output_file);
-    else if (!is_end)
-      putc_unlocked('\n', output_file);
+  print_rows(head, NULL, output_file);
+}
+
+void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *output_file) {
+  if (head == NULL) {
+    fputs("The head is NULL.", output_file);
+    return;
   }
-  funlockfile(output_file);
+  row_of_memory *first = search_address_from(head, start);
+  print_rows(first, start < stop ? search_address_from(first, stop) : first, output_file);
 }

@@ -42,11 +42,21 @@ int delete_from_list(row_of_memory **head, uint16_t address);
 /* Frees every row and its texts; the head is null afterwards. */
 void delete_list(row_of_memory **head);
 
+/* Returns the first row whose address is not below `address`, or null; an
+ * `address` of 0x10000 or more gives null. Same access rules as
+ * search_address. */
+row_of_memory *search_address_from(row_of_memory *head, uint32_t address);
+
 /* Writes the listing lines of the list to `output_file`, or
  * "The head is NULL." (no newline) for an empty list. A row labelled exactly
  * "END" without assembly text leaves its line open. Write errors are left
  * for the caller to find with ferror. */
 void print_list(row_of_memory *head, FILE *output_file);
+
+/* print_list for the rows with start <= address < stop alone (`stop` may be
+ * 0x10000): their lines exactly as print_list writes them, nothing when no
+ * row lies in the range, and "The head is NULL." for an empty list. */
+void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *output_file);
 
 #ifdef __cplusplus
 }

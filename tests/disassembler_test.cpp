@@ -1,6 +1,7 @@
 // The disassembler, and the whole road of one file from bytes to listing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,31 @@ TEST(ReverseAssemble, FormatsEveryInstructionForm) {
     fill(table, {{0x0040, c.word}});
     EXPECT_EQ(reverse_assemble(table.t), 0) << "word " << std::hex << c.word;
     EXPECT_EQ(texts_of(table.t), std::vector<std::string>{c.text}) << "word " << std::hex << c.word;
+  }
+}
+
+// disassemble_word gives every word the text the walk gives its row, and
+// words of other groups nothing.
+TEST(DisassembleWord, AgreesWithTheWalkOnEveryWord) {
+  for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+    char text[17];
+    std::memset(text, '#', sizeof text);
+    long live = injector::live_blocks();
+    int length = disassemble_word(static_cast<uint16_t>(word), text);
+    EXPECT_EQ(injector::live_blocks(), live);
+    Table table(1, to_zero);
+    fill(table, {{0, static_cast<uint16_t>(word)}});
+    ASSERT_EQ(reverse_assemble(table.t), 0);
+    const char *walk = table.t->buckets[0]->assembly;
+    if (walk == nullptr) {
+      ASSERT_EQ(length, 0) << "word " << std::hex << word;
+      ASSERT_EQ(text[0], '#') << "word " << std::hex << word;
+    } else {
+      ASSERT_EQ(std::string(text), walk) << "word " << std::hex << word;
+      ASSERT_EQ(length, static_cast<int>(std::strlen(walk))) << "word " << std::hex << word;
+      ASSERT_GE(length, 11);
+      ASSERT_LE(length, 14);
+    }
   }
 }
 

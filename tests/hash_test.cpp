@@ -46,6 +46,22 @@ TEST(Table, ListsBucketByBucket) {
   EXPECT_EQ(addresses_of(table.t->buckets[1]), (std::vector<uint16_t>{0, 2, 4}));
 }
 
+TEST(Table, ListsARangeBucketByBucket) {
+  Table table(2, by_parity);
+  for (uint16_t a = 0; a < 6; ++a) add_entry_to_tbl(table.t, a, static_cast<uint16_t>(0x1000 + a));
+  hash_calls = 0;
+  EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(table.t, 2, 5, out); }),
+            kHeader +
+                "           0003        1003         \n"
+                "           0002        1002         \n"
+                "           0004        1004         \n");
+  EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(table.t, 0, 0x10000, out); }), table.listing());
+  EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(table.t, 6, 0x10000, out); }), kHeader);
+  EXPECT_EQ(hash_calls, 0);
+  Table empty(4, to_zero);
+  EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(empty.t, 0, 0x10000, out); }), kHeader);
+}
+
 TEST(Table, END_RowRunsIntoTheNextBucket) {
   Table table(2, by_parity);
   add_entry_to_tbl(table.t, 1, 0x0000);

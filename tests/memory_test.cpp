@@ -186,16 +186,23 @@ struct Line {
   const char *assembly;
 };
 
-std::string listing_of(const std::vector<Line> &lines) {
-  List list;
+// Fills `list` with the rows of `lines`, texts included.
+void fill(List &list, const std::vector<Line> &lines) {
   for (const Line &l : lines) {
     EXPECT_EQ(add_to_list(&list.head, l.address, l.contents), 0);
     row_of_memory *row = search_address(list.head, l.address);
     row->label = owned_text(l.label);
     row->assembly = owned_text(l.assembly);
   }
+}
+
+std::string listing_of(const std::vector<Line> &lines) {
+  List list;
+  fill(list, lines);
   return written_to_stream([&](FILE *out) { print_list(list.head, out); });
 }
+
+const std::string kLong63(63, 'a'), kLong64(64, 'b'), kLong300(300, 'c');
 
 TEST(PrintList, WritesTheListingTextExactly) {
   struct Case {
@@ -230,6 +237,12 @@ TEST(PrintList, WritesTheListingTextExactly) {
       {"label is data, not a format",
        {{0x00A0, 0xBEEF, "%s%n%x", nullptr}},
        "%s%n%x00A0        BEEF         \n"},
+      // texts that a caller set, longer than the disassembler's
+      {"assembly text just fitting the line", {{7, 7, nullptr, kLong63.c_str()}},
+       "           0007        0007         " + kLong63 + "\n"},
+      {"assembly text one longer", {{7, 7, "L", kLong64.c_str()}}, "L0007        0007         " + kLong64 + "\n"},
+      {"assembly text of a page", {{7, 7, "END", kLong300.c_str()}},
+       "END        0007        0007         " + kLong300 + "\n"},
       {"four rows, END joins the next row",
        {{0x0000, 0x1234, "MAIN", "ADD R1 R0 #-12"},
         {0x0001, 0x5678, nullptr, "AND R3 R1 #-8"},
@@ -240,6 +253,46 @@ TEST(PrintList, WritesTheListingTextExactly) {
        "END        0002        0000                    0003        9ABC         \n"},
   };
   for (const Case &c : cases) EXPECT_EQ(listing_of(c.rows), c.text) << "case " << c.name;
+}
+
+TEST(SearchAddressFrom, FindsTheFirstRowNotBelow) {
+  List list({{0x0000, 0}, {0x0010, 0}, {0x0011, 0}, {0xFFFF, 0}});
+  struct Case {
+    uint32_t address;
+    int found;  // the address found, or -1 for none
+  } cases[] = {{0, 0x0000}, {1, 0x0010}, {0x10, 0x0010}, {0x12, 0xFFFF}, {0xFFFF, 0xFFFF}, {0x10000, -1}, {0xFFFFFFFF, -1}};
+  for (const Case &c : cases) {
+    row_of_memory *row = search_address_from(list.head, c.address);
+    EXPECT_EQ(row == nullptr ? -1 : row->address, c.found) << "address " << c.address;
+  }
+  EXPECT_EQ(search_address_from(nullptr, 0), nullptr);
+}
+
+TEST(PrintListRange, WritesTheLinesOfTheRowsInTheRange) {
+  const std::vector<Line> rows = {{0x0000, 0x1234, "MAIN", "ADD R1 R0 #-12"},
+                                  {0x0001, 0x5678, nullptr, "AND R3 R1 #-8"},
+                                  {0x0002, 0x0000, "END", nullptr},
+                                  {0x0003, 0x9ABC, nullptr, nullptr},
+                                  {0xFFFF, 0x1111, nullptr, nullptr}};
+  struct Case {
+    uint32_t start, stop;
+    std::string text;
+  } cases[] = {
+      {0, 0x10000, listing_of(rows)},
+      {1, 2, "           0001        5678         AND R3 R1 #-8\n"},
+      {2, 3, "END        0002        0000         "},
+      {2, 4, "END        0002        0000                    0003        9ABC         \n"},
+      {3, 0x10000, "           0003        9ABC         \n           FFFF        1111         \n"},
+      {4, 0xFFFF, ""},
+      {3, 3, ""},
+      {5, 1, ""},
+  };
+  List list;
+  fill(list, rows);
+  for (const Case &c : cases)
+    EXPECT_EQ(written_to_stream([&](FILE *out) { print_list_range(list.head, c.start, c.stop, out); }), c.text)
+        << "range " << c.start << " to " << c.stop;
+  EXPECT_EQ(written_to_stream([](FILE *out) { print_list_range(nullptr, 0, 1, out); }), "The head is NULL.");
 }
 
 TEST(PrintList, LeavesTheListAsItWas) {
