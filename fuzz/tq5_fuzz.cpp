@@ -1,12 +1,23 @@
 // libFuzzer target: arbitrary bytes as an object file, through the whole road
 // of a listing (load, disassemble, print every way, delete) under a table
-// shape and hash function chosen by the first byte.
+// shape and hash function chosen by the first byte. On the way it checks
+// what must hold for every input:
+//  - the pieces the loader reports tile the file, and the rows and labels
+//    of the table are exactly what those pieces say was loaded;
+//  - the listing of an address range is the full listing's rows in it;
+//  - giving every instruction word its text changes no text the walk gave.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
+#include "tq5_listing_views.h"
 #include "tq5_loader.h"
 
 namespace {
@@ -29,6 +40,110 @@ int moving(void *table, void *address) {
   return segment_of(table, address);
 }
 
+void check(bool holds, const char *what) {
+  if (holds) return;
+  fprintf(stderr, "broken: %s\n", what);
+  abort();
+}
+
+// What the pieces of the file say was loaded.
+struct Reading {
+  long next = 0;  // where the next piece must start
+  bool tiled = true;
+  std::vector<bool> held = std::vector<bool>(65536);  // the addresses of the words held
+  std::map<uint16_t, std::string> labels;   // the label each symbol left
+  bool last_unlabelled = false;             // the last piece is a complete symbol that labelled nothing
+};
+
+void observe(const tq5_section *piece, void *context) {
+  Reading *reading = static_cast<Reading *>(context);
+  reading->tiled = reading->tiled && piece->offset == reading->next && piece->size > 0;
+  reading->next = piece->offset + piece->size;
+  reading->last_unlabelled = false;
+  if (piece->kind == TQ5_CODE_SECTION || piece->kind == TQ5_DATA_SECTION) {
+    for (long i = 0; i < piece->held; ++i) reading->held[static_cast<uint16_t>(piece->address + i)] = true;
+  } else if (piece->kind == TQ5_SYMBOL_SECTION && piece->has_count && piece->held == piece->count) {
+    if (piece->labelled)
+      reading->labels[piece->address] = std::string(piece->name, strnlen(piece->name, piece->count));
+    else
+      reading->last_unlabelled = true;
+  }
+}
+
+// The rows and labels of the table, against what the pieces said.
+void check_loaded(tq5_memory_segmented *memory, const Reading &reading, int result) {
+  std::vector<bool> rows(65536);
+  std::map<uint16_t, std::string> labels;
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next) {
+      rows[row->address] = true;
+      if (row->label != NULL) labels[row->address] = row->label;
+    }
+  check(rows == reading.held, "the rows are the words the sections held");
+  check(labels == reading.labels, "the labels are the symbols that were not dropped");
+  check(result == 0 || reading.last_unlabelled, "only a symbol without its row fails the parse");
+}
+
+// The whole listing text of `memory`.
+std::string listing_of(tq5_memory_segmented *memory, uint32_t start, uint32_t stop, bool whole) {
+  char *text = NULL;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  if (out == NULL) abort();
+  if (whole)
+    print_table(memory, out);
+  else
+    print_table_range(memory, start, stop, out);
+  fclose(out);
+  std::string listing(text, size);
+  free(text);
+  return listing;
+}
+
+// A copy of the rows in [start, stop), texts included, in a table of its own
+// (which lists them in the same order: equal segments list in address order).
+tq5_memory_segmented *rows_in(tq5_memory_segmented *memory, uint32_t start, uint32_t stop) {
+  tq5_memory_segmented *part = create_hash_table(4096, segment_of);
+  if (part == NULL) abort();
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next) {
+      if (row->address < start || row->address >= stop) continue;
+      add_entry_to_tbl(part, row->address, row->contents);
+      row_of_memory *copy = search_tbl_by_address(part, row->address);
+      if (copy == NULL) abort();
+      copy->label = row->label != NULL ? strdup(row->label) : NULL;
+      copy->assembly = row->assembly != NULL ? strdup(row->assembly) : NULL;
+    }
+  return part;
+}
+
+void check_range(tq5_memory_segmented *memory, uint32_t start, uint32_t stop) {
+  tq5_memory_segmented *part = rows_in(memory, start, stop);
+  check(listing_of(memory, start, stop, false) == listing_of(part, 0, 0, true),
+        "the range listing is the full listing's rows in the range");
+  delete_table(part);
+}
+
+void check_disassemble_all(tq5_memory_segmented *memory) {
+  std::vector<std::string> walk;
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
+      walk.push_back(row->assembly != NULL ? row->assembly : "");
+  if (!disassemble_every_word(memory)) return;  // out of memory
+  size_t n = 0;
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next, ++n) {
+      char text[17];
+      int length = disassemble_word(row->contents, text);
+      if (!walk[n].empty())
+        check(walk[n] == row->assembly, "-D keeps every text the walk gave");
+      else if (length == 0)
+        check(row->assembly == NULL, "-D gives no text to a word of another group");
+      else
+        check(row->assembly != NULL && strcmp(row->assembly, text) == 0, "-D gives the disassembler's text");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -42,19 +157,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   uint8_t shape = data[0];
   int segments = kSegmentCounts[shape & 7];
-  tq5_memory_segmented *memory = create_hash_table(segments, shape & 8 ? moving : segment_of);
+  bool plain = !(shape & 8);
+  tq5_memory_segmented *memory = create_hash_table(segments, plain ? segment_of : moving);
   if (memory == NULL) return 0;
 
   // fmemopen refuses a zero-sized buffer on some systems; an empty file is a valid object.
   static uint8_t empty;
   FILE *file = fmemopen(size > 1 ? const_cast<uint8_t *>(data + 1) : &empty, size > 1 ? size - 1 : 0, "rb");
-  if (file != NULL && parse_file(file, memory) != 0) fclose(file);
+  if (file == NULL) abort();
+  Reading reading;
+  int result = parse_file_observed(file, memory, observe, &reading);
+  if (result != 0) fclose(file);
+  check(reading.tiled, "the pieces tile the file");
+  check(result != 0 || reading.next == static_cast<long>(size - 1), "the pieces cover the whole file");
+  if (plain) check_loaded(memory, reading, result);
 
   reverse_assemble(memory);
   if (shape & 16) reverse_assemble(memory);
   print_table(memory, null_stream);
   for (int i = 0; i < memory->num_of_buckets; ++i)
     if (memory->buckets[i] != NULL || segments <= 256) print_bucket(memory, i, null_stream);
+  if (plain && size >= 5) {
+    // The range comes from the file's own first bytes.
+    uint32_t a = static_cast<uint32_t>(data[1] << 8 | data[2]), b = static_cast<uint32_t>(data[3] << 8 | data[4]);
+    check_range(memory, a < b ? a : b, (a < b ? b : a) + 1);
+  }
+  if (shape & 32) check_disassemble_all(memory);
   delete_table(memory);
   return 0;
 }

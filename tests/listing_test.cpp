@@ -7,21 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "programs.h"
 #include "run_program.h"
 
 namespace {
-
-const std::string kListing = TQ5_LISTING;
-const std::string kObjmake = TQ5_OBJMAKE;
-const std::string kExamples = TQ5_EXAMPLES;
-const std::string kHint = "Try 'tq5_listing --help' for more information.\n";
-
-std::string example(const std::string &name) { return kExamples + "/" + name; }
-
-ProgramRun listing(std::vector<std::string> args, const std::string &directory = "/tmp") {
-  args.insert(args.begin(), kListing);
-  return run_program(args, directory);
-}
 
 TEST(Examples, TextFormMakesTheShippedObjectFile) {
   std::string directory = fresh_directory();
@@ -89,7 +78,11 @@ TEST(Examples, ListingMatchesTheShippedOne) {
       ProgramRun run = listing(with);
       EXPECT_EQ(run.status, 0) << "case " << c.listing << " segments " << segments;
       EXPECT_EQ(run.out, file_text(example(c.listing))) << "case " << c.listing << " segments " << segments;
-      EXPECT_EQ(run.err, "") << "case " << c.listing << " segments " << segments;
+      // Only segments.obj, which carries a stray word, draws a warning.
+      std::string warnings;
+      for (const std::string &object : c.objects)
+        if (object == "segments.obj") warnings += segments_warning(example(object));
+      EXPECT_EQ(run.err, warnings) << "case " << c.listing << " segments " << segments;
     }
   }
 }
@@ -118,7 +111,7 @@ TEST(Listing, OneSegment) {
     ProgramRun run = listing(c.args);
     EXPECT_EQ(run.status, 0) << "case " << c.name;
     EXPECT_EQ(run.out, c.out) << "case " << c.name;
-    EXPECT_EQ(run.err, "") << "case " << c.name;
+    EXPECT_EQ(run.err, segments_warning(example("segments.obj"))) << "case " << c.name;
   }
 }
 
@@ -237,26 +230,38 @@ TEST(Listing, ReportsEachFailure) {
 
 // Every allocation of the program failing from the kth on, for k = 1, 2, ...
 // up to the first run that succeeds: each ends with an error naming the lack
-// of memory, never with a crash or a partial listing.
+// of memory, never with a crash or a partial output. Each view allocates in
+// its own way.
 TEST(Listing, RunsOutOfMemoryCleanly) {
   if (TQ5_SANITIZED) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
-  const std::string expected = file_text(example("library_labels.lst"));
-  int failures = 0;
-  for (int k = 1; k < 1000; ++k) {
-    ProgramRun run = run_program({kListing, example("library.obj"), example("labels.obj")}, "/tmp",
-                                 {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
-    if (run.status == 0) {
-      EXPECT_EQ(run.out, expected) << "from allocation " << k;
-      EXPECT_EQ(run.err, "") << "from allocation " << k;
-      break;
+  const std::vector<std::vector<std::string>> views = {
+      {example("library.obj"), example("labels.obj")},
+      {"-D", "--escape-labels", example("segments.obj"), example("formats.obj")},
+      {"--sections", "--format=json", "-t", example("segments.obj"), example("overview.obj")},
+      {"--format=json", "--start-address=3004", example("formats.obj")},
+  };
+  for (const std::vector<std::string> &view : views) {
+    std::vector<std::string> argv = {kListing};
+    argv.insert(argv.end(), view.begin(), view.end());
+    const ProgramRun expected = run_program(argv, "/tmp");
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    int failures = 0;
+    for (int k = 1; k < 1000; ++k) {
+      const std::string name = view[0] + ", from allocation " + std::to_string(k);
+      ProgramRun run = run_program(argv, "/tmp", {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
+      if (run.status == 0) {
+        EXPECT_EQ(run.out, expected.out) << name;
+        EXPECT_EQ(run.err, expected.err) << name;
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(run.status, 1) << name << ": " << run.err;
+      bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
+                          run.err.find("Cannot allocate memory\n") != std::string::npos;
+      EXPECT_TRUE(names_memory) << name << ": " << run.err;
     }
-    ++failures;
-    EXPECT_EQ(run.status, 1) << "from allocation " << k << ": " << run.err;
-    bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
-                        run.err.find("Cannot allocate memory\n") != std::string::npos;
-    EXPECT_TRUE(names_memory) << "from allocation " << k << ": " << run.err;
+    EXPECT_GT(failures, 10) << view[0];
   }
-  EXPECT_GT(failures, 10);
 }
 
 }  // namespace

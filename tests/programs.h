@@ -1,0 +1,28 @@
+// The built programs and the shipped examples, for tests that run them.
+#ifndef TQ5_TESTS_PROGRAMS_H
+#define TQ5_TESTS_PROGRAMS_H
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+inline const std::string kListing = TQ5_LISTING;
+inline const std::string kObjmake = TQ5_OBJMAKE;
+inline const std::string kExamples = TQ5_EXAMPLES;
+inline const std::string kHint = "Try 'tq5_listing --help' for more information.\n";
+
+inline std::string example(const std::string &name) { return kExamples + "/" + name; }
+
+// Runs tq5_listing with `args` in `directory`.
+inline ProgramRun listing(std::vector<std::string> args, const std::string &directory = "/tmp") {
+  args.insert(args.begin(), kListing);
+  return run_program(args, directory);
+}
+
+// The one warning of the shipped examples: segments.obj carries a stray word.
+inline std::string segments_warning(const std::string &path) {
+  return "tq5_listing: " + path + ": warning: byte 0x000E: word 0042 is no section header; passed over\n";
+}
+
+#endif

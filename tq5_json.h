@@ -1,0 +1,29 @@
+// JSON text for every JSON output of the programs.
+#ifndef TQ5_JSON_H
+#define TQ5_JSON_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+// Writes `length` bytes as a JSON string, quotes included: valid UTF-8
+// passes through, control characters, quotes and backslashes are escaped as
+// JSON requires, and every byte that is not part of valid UTF-8 becomes
+// U+FFFD.
+void write_json_string(FILE *out, const char *bytes, size_t length);
+
+// A NUL-terminated text as a JSON string, or null for a null text.
+void write_json_text(FILE *out, const char *text);
+
+// A named JSON array written item by item, each item on a line of its own
+// after `indent`: begin() writes the name and the opening bracket, item()
+// goes before each item, end() closes it.
+struct JsonArray {
+  FILE *out = nullptr;
+  const char *indent = "";
+  bool empty = true;
+  void begin(FILE *stream, const char *name, const char *item_indent);
+  void item();
+  void end();
+};
+
+#endif

@@ -1,0 +1,105 @@
+#include "tq5_listing_views.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "tq5_disassembler.h"
+#include "tq5_escape.h"
+#include "tq5_json.h"
+
+namespace {
+
+// Calls `visit` for every row, bucket by bucket in list order.
+template <typename Visit>
+bool every_row(tq5_memory_segmented *memory, Visit visit) {
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
+      if (!visit(row)) return false;
+  return true;
+}
+
+// Calls `visit` for every row the options select, in ascending address: the
+// rows of the one segment or of all, within the address range.
+template <typename Visit>
+void selected_rows(const ListingOptions &options, tq5_memory_segmented *memory, Visit visit) {
+  int first = options.segment >= 0 ? static_cast<int>(options.segment) : 0;
+  int last = options.segment >= 0 ? first : memory->num_of_buckets - 1;
+  for (int i = first; i <= last; ++i) {
+    row_of_memory *row = search_address_from(memory->buckets[i], options.start);
+    row_of_memory *end = search_address_from(row, options.stop);
+    for (; row != end; row = row->next) visit(row);
+  }
+}
+
+}  // namespace
+
+bool disassemble_every_word(tq5_memory_segmented *memory) {
+  return every_row(memory, [](row_of_memory *row) {
+    if (row->assembly != NULL) return true;
+    char text[17];
+    size_t length = static_cast<size_t>(disassemble_word(row->contents, text));
+    if (length == 0) return true;
+    row->assembly = static_cast<char *>(malloc(length + 1));
+    if (row->assembly == NULL) return false;
+    memcpy(row->assembly, text, length + 1);
+    return true;
+  });
+}
+
+bool escape_every_label(tq5_memory_segmented *memory) {
+  return every_row(memory, [](row_of_memory *row) {
+    if (row->label == NULL) return true;
+    bool changed;
+    char *escaped = escaped_label(row->label, &changed);
+    if (!changed) return true;
+    if (escaped == NULL) return false;
+    free(row->label);
+    row->label = escaped;
+    return true;
+  });
+}
+
+void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out) {
+  if (options.segment >= 0)
+    print_list_range(memory->buckets[options.segment], options.start, options.stop, out);
+  else if (options.start == 0 && options.stop == 0x10000)
+    print_table(memory, out);
+  else
+    print_table_range(memory, options.start, options.stop, out);
+}
+
+void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+  selected_rows(options, memory, [&](row_of_memory *row) {
+    if (row->label == NULL) return;
+    fprintf(out, "%04X ", row->address);
+    write_label(out, row->label, strlen(row->label), escape);
+    putc('\n', out);
+  });
+}
+
+void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out) {
+  JsonArray rows;
+  rows.begin(out, "rows", "  ");
+  selected_rows(options, memory, [&](row_of_memory *row) {
+    rows.item();
+    fprintf(out, "{\"address\": %u, \"contents\": %u, \"label\": ", row->address, row->contents);
+    write_json_text(out, row->label);
+    fputs(", \"assembly\": ", out);
+    write_json_text(out, row->assembly);
+    putc('}', out);
+  });
+  rows.end();
+}
+
+void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out) {
+  JsonArray symbols;
+  symbols.begin(out, "symbols", "  ");
+  selected_rows(options, memory, [&](row_of_memory *row) {
+    if (row->label == NULL) return;
+    symbols.item();
+    fprintf(out, "{\"address\": %u, \"name\": ", row->address);
+    write_json_text(out, row->label);
+    putc('}', out);
+  });
+  symbols.end();
+}
