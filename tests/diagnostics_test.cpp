@@ -308,6 +308,33 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
                          warning_lines("names.obj", {"byte 0x0027: lone byte CA after the last whole word; passed over"}));
 }
 
+// For every shipped example the JSON gives what the text gives.
+TEST(SectionsJson, AgreeWithTheTextOnTheExamples) {
+  for (const char *name : {"overview.obj", "formats.obj", "segments.obj", "library.obj"}) {
+    ProgramRun text = listing({"--sections", "-w", name}, kExamples);
+    ProgramRun run = listing({"--sections", "-w", "--format=json", name}, kExamples);
+    ASSERT_EQ(run.status, 0) << name;
+    json file = parsed(run.out)["files"][0];
+    EXPECT_EQ(file["file"], name);
+    EXPECT_EQ(file["bytes"], file_text(example(name)).size()) << name;
+    EXPECT_EQ(file["error"], nullptr) << name;
+    std::string lines = kSectionsTitle;
+    for (const json &piece : file["sections"]) {
+      char line[96];
+      auto field = [](const json &value, const char *format) {
+        char text[16] = "-";
+        if (!value.is_null()) std::snprintf(text, sizeof text, format, value.get<unsigned>());
+        return std::string(text);
+      };
+      std::snprintf(line, sizeof line, "0x%04X      %-6s  %-7s  %5s  %5d", piece["offset"].get<unsigned>(),
+                    piece["kind"].get<std::string>().c_str(), field(piece["address"], "%04X").c_str(),
+                    field(piece["count"], "%u").c_str(), piece["held"].get<int>());
+      lines += line + (piece.contains("name") ? "  " + piece["name"].get<std::string>() : "") + "\n";
+    }
+    EXPECT_EQ(text.out.substr(0, text.out.rfind(name)), lines) << name;
+  }
+}
+
 TEST(SectionsJson, ReportTheFileThatFailed) {
   std::string directory = fresh_directory();
   struct Case {
