@@ -41,7 +41,8 @@ char *escaped_label(const char *label, bool *changed) {
   char *copy = static_cast<char *>(malloc(length + 1));
   if (copy == NULL) return NULL;
   char *end = copy;
-  for (const char *byte = label; *byte != '\0'; ++byte) end += show_byte(static_cast<unsigned char>(*byte), end);
+  for (const char *byte = label; *byte != '\0'; ++byte)
+    end += show_byte(static_cast<unsigned char>(*byte), end);
   *end = '\0';
   return copy;
 }

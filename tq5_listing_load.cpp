@@ -93,8 +93,8 @@ ListingStatus listing_failure(FILE *err, const char *file, const char *reason) {
   return kFailed;
 }
 
-ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory, SectionsView *sections,
-                           FILE *err) {
+ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
+                           SectionsView *sections, FILE *err) {
   for (int i = 0; i < options.object_count; ++i) {
     ObjectReading reading = {&options, options.objects[i], err, sections, FileSummary()};
     char reason[320];

@@ -16,7 +16,7 @@ ListingStatus listing_failure(FILE *err, const char *file, const char *reason);
 // irregular pieces on `err` (unless -w) and telling `sections` (unless null)
 // every piece read. Stops at the first file that fails to load, or that
 // draws a warning with --strict, after reporting it.
-ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory, SectionsView *sections,
-                           FILE *err);
+ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
+                           SectionsView *sections, FILE *err);
 
 #endif

@@ -51,10 +51,10 @@ typedef enum {
 
 typedef struct {
   tq5_section_kind kind;
-  long offset;      /* byte offset in the file of its first byte */
-  long size;        /* bytes it takes up, up to where it ends or the file does */
-  uint16_t first;   /* the header word; the first stray word; the lone byte */
-  int has_address;  /* code, data, symbol: 0 when the file ends before the address */
+  long offset;     /* byte offset in the file of its first byte */
+  long size;       /* bytes it takes up, up to where it ends or the file does */
+  uint16_t first;  /* the header word; the first stray word; the lone byte */
+  int has_address; /* code, data, symbol: 0 when the file ends before the address */
   uint16_t address;
   int has_count;    /* code, data, symbol: 0 when the file ends before the count */
   uint16_t count;   /* words (code, data) or name bytes (symbol) declared */

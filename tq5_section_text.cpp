@@ -44,7 +44,8 @@ static void describe_short_symbol(const tq5_section *section, char *text, size_t
   if (!section->has_address)
     snprintf(text, size, "symbol section cut short before its address; symbol dropped");
   else if (!section->has_count)
-    snprintf(text, size, "symbol at %04X cut short before its name's length; symbol dropped", section->address);
+    snprintf(text, size, "symbol at %04X cut short before its name's length; symbol dropped",
+             section->address);
   else
     snprintf(text, size, "symbol at %04X declares a name of %u byte%s, the file holds %ld; symbol dropped",
              section->address, section->count, plural(section->count), section->held);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../tools/object_writer.h"
+#include "../tools/bench_image.h"
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
 #include "tq5_loader.h"

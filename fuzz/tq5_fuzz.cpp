@@ -51,8 +51,8 @@ struct Reading {
   long next = 0;  // where the next piece must start
   bool tiled = true;
   std::vector<bool> held = std::vector<bool>(65536);  // the addresses of the words held
-  std::map<uint16_t, std::string> labels;   // the label each symbol left
-  bool last_unlabelled = false;             // the last piece is a complete symbol that labelled nothing
+  std::map<uint16_t, std::string> labels;             // the label each symbol left
+  bool last_unlabelled = false;  // the last piece is a complete symbol that labelled nothing
 };
 
 void observe(const tq5_section *piece, void *context) {
@@ -179,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (memory->buckets[i] != NULL || segments <= 256) print_bucket(memory, i, null_stream);
   if (plain && size >= 5) {
     // The range comes from the file's own first bytes.
-    uint32_t a = static_cast<uint32_t>(data[1] << 8 | data[2]), b = static_cast<uint32_t>(data[3] << 8 | data[4]);
+    uint32_t a = static_cast<uint32_t>(data[1] << 8 | data[2]),
+             b = static_cast<uint32_t>(data[3] << 8 | data[4]);
     check_range(memory, a < b ? a : b, (a < b ? b : a) + 1);
   }
   if (shape & 32) check_disassemble_all(memory);

@@ -46,7 +46,8 @@ const Malformed kMalformed[] = {
     {"code section holding fewer words than it declares",
      bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x05, 0x12, 0x83, 0x12, 0x8B}),
      {"byte 0x0000: code section at 3000 declares 5 words, the file holds 2; 2 loaded"},
-     kHeader + "           3000        1283         ADD R1 R2 R3\n           3001        128B         MUL R1 R2 R3\n"},
+     kHeader + "           3000        1283         ADD R1 R2 R3\n           3001        128B         MUL R1 "
+               "R2 R3\n"},
     {"data section ending inside a word",
      kOverview + bytes_of({0xDA, 0xDA, 0x00, 0x10, 0x00, 0x02, 0x00, 0x40, 0x00}),
      {"byte 0x0016: data section at 0010 declares 2 words, the file holds 1; 1 loaded"},
@@ -93,14 +94,16 @@ const Malformed kMalformed[] = {
      {"byte 0x0000: word 7777 is no section header; passed over",
       "byte 0x0018: symbol at 0002 has a zero byte in its name; the label is the 0 bytes before it",
       "byte 0x001F: code section at 0003 declares 2 words, the file holds 1; 1 loaded"},
-     kHeader + "MAIN0000        1234         ADD R1 R0 #-12\n           0001        5678         AND R3 R1 #-8\n" +
+     kHeader +
+         "MAIN0000        1234         ADD R1 R0 #-12\n           0001        5678         AND R3 R1 #-8\n" +
          "0002        9ABC         \n           0003        5000         \n"},
 };
 
 // Files that use the format as it is meant: no warning.
 const Malformed kRegular[] = {
     {"wrap-around, a count of 0, an empty name, a replaced word and label",
-     bytes_of({0xDA, 0xDA, 0xFF, 0xFF, 0x00, 0x02, 0x11, 0x11, 0x22, 0x22, 0xCA, 0xDE, 0x00, 0x05, 0x00, 0x00}) +
+     bytes_of(
+         {0xDA, 0xDA, 0xFF, 0xFF, 0x00, 0x02, 0x11, 0x11, 0x22, 0x22, 0xCA, 0xDE, 0x00, 0x05, 0x00, 0x00}) +
          bytes_of({0xC3, 0xB7, 0xFF, 0xFF, 0x00, 0x00, 0xC3, 0xB7, 0x00, 0x00, 0x00, 0x01, 'A'}) +
          bytes_of({0xC3, 0xB7, 0x00, 0x00, 0x00, 0x01, 'B', 0xCA, 0xDE, 0x00, 0x00, 0x00, 0x01, 0x33, 0x33}),
      {},
@@ -109,7 +112,8 @@ const Malformed kRegular[] = {
 
 std::string warning_lines(const std::string &path, const std::vector<std::string> &warnings) {
   std::string lines;
-  for (const std::string &warning : warnings) lines += "tq5_listing: " + path + ": warning: " + warning + "\n";
+  for (const std::string &warning : warnings)
+    lines += "tq5_listing: " + path + ": warning: " + warning + "\n";
   return lines;
 }
 
@@ -136,8 +140,10 @@ TEST(Warnings, NameWhatIsIrregularAndChangeNothingElse) {
     const size_t count = c.warnings.size();
     EXPECT_EQ(strict.status, count == 0 ? 0 : 1) << "case " << c.name;
     EXPECT_EQ(strict.out, "") << "case " << c.name;
-    EXPECT_EQ(strict.err, count == 0 ? "" : warnings + "tq5_listing: in.obj: malformed object file (" +
-                                                std::to_string(count) + (count == 1 ? " warning)\n" : " warnings)\n"))
+    EXPECT_EQ(strict.err, count == 0
+                              ? ""
+                              : warnings + "tq5_listing: in.obj: malformed object file (" +
+                                    std::to_string(count) + (count == 1 ? " warning)\n" : " warnings)\n"))
         << "case " << c.name;
     EXPECT_EQ(file_text(directory + "/out.lst"), count == 0 ? c.listing : "") << "case " << c.name;
     struct stat never;
@@ -181,39 +187,35 @@ TEST(Sections, ShowWhatTheLoaderReadFromTheExamples) {
     std::string err;
   } cases[] = {
       {{"overview.obj"},
-       kSectionsTitle +
-           "0x0000      code    0000         3      3\n"
-           "0x000C      symbol  0000         4      4  MAIN\n"
-           "overview.obj: 2 sections, 3 words, 1 symbol, 0 warnings\n",
+       kSectionsTitle + "0x0000      code    0000         3      3\n"
+                        "0x000C      symbol  0000         4      4  MAIN\n"
+                        "overview.obj: 2 sections, 3 words, 1 symbol, 0 warnings\n",
        ""},
       {{"formats.obj"},
-       kSectionsTitle +
-           "0x0000      code    3000        14     14\n"
-           "0x0022      data    4000         3      3\n"
-           "0x002E      symbol  3000         5      5  START\n"
-           "0x0039      symbol  3004         4      4  LOOP\n"
-           "0x0043      symbol  300C         3      3  END\n"
-           "0x004C      symbol  4000         5      5  TABLE\n"
-           "formats.obj: 6 sections, 17 words, 4 symbols, 0 warnings\n",
+       kSectionsTitle + "0x0000      code    3000        14     14\n"
+                        "0x0022      data    4000         3      3\n"
+                        "0x002E      symbol  3000         5      5  START\n"
+                        "0x0039      symbol  3004         4      4  LOOP\n"
+                        "0x0043      symbol  300C         3      3  END\n"
+                        "0x004C      symbol  4000         5      5  TABLE\n"
+                        "formats.obj: 6 sections, 17 words, 4 symbols, 0 warnings\n",
        ""},
       {{"segments.obj"},
-       kSectionsTitle +
-           "0x0000      data    FFFE         4      4\n"
-           "0x000E      stray   -            -      1\n"
-           "0x0010      code    8000         3      3\n"
-           "0x001C      symbol  FFFE         3      3  TOP\n"
-           "0x0025      symbol  0001         6      6  BOTTOM\n"
-           "segments.obj: 5 sections, 7 words, 2 symbols, 1 warning\n",
+       kSectionsTitle + "0x0000      data    FFFE         4      4\n"
+                        "0x000E      stray   -            -      1\n"
+                        "0x0010      code    8000         3      3\n"
+                        "0x001C      symbol  FFFE         3      3  TOP\n"
+                        "0x0025      symbol  0001         6      6  BOTTOM\n"
+                        "segments.obj: 5 sections, 7 words, 2 symbols, 1 warning\n",
        segments_warning("segments.obj")},
       {{"library.obj", "labels.obj"},
-       kSectionsTitle +
-           "0x0000      code    0100         4      4\n"
-           "library.obj: 1 section, 4 words, 0 symbols, 0 warnings\n"
-           "0x0000      code    0101         1      1\n"
-           "0x0008      symbol  0100         5      5  ENTRY\n"
-           "0x0013      symbol  0101         7      7  PATCHED\n"
-           "0x0020      symbol  0103         4      4  EXIT\n"
-           "labels.obj: 4 sections, 1 word, 3 symbols, 0 warnings\n",
+       kSectionsTitle + "0x0000      code    0100         4      4\n"
+                        "library.obj: 1 section, 4 words, 0 symbols, 0 warnings\n"
+                        "0x0000      code    0101         1      1\n"
+                        "0x0008      symbol  0100         5      5  ENTRY\n"
+                        "0x0013      symbol  0101         7      7  PATCHED\n"
+                        "0x0020      symbol  0103         4      4  EXIT\n"
+                        "labels.obj: 4 sections, 1 word, 3 symbols, 0 warnings\n",
        ""},
   };
   for (const Case &c : cases) {
@@ -247,14 +249,15 @@ TEST(Sections, ShowMalformedFilesAndStopAtAFailure) {
   EXPECT_EQ(run.err, "");
   // A failing file shows what was read up to the failure and fails as
   // always; the files after it are not read.
-  ProgramRun failing = listing({"--sections", "-w", "every.obj", example("labels.obj"), "short.obj"}, directory);
+  ProgramRun failing =
+      listing({"--sections", "-w", "every.obj", example("labels.obj"), "short.obj"}, directory);
   EXPECT_EQ(failing.status, 1);
   EXPECT_EQ(failing.out, kSectionsTitle + every +
                              "0x0000      code    0101         1      1\n"
                              "0x0008      symbol  0100         5      5  ENTRY\n"
                              "for_symbol malloc fails");
-  EXPECT_EQ(failing.err,
-            "tq5_listing: " + example("labels.obj") + ": a symbol names an address that no code or data section filled\n");
+  EXPECT_EQ(failing.err, "tq5_listing: " + example("labels.obj") +
+                             ": a symbol names an address that no code or data section filled\n");
 }
 
 // The JSON document in `text`, or a failure that names the text.
@@ -272,13 +275,15 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
   write_file(directory + "/every.obj", kMalformed[std::size(kMalformed) - 1].bytes);
   // Names of every awkward kind: an escape sequence, a byte that is no
   // UTF-8, UTF-8 itself, a quote and a backslash; then a lone byte.
-  write_file(directory + "/names.obj", kOverview + bytes_of({0xC3, 0xB7, 0x00, 0x01, 0x00, 0x0B, 0x1B, '[', '3', '1',
-                                                             'm', 0xFF, 0xC3, 0xA9, '"', '\\', 0xE2, 0xCA}));
-  ProgramRun run = listing({"--sections", "--format=json", example("segments.obj"), "every.obj", "names.obj"},
-                           directory);
+  write_file(directory + "/names.obj",
+             kOverview + bytes_of({0xC3, 0xB7, 0x00, 0x01, 0x00, 0x0B, 0x1B, '[', '3', '1', 'm', 0xFF, 0xC3,
+                                   0xA9, '"', '\\', 0xE2, 0xCA}));
+  ProgramRun run =
+      listing({"--sections", "--format=json", example("segments.obj"), "every.obj", "names.obj"}, directory);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(parsed(run.out), json::parse(R"json({"files": [
-    {"file": ")json" + example("segments.obj") + R"json(", "bytes": 49, "sections": [
+    {"file": ")json" + example("segments.obj") +
+                                         R"json(", "bytes": 49, "sections": [
       {"offset": 0, "kind": "data", "address": 65534, "count": 4, "held": 4},
       {"offset": 14, "kind": "stray", "address": null, "count": null, "held": 1},
       {"offset": 16, "kind": "code", "address": 32768, "count": 3, "held": 3},
@@ -305,7 +310,8 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
      "error": null}]})json"));
   EXPECT_EQ(run.err, segments_warning(example("segments.obj")) +
                          warning_lines("every.obj", kMalformed[std::size(kMalformed) - 1].warnings) +
-                         warning_lines("names.obj", {"byte 0x0027: lone byte CA after the last whole word; passed over"}));
+                         warning_lines("names.obj",
+                                       {"byte 0x0027: lone byte CA after the last whole word; passed over"}));
 }
 
 // For every shipped example the JSON gives what the text gives.
@@ -349,7 +355,8 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
           {"offset": 0, "kind": "code", "address": 257, "count": 1, "held": 1},
           {"offset": 8, "kind": "symbol", "address": 256, "count": 5, "held": 5, "name": "ENTRY"}],
           "warnings": [], "error": "a symbol names an address that no code or data section filled"}]})json",
-       "tq5_listing: " + example("labels.obj") + ": a symbol names an address that no code or data section filled\n"},
+       "tq5_listing: " + example("labels.obj") +
+           ": a symbol names an address that no code or data section filled\n"},
       {"missing file after a good one",
        {example("overview.obj"), "missing.obj", example("formats.obj")},
        R"json({"files": [{"file": ")json" + example("overview.obj") + R"json(", "bytes": 22, "sections": [
@@ -373,7 +380,8 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
            ": malformed object file (1 warning)\n"},
       {"directory",
        {directory},
-       R"json({"files": [{"file": ")json" + directory + R"json(", "bytes": null, "sections": [], "warnings": [],
+       R"json({"files": [{"file": ")json" + directory +
+           R"json(", "bytes": null, "sections": [], "warnings": [],
           "error": "cannot read: Is a directory"}]})json",
        "tq5_listing: " + directory + ": cannot read: Is a directory\n"},
   };

@@ -55,7 +55,8 @@ TEST(Table, ListsARangeBucketByBucket) {
                 "           0003        1003         \n"
                 "           0002        1002         \n"
                 "           0004        1004         \n");
-  EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(table.t, 0, 0x10000, out); }), table.listing());
+  EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(table.t, 0, 0x10000, out); }),
+            table.listing());
   EXPECT_EQ(written_to_stream([&](FILE *out) { print_table_range(table.t, 6, 0x10000, out); }), kHeader);
   EXPECT_EQ(hash_calls, 0);
   Table empty(4, to_zero);

@@ -1,4 +1,4 @@
-// tq5_listing and the object-file tool, run as a user runs them.
+// tq5_listing, run as a user runs it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,52 +11,6 @@
 #include "run_program.h"
 
 namespace {
-
-TEST(Examples, TextFormMakesTheShippedObjectFile) {
-  std::string directory = fresh_directory();
-  for (const char *name : {"overview", "formats", "segments", "library", "labels"}) {
-    ProgramRun run = run_program({kObjmake, example(std::string(name) + ".tq5"), "made.obj"}, directory);
-    EXPECT_EQ(run.status, 0) << "example " << name << ": " << run.err;
-    EXPECT_EQ(file_text(directory + "/made.obj"), file_text(example(std::string(name) + ".obj")))
-        << "example " << name;
-  }
-}
-
-TEST(Objmake, TranslatesTheTextForm) {
-  std::string directory = fresh_directory();
-  struct Case {
-    const char *name;
-    std::string text;
-    int status;
-    std::string object;  // the bytes written; nothing on an error
-    std::string err;
-  } cases[] = {
-      // valid
-      {"empty", "# nothing\n", 0, "", ""},
-      {"sections and raw bytes",
-       "data FFFF\n  1 A2b3   # two words\ncode 0\nsymbol 10 TWO WORDS \nsymbol 11\nraw CADE 7f\n", 0,
-       std::string("\xDA\xDA\xFF\xFF\x00\x02\x00\x01\xA2\xB3\xCA\xDE\x00\x00\x00\x00", 16) +
-           std::string("\xC3\xB7\x00\x10\x00\x09TWO WORDS\xC3\xB7\x00\x11\x00\x00\xCA\xDE\x7F", 24),
-       ""},
-      // invalid
-      {"word outside a section", "1234\n", 1, "", "tq5_objmake: in.tq5: line 1: unexpected '1234'\n"},
-      {"not hexadecimal", "code 0\n  12G4\n", 1, "", "tq5_objmake: in.tq5: line 2: unexpected '12G4'\n"},
-      {"five digits", "code 0\n  12345\n", 1, "", "tq5_objmake: in.tq5: line 2: unexpected '12345'\n"},
-      {"raw odd width", "raw 123\n", 1, "", "tq5_objmake: in.tq5: line 1: unexpected '123'\n"},
-      {"missing address", "\ncode\n", 1, "", "tq5_objmake: in.tq5: line 2: expected an address\n"},
-  };
-  for (const Case &c : cases) {
-    {
-      std::ofstream text(directory + "/in.tq5", std::ios::binary);
-      text << c.text;
-    }
-    std::remove((directory + "/out.obj").c_str());
-    ProgramRun run = run_program({kObjmake, "in.tq5", "out.obj"}, directory);
-    EXPECT_EQ(run.status, c.status) << "case " << c.name;
-    EXPECT_EQ(run.err, c.err) << "case " << c.name;
-    EXPECT_EQ(file_text(directory + "/out.obj"), c.object) << "case " << c.name;
-  }
-}
 
 TEST(Examples, ListingMatchesTheShippedOne) {
   struct Case {
@@ -248,7 +202,8 @@ TEST(Listing, RunsOutOfMemoryCleanly) {
     int failures = 0;
     for (int k = 1; k < 1000; ++k) {
       const std::string name = view[0] + ", from allocation " + std::to_string(k);
-      ProgramRun run = run_program(argv, "/tmp", {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
+      ProgramRun run =
+          run_program(argv, "/tmp", {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
       if (run.status == 0) {
         EXPECT_EQ(run.out, expected.out) << name;
         EXPECT_EQ(run.err, expected.err) << name;

@@ -50,7 +50,8 @@ std::string piece_text(const tq5_section &piece) {
   if (piece.has_count) out += " N=" + std::to_string(piece.count);
   out += " held=" + std::to_string(piece.held);
   if (piece.kind == TQ5_SYMBOL_SECTION && piece.has_count)
-    out += " '" + std::string(piece.name, static_cast<size_t>(piece.held)) + "'" + (piece.labelled ? " labelled" : "");
+    out += " '" + std::string(piece.name, static_cast<size_t>(piece.held)) + "'" +
+           (piece.labelled ? " labelled" : "");
   return out;
 }
 
@@ -61,11 +62,13 @@ void record_piece(const tq5_section *piece, void *pieces) {
 // Parses `bytes` into `table` (null: the layout alone) with parse_file, or
 // with parse_file_observed into `pieces`; closes the stream if the parse
 // left it open.
-Loaded load_into(tq5_memory_segmented *table, const Bytes &bytes, std::vector<std::string> *pieces = nullptr) {
+Loaded load_into(tq5_memory_segmented *table, const Bytes &bytes,
+                 std::vector<std::string> *pieces = nullptr) {
   int descriptors = open_descriptors();
   FILE *file = open_object(bytes);
   StdoutCapture out;
-  int result = pieces != nullptr ? parse_file_observed(file, table, record_piece, pieces) : parse_file(file, table);
+  int result =
+      pieces != nullptr ? parse_file_observed(file, table, record_piece, pieces) : parse_file(file, table);
   Loaded loaded{result, out.finish(), open_descriptors() == descriptors};
   if (!loaded.closed) std::fclose(file);
   return loaded;
@@ -212,7 +215,8 @@ TEST(ParseFile, LongestNameIsTakenWhole) {
   std::string name(65535, 'N');
   name[0] = 'L';
   Table table(1, to_zero);
-  Loaded loaded = load_into(table.t, kOverview + Bytes{0xC3, 0xB7, 0x00, 0x02, 0xFF, 0xFF} + text_bytes(name));
+  Loaded loaded =
+      load_into(table.t, kOverview + Bytes{0xC3, 0xB7, 0x00, 0x02, 0xFF, 0xFF} + text_bytes(name));
   EXPECT_EQ(loaded.result, 0);
   EXPECT_TRUE(loaded.closed);
   EXPECT_EQ(search_tbl_by_address(table.t, 2)->label, name);
@@ -273,9 +277,15 @@ TEST(ParseFileObserved, TellsEveryPieceOfTheFile) {
     std::vector<std::string> pieces;
   } cases[] = {
       // regular sections
-      {"code and symbol", kOverview, 0, {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled"}},
+      {"code and symbol",
+       kOverview,
+       0,
+       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled"}},
       {"empty file", {}, 0, {}},
-      {"data section wraps", {0xDA, 0xDA, 0xFF, 0xFF, 0x00, 0x01, 0x12, 0x34}, 0, {"data@0+8 A=65535 N=1 held=1"}},
+      {"data section wraps",
+       {0xDA, 0xDA, 0xFF, 0xFF, 0x00, 0x01, 0x12, 0x34},
+       0,
+       {"data@0+8 A=65535 N=1 held=1"}},
       {"count 0 and an empty name",
        Bytes{C, D, 0x00, 0x00, 0x00, 0x00} + kOverview + Bytes{S1, S2, 0x00, 0x01, 0x00, 0x00},
        0,
@@ -290,26 +300,32 @@ TEST(ParseFileObserved, TellsEveryPieceOfTheFile) {
       {"a run of stray words, then a section",
        Bytes{0x12, 0x34, 0x56, 0x78, 0x00, C} + kOverview,
        0,
-       {"stray@0+6 first=1234 held=3", "code@6+12 A=0 N=3 held=3", "symbol@18+10 A=0 N=4 held=4 'MAIN' labelled"}},
+       {"stray@0+6 first=1234 held=3", "code@6+12 A=0 N=3 held=3",
+        "symbol@18+10 A=0 N=4 held=4 'MAIN' labelled"}},
       {"runs on either side of a section",
        Bytes{0x00, 0x01, C, D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x03},
        0,
        {"stray@0+2 first=1 held=1", "code@2+6 A=0 N=0 held=0", "stray@8+4 first=2 held=2"}},
       // the end of the file
       {"lone byte", {C}, 0, {"byte@0+1 first=CA held=1"}},
-      {"stray words, then a lone byte", {0x00, 0x01, 0x02}, 0, {"stray@0+2 first=1 held=1", "byte@2+1 first=2 held=1"}},
+      {"stray words, then a lone byte",
+       {0x00, 0x01, 0x02},
+       0,
+       {"stray@0+2 first=1 held=1", "byte@2+1 first=2 held=1"}},
       {"end in the address", {C, D, 0x00}, 0, {"code@0+3 held=0"}},
       {"end before the count", {C, D, 0x00, 0x10}, 0, {"code@0+4 A=16 held=0"}},
       {"end in a word", {C, D, 0x00, 0x10, 0x00, 0x03, 0x12, 0x34, 0x56}, 0, {"code@0+9 A=16 N=3 held=1"}},
       {"end in a name",
        kOverview + Bytes{S1, S2, 0x00, 0x00, 0x00, 0x05, 'S', 'T', 'A'},
        0,
-       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled", "symbol@22+9 A=0 N=5 held=3 'STA'"}},
+       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled",
+        "symbol@22+9 A=0 N=5 held=3 'STA'"}},
       // a failure
       {"symbol without a row",
        kOverview + Bytes{S1, S2, 0x00, 0x07, 0x00, 0x01, 'X'} + kOverview,
        1,
-       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled", "symbol@22+7 A=7 N=1 held=1 'X'"}},
+       {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled",
+        "symbol@22+7 A=7 N=1 held=1 'X'"}},
   };
   for (const Case &c : cases) {
     Table table(1, to_zero);
@@ -321,7 +337,8 @@ TEST(ParseFileObserved, TellsEveryPieceOfTheFile) {
 }
 
 TEST(ParseFileObserved, PiecesTileTheFile) {
-  const Bytes file = kOverview + Bytes{0x00, 0x01, 0x02, 0xDA, 0xDA, 0x00, 0x08, 0x00, 0x02, 0x12, 0x34, 0x56};
+  const Bytes file =
+      kOverview + Bytes{0x00, 0x01, 0x02, 0xDA, 0xDA, 0x00, 0x08, 0x00, 0x02, 0x12, 0x34, 0x56};
   for (size_t size = 0; size <= file.size(); ++size) {
     struct Tiling {
       long next = 0;

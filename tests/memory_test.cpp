@@ -238,10 +238,14 @@ TEST(PrintList, WritesTheListingTextExactly) {
        {{0x00A0, 0xBEEF, "%s%n%x", nullptr}},
        "%s%n%x00A0        BEEF         \n"},
       // texts that a caller set, longer than the disassembler's
-      {"assembly text just fitting the line", {{7, 7, nullptr, kLong63.c_str()}},
+      {"assembly text just fitting the line",
+       {{7, 7, nullptr, kLong63.c_str()}},
        "           0007        0007         " + kLong63 + "\n"},
-      {"assembly text one longer", {{7, 7, "L", kLong64.c_str()}}, "L0007        0007         " + kLong64 + "\n"},
-      {"assembly text of a page", {{7, 7, "END", kLong300.c_str()}},
+      {"assembly text one longer",
+       {{7, 7, "L", kLong64.c_str()}},
+       "L0007        0007         " + kLong64 + "\n"},
+      {"assembly text of a page",
+       {{7, 7, "END", kLong300.c_str()}},
        "END        0007        0007         " + kLong300 + "\n"},
       {"four rows, END joins the next row",
        {{0x0000, 0x1234, "MAIN", "ADD R1 R0 #-12"},
@@ -260,7 +264,8 @@ TEST(SearchAddressFrom, FindsTheFirstRowNotBelow) {
   struct Case {
     uint32_t address;
     int found;  // the address found, or -1 for none
-  } cases[] = {{0, 0x0000}, {1, 0x0010}, {0x10, 0x0010}, {0x12, 0xFFFF}, {0xFFFF, 0xFFFF}, {0x10000, -1}, {0xFFFFFFFF, -1}};
+  } cases[] = {{0, 0x0000},      {1, 0x0010},   {0x10, 0x0010},  {0x12, 0xFFFF},
+               {0xFFFF, 0xFFFF}, {0x10000, -1}, {0xFFFFFFFF, -1}};
   for (const Case &c : cases) {
     row_of_memory *row = search_address_from(list.head, c.address);
     EXPECT_EQ(row == nullptr ? -1 : row->address, c.found) << "address " << c.address;
@@ -290,7 +295,8 @@ TEST(PrintListRange, WritesTheLinesOfTheRowsInTheRange) {
   List list;
   fill(list, rows);
   for (const Case &c : cases)
-    EXPECT_EQ(written_to_stream([&](FILE *out) { print_list_range(list.head, c.start, c.stop, out); }), c.text)
+    EXPECT_EQ(written_to_stream([&](FILE *out) { print_list_range(list.head, c.start, c.stop, out); }),
+              c.text)
         << "range " << c.start << " to " << c.stop;
   EXPECT_EQ(written_to_stream([](FILE *out) { print_list_range(nullptr, 0, 1, out); }), "The head is NULL.");
 }

@@ -24,27 +24,36 @@ TEST(JsonString, IsValidJsonWhateverTheBytes) {
       // valid UTF-8 passes through
       {"plain", "MAIN", "\"MAIN\"", "MAIN"},
       {"empty", "", "\"\"", ""},
-      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"",
-       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"highest code point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\"", "\xF4\x8F\xBF\xBF"},
       {"DEL passes", "\x7F", "\"\x7F\"", "\x7F"},
       // what JSON escapes
       {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\c"},
-      {"control bytes", "\x00\x01\t\n\r\x1B\x1F"s, "\"\\u0000\\u0001\\t\\n\\r\\u001b\\u001f\"", "\x00\x01\t\n\r\x1B\x1F"s},
+      {"control bytes", "\x00\x01\t\n\r\x1B\x1F"s, "\"\\u0000\\u0001\\t\\n\\r\\u001b\\u001f\"",
+       "\x00\x01\t\n\r\x1B\x1F"s},
       // bytes that are no UTF-8: one U+FFFD each
       {"lone continuation", "\x80", "\"\xEF\xBF\xBD\"", "\xEF\xBF\xBD"},
-      {"byte FF", "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\"", "a\xEF\xBF\xBD" "b"},
+      {"byte FF",
+       "a\xFF"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\"",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"overlong two bytes", "\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"overlong three bytes", "\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"surrogate", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"sequence cut by the end", "x\xE2\x82", "\"x\xEF\xBF\xBD\xEF\xBF\xBD\"", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"sequence cut by a quote", "\xE2\"", "\"\xEF\xBF\xBD\\\"\"", "\xEF\xBF\xBD\""},
   };
   for (const Case &c : cases) {
-    std::string written = written_to_stream([&](FILE *out) { write_json_string(out, c.bytes.data(), c.bytes.size()); });
+    std::string written =
+        written_to_stream([&](FILE *out) { write_json_string(out, c.bytes.data(), c.bytes.size()); });
     EXPECT_EQ(written, c.written) << "case " << c.name;
     EXPECT_EQ(nlohmann::json::parse(written).get<std::string>(), c.decoded) << "case " << c.name;
   }
@@ -71,9 +80,11 @@ TEST(Labels, EscapedForATerminal) {
       {"\xC3\xA9\x80\xFF", "\xC3\xA9\x80\xFF"},  // bytes from 0x80 on stay
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(written_to_stream([&](FILE *out) { write_label(out, c.label.data(), c.label.size(), true); }), c.shown)
+    EXPECT_EQ(written_to_stream([&](FILE *out) { write_label(out, c.label.data(), c.label.size(), true); }),
+              c.shown)
         << "label " << c.label;
-    EXPECT_EQ(written_to_stream([&](FILE *out) { write_label(out, c.label.data(), c.label.size(), false); }), c.label)
+    EXPECT_EQ(written_to_stream([&](FILE *out) { write_label(out, c.label.data(), c.label.size(), false); }),
+              c.label)
         << "label " << c.label;
     bool changed = true;
     char *copy = escaped_label(c.label.c_str(), &changed);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "../tools/object_writer.h"
 #include "alloc_injector.h"
 #include "capture.h"
 #include "object_file.h"
@@ -14,6 +13,7 @@
 #include "tables.h"
 #include "tq5_disassembler.h"
 #include "tq5_loader.h"
+#include "tq5_object_writer.h"
 
 namespace {
 

@@ -30,7 +30,8 @@ TEST(AddressRange, ShowsExactlyTheLinesOfItsWords) {
   } cases[] = {
       {"inside one segment",
        {"--start-address=3004", "--stop-address=3006", "formats.obj"},
-       kHeader + "LOOP3004        14F0         ADD R2 R3 #-16\n           3005        1E2F         ADD R7 R0 #15\n"},
+       kHeader + "LOOP3004        14F0         ADD R2 R3 #-16\n           3005        1E2F         ADD R7 R0 "
+                 "#15\n"},
       {"0x and lower case",
        {"--start-address", "0x300b", "--stop-address", "0X300C", "formats.obj"},
        kHeader + "           300B        5FFF         AND R7 R7 #-1\n"},
@@ -42,16 +43,21 @@ TEST(AddressRange, ShowsExactlyTheLinesOfItsWords) {
        kHeader + "END        300C        0000                    300D        1000         \n"},
       {"across segments, in address order",
        {"--segments", "16", "--start-address=1", "--stop-address=8002", "segments.obj"},
-       kHeader + "BOTTOM0001        5FDF         XOR R7 R7 R7\n           8000        5000         AND R0 R0 R0\n"
-                 "           8001        5001         AND R0 R0 R1\n"},
+       kHeader +
+           "BOTTOM0001        5FDF         XOR R7 R7 R7\n           8000        5000         AND R0 R0 R0\n"
+           "           8001        5001         AND R0 R0 R1\n"},
       {"at the edge of a segment",
        {"--segments", "2", "--start-address=7FFF", "--stop-address=8001", "segments.obj"},
        kHeader + "           8000        5000         AND R0 R0 R0\n"},
       {"the top word",
        {"--start-address=FFFF", "segments.obj"},
        kHeader + "           FFFF        5555         \n"},
-      {"the bottom word", {"--stop-address=1", "segments.obj"}, kHeader + "           0000        1FC7         ADD R7 R7 R7\n"},
-      {"the defaults given", {"--start-address=0", "--stop-address=10000", "formats.obj"}, file_text(example("formats.lst"))},
+      {"the bottom word",
+       {"--stop-address=1", "segments.obj"},
+       kHeader + "           0000        1FC7         ADD R7 R7 R7\n"},
+      {"the defaults given",
+       {"--start-address=0", "--stop-address=10000", "formats.obj"},
+       file_text(example("formats.lst"))},
       // empty ranges: the header line alone
       {"between the words", {"--start-address=2", "--stop-address=8000", "segments.obj"}, kHeader},
       {"above every word", {"--start-address=FFFF", "formats.obj"}, kHeader},
@@ -62,7 +68,8 @@ TEST(AddressRange, ShowsExactlyTheLinesOfItsWords) {
       {"segment without words in the range",
        {"--segments", "16", "--segment", "15", "--stop-address=FFFE", "segments.obj"},
        ""},
-      {"empty segment", {"--segments", "16", "--segment", "3", "--start-address=3000", "segments.obj"},
+      {"empty segment",
+       {"--segments", "16", "--segment", "3", "--start-address=3000", "segments.obj"},
        "The head is NULL."},
   };
   for (const Case &c : cases) EXPECT_EQ(shown(c.args), c.out) << "case " << c.name;
@@ -71,12 +78,15 @@ TEST(AddressRange, ShowsExactlyTheLinesOfItsWords) {
 // The range listing of [a, b) is the full listing's lines of those words.
 TEST(AddressRange, CutsTheFullListing) {
   const std::string full = file_text(example("formats.lst")).substr(kHeader.size());
-  const std::vector<std::string> bounds = {"0", "2FFF", "3000", "3001", "300C", "300D", "300E", "4002", "4003", "10000"};
+  const std::vector<std::string> bounds = {"0",    "2FFF", "3000", "3001", "300C",
+                                           "300D", "300E", "4002", "4003", "10000"};
   for (size_t a = 0; a + 1 < bounds.size(); ++a)
     for (size_t b = a + 1; b < bounds.size(); ++b) {
-      std::string part = shown({"--start-address=" + bounds[a], "--stop-address=" + bounds[b], "formats.obj"});
+      std::string part =
+          shown({"--start-address=" + bounds[a], "--stop-address=" + bounds[b], "formats.obj"});
       ASSERT_EQ(part.substr(0, kHeader.size()), kHeader);
-      EXPECT_NE(full.find(part.substr(kHeader.size())), std::string::npos) << bounds[a] << " to " << bounds[b];
+      EXPECT_NE(full.find(part.substr(kHeader.size())), std::string::npos)
+          << bounds[a] << " to " << bounds[b];
     }
 }
 
@@ -93,7 +103,8 @@ TEST(AddressRange, RefusesBadValues) {
       {"--start-address= 10", "--start-address takes a hexadecimal address from 0 to FFFF, not ' 10'"},
       {"--start-address=12g", "--start-address takes a hexadecimal address from 0 to FFFF, not '12g'"},
       {"--start-address=0x0x1", "--start-address takes a hexadecimal address from 0 to FFFF, not '0x0x1'"},
-      {"--start-address=FFFFFFFFFFFFFFFFF", "--start-address takes a hexadecimal address from 0 to FFFF, not 'FFFFFFFFFFFFFFFFF'"},
+      {"--start-address=FFFFFFFFFFFFFFFFF",
+       "--start-address takes a hexadecimal address from 0 to FFFF, not 'FFFFFFFFFFFFFFFFF'"},
       {"--stop-address=0", "--stop-address takes a hexadecimal address from 1 to 10000, not '0'"},
       {"--stop-address=10001", "--stop-address takes a hexadecimal address from 1 to 10000, not '10001'"},
       {"--stop-address=0x10001", "--stop-address takes a hexadecimal address from 1 to 10000, not '0x10001'"},
@@ -107,7 +118,8 @@ TEST(AddressRange, RefusesBadValues) {
   for (const char *stop : {"3000", "2FFF"}) {
     ProgramRun run = listing({"--start-address=3000", std::string("--stop-address=") + stop, "x.obj"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "tq5_listing: --start-address 3000 is not below --stop-address " + std::string(stop) + "\n" + kHint);
+    EXPECT_EQ(run.err, "tq5_listing: --start-address 3000 is not below --stop-address " + std::string(stop) +
+                           "\n" + kHint);
   }
 }
 
@@ -119,17 +131,24 @@ TEST(Symbols, OneLinePerLabelledWord) {
   } cases[] = {
       {"one file", {"-t", "formats.obj"}, "3000 START\n3004 LOOP\n300C END\n4000 TABLE\n"},
       {"long option, ascending address", {"--syms", "segments.obj"}, "0001 BOTTOM\nFFFE TOP\n"},
-      {"a later file labels an earlier one's words", {"-t", "library.obj", "labels.obj"}, "0100 ENTRY\n0101 PATCHED\n0103 EXIT\n"},
-      {"a later label replaces an earlier one", {"-t", "overview.obj", "formats.obj", "overview.obj"}, "0000 MAIN\n3000 START\n3004 LOOP\n300C END\n4000 TABLE\n"},
+      {"a later file labels an earlier one's words",
+       {"-t", "library.obj", "labels.obj"},
+       "0100 ENTRY\n0101 PATCHED\n0103 EXIT\n"},
+      {"a later label replaces an earlier one",
+       {"-t", "overview.obj", "formats.obj", "overview.obj"},
+       "0000 MAIN\n3000 START\n3004 LOOP\n300C END\n4000 TABLE\n"},
       {"no symbols", {"-t", "library.obj"}, ""},
-      {"range", {"-t", "--start-address=3001", "--stop-address=4000", "formats.obj"}, "3004 LOOP\n300C END\n"},
+      {"range",
+       {"-t", "--start-address=3001", "--stop-address=4000", "formats.obj"},
+       "3004 LOOP\n300C END\n"},
       {"segment", {"-t", "--segments", "2", "--segment", "1", "segments.obj"}, "FFFE TOP\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(shown(c.args), c.out) << "case " << c.name;
   // A later file's symbol on an earlier file's word takes its place.
   std::string directory = fresh_directory();
   write_file(directory + "/relabel.obj", bytes_of({0xC3, 0xB7, 0x30, 0x04, 0x00, 0x04, 'L', 'O', 'O', 'Q'}));
-  EXPECT_EQ(shown({"-t", example("formats.obj"), "relabel.obj"}, directory), "3000 START\n3004 LOOQ\n300C END\n4000 TABLE\n");
+  EXPECT_EQ(shown({"-t", example("formats.obj"), "relabel.obj"}, directory),
+            "3000 START\n3004 LOOQ\n300C END\n4000 TABLE\n");
 }
 
 // The rows as JSON, from the JSON listing.
@@ -141,8 +160,9 @@ json rows_of(std::vector<std::string> args, const std::string &directory = kExam
 TEST(DisassembleAll, GivesEveryInstructionWordItsText) {
   std::string directory = fresh_directory();
   // A branch first: the walk ends at once, so the default listing has no text.
-  write_file(directory + "/branch.obj", bytes_of({0xCA, 0xDE, 0x00, 0x00, 0x00, 0x04, 0x0E, 0x02, 0x12, 0x83,
-                                                 0x9A, 0xBC, 0x5F, 0xFF, 0xDA, 0xDA, 0x20, 0x00, 0x00, 0x01, 0x1F, 0xC7}));
+  write_file(directory + "/branch.obj",
+             bytes_of({0xCA, 0xDE, 0x00, 0x00, 0x00, 0x04, 0x0E, 0x02, 0x12, 0x83, 0x9A,
+                       0xBC, 0x5F, 0xFF, 0xDA, 0xDA, 0x20, 0x00, 0x00, 0x01, 0x1F, 0xC7}));
   EXPECT_EQ(shown({"branch.obj"}, directory), kHeader +
                                                   "           0000        0E02         \n"
                                                   "           0001        1283         \n"
@@ -173,8 +193,9 @@ TEST(DisassembleAll, GivesEveryInstructionWordItsText) {
 
 TEST(Json, ListingAndSymbolsAsDocuments) {
   std::string directory = fresh_directory();
-  write_file(directory + "/names.obj", bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x02, 0x12, 0x83, 0x12, 0x8B, 0xC3, 0xB7,
-                                                0x30, 0x00, 0x00, 0x07, 0x1B, '[', 'm', 0xFF, 0xC3, 0xA9, '\\'}));
+  write_file(directory + "/names.obj",
+             bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x02, 0x12, 0x83, 0x12, 0x8B, 0xC3, 0xB7,
+                       0x30, 0x00, 0x00, 0x07, 0x1B, '[',  'm',  0xFF, 0xC3, 0xA9, '\\'}));
   struct Case {
     const char *name;
     std::vector<std::string> args;
@@ -183,15 +204,20 @@ TEST(Json, ListingAndSymbolsAsDocuments) {
       {"listing", {"names.obj"}, R"json({"rows": [
          {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "assembly": "ADD R1 R2 R3"},
          {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
-      {"symbols", {"-t", "names.obj"}, R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
+      {"symbols",
+       {"-t", "names.obj"},
+       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
       {"range", {"--start-address=3001", "names.obj"}, R"json({"rows": [
          {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
       {"empty range", {"--stop-address=3000", "names.obj"}, R"json({"rows": []})json"},
       {"segment", {"--segments", "16", "--segment", "3", "names.obj"}, R"json({"rows": [
          {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "assembly": "ADD R1 R2 R3"},
          {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
-      {"empty segment", {"--segments", "16", "--segment", "4", "-t", "names.obj"}, R"json({"symbols": []})json"},
-      {"escaping asked for changes no JSON", {"--escape-labels", "-t", "names.obj"},
+      {"empty segment",
+       {"--segments", "16", "--segment", "4", "-t", "names.obj"},
+       R"json({"symbols": []})json"},
+      {"escaping asked for changes no JSON",
+       {"--escape-labels", "-t", "names.obj"},
        R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
       {"sections, then symbols", {"--sections", "-t", "--stop-address=1", example("overview.obj")}, nullptr},
   };
@@ -204,13 +230,14 @@ TEST(Json, ListingAndSymbolsAsDocuments) {
       EXPECT_EQ(document, json::parse(c.document)) << "case " << c.name;
     } else {
       EXPECT_EQ(document["files"].size(), 1u) << "case " << c.name;
-      EXPECT_EQ(document["symbols"], json::parse(R"json([{"address": 0, "name": "MAIN"}])json")) << "case " << c.name;
+      EXPECT_EQ(document["symbols"], json::parse(R"json([{"address": 0, "name": "MAIN"}])json"))
+          << "case " << c.name;
     }
   }
 }
 
-const std::string kEvil = bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x01, 0x12, 0x83, 0xC3, 0xB7, 0x30, 0x00, 0x00, 0x0A,
-                                    0x1B, '[', '3', '1', 'm', 'E', 'V', 'I', 'L', '\\'});
+const std::string kEvil = bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x01, 0x12, 0x83, 0xC3, 0xB7, 0x30, 0x00,
+                                    0x00, 0x0A, 0x1B, '[',  '3',  '1',  'm',  'E',  'V',  'I',  'L',  '\\'});
 
 TEST(TerminalLabels, CannotDriveTheTerminal) {
   std::string directory = fresh_directory();
@@ -227,12 +254,16 @@ TEST(TerminalLabels, CannotDriveTheTerminal) {
       {{"--raw-labels", "evil.obj"}, kHeader + raw + line, kHeader + raw + line},
       {{"--escape-labels", "evil.obj"}, kHeader + escaped + line, kHeader + escaped + line},
       {{"--escape-labels", "--raw-labels", "evil.obj"}, kHeader + raw + line, kHeader + raw + line},
-      {{"--raw-labels", "--escape-labels", "-t", "evil.obj"}, "3000 " + escaped + "\n", "3000 " + escaped + "\n"},
+      {{"--raw-labels", "--escape-labels", "-t", "evil.obj"},
+       "3000 " + escaped + "\n",
+       "3000 " + escaped + "\n"},
       {{"--sections", "evil.obj"},
        "offset      kind    address  count   held  name\n0x0000      code    3000         1      1\n"
-       "0x0008      symbol  3000        10     10  " + escaped + "\nevil.obj: 2 sections, 1 word, 1 symbol, 0 warnings\n",
+       "0x0008      symbol  3000        10     10  " +
+           escaped + "\nevil.obj: 2 sections, 1 word, 1 symbol, 0 warnings\n",
        "offset      kind    address  count   held  name\n0x0000      code    3000         1      1\n"
-       "0x0008      symbol  3000        10     10  " + raw + "\nevil.obj: 2 sections, 1 word, 1 symbol, 0 warnings\n"},
+       "0x0008      symbol  3000        10     10  " +
+           raw + "\nevil.obj: 2 sections, 1 word, 1 symbol, 0 warnings\n"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> argv = {kListing};
@@ -243,7 +274,8 @@ TEST(TerminalLabels, CannotDriveTheTerminal) {
     EXPECT_EQ(shown(c.args, directory), c.elsewhere) << c.args[0];
   }
   // An -o file that is a terminal counts as one.
-  EXPECT_EQ(run_on_terminal({kListing, "-o", "/dev/stdout", "-t", "evil.obj"}, directory).out, "3000 " + escaped + "\n");
+  EXPECT_EQ(run_on_terminal({kListing, "-o", "/dev/stdout", "-t", "evil.obj"}, directory).out,
+            "3000 " + escaped + "\n");
 }
 
 TEST(Usage, NamesAmbiguousAndMisusedOptions) {
@@ -252,9 +284,11 @@ TEST(Usage, NamesAmbiguousAndMisusedOptions) {
     std::string message;
   } cases[] = {
       {{"--seg=4", "x.obj"}, "option '--seg=4' is ambiguous: it could be --segments or --segment"},
-      {{"--st", "x.obj"}, "option '--st' is ambiguous: it could be --start-address, --stop-address or --strict"},
+      {{"--st", "x.obj"},
+       "option '--st' is ambiguous: it could be --start-address, --stop-address or --strict"},
       {{"--s", "x.obj"},
-       "option '--s' is ambiguous: it could be --segments, --segment, --start-address, --stop-address, --syms, "
+       "option '--s' is ambiguous: it could be --segments, --segment, --start-address, --stop-address, "
+       "--syms, "
        "--sections or --strict"},
       {{"--help=yes"}, "option '--help' takes no value"},
       {{"--sy=1", "x.obj"}, "option '--syms' takes no value"},

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "object_writer.h"
+#include "bench_image.h"
 
 int main(int argc, char **argv) {
   char *end = nullptr;

@@ -1,0 +1,85 @@
+// Instructions by name and the text form, in the process: every text the
+// disassembler prints assembles to its word, and the dump of any bytes
+// translates back to them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tq5_assemble.h"
+#include "tq5_disassembler.h"
+#include "tq5_objmake_dump.h"
+#include "tq5_objmake_text.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string lower(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The text written with commas between its operands.
+std::string with_commas(std::string text) {
+  for (size_t at = text.find(' ', text.find(' ') + 1); at != std::string::npos; at = text.find(' ', at + 2))
+    text.replace(at, 1, ", ");
+  return text;
+}
+
+TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
+  long instructions = 0;
+  for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+    char text[17];
+    if (disassemble_word(static_cast<uint16_t>(word), text) == 0) continue;
+    ++instructions;
+    for (const std::string &line :
+         {std::string(text), "  " + lower(text) + "  # a comment", with_commas(text)}) {
+      uint16_t assembled = 0;
+      std::string error;
+      ASSERT_EQ(assemble_instruction(line, &assembled, &error), Instruction::assembled)
+          << line << ": " << error;
+      ASSERT_EQ(assembled, word) << line;
+    }
+  }
+  EXPECT_EQ(instructions, 8192);
+}
+
+TEST(AssembleInstruction, LeavesOtherLinesAlone) {
+  for (const char *line : {"", "  1283 128B", "  ADD", "ADD 1234", "DEAD BEEF", "  # ADD R1 R2 R3",
+                           "code 3000", "ADD #1 R2 R3", "R1 R2 R3"}) {
+    uint16_t word = 0;
+    std::string error;
+    EXPECT_EQ(assemble_instruction(line, &word, &error), Instruction::none) << "'" << line << "'";
+  }
+}
+
+Bytes dump_and_rebuild(const Bytes &object) {
+  std::string text;
+  EXPECT_TRUE(object_to_text(object, text));
+  std::istringstream in(text);
+  Bytes rebuilt;
+  TextError error;
+  EXPECT_TRUE(text_to_object(in, rebuilt, error)) << "line " << error.line << ": " << error.reason << " in\n"
+                                                  << text;
+  return rebuilt;
+}
+
+// Every cut of a file that holds each kind of piece, and every word in
+// header position, come back byte for byte.
+TEST(DumpText, RebuildsEveryCutOfAFile) {
+  const Bytes file = {0x00, 0x42, 0xCA, 0xDE, 0x30, 0x00, 0x00, 0x02, 0x12, 0x83, 0x9A, 0xBC, 0xC3, 0xB7,
+                      0x30, 0x00, 0x00, 0x03, 'A',  '#',  'B',  0xC3, 0xB7, 0x30, 0x01, 0x00, 0x02, 'O',
+                      'K',  0xDA, 0xDA, 0xFF, 0xFF, 0x00, 0x02, 0x00, 0x40, 0x50, 0x00, 0x11};
+  for (size_t size = 0; size <= file.size(); ++size) {
+    Bytes cut(file.begin(), file.begin() + static_cast<long>(size));
+    EXPECT_EQ(dump_and_rebuild(cut), cut) << "size " << size;
+  }
+  for (uint32_t word = 0; word <= 0xFFFF; word += 7) {
+    Bytes stray = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word), 0xAB};
+    EXPECT_EQ(dump_and_rebuild(stray), stray) << "word " << word;
+  }
+}
+
+}  // namespace

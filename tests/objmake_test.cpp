@@ -1,0 +1,242 @@
+// tq5_objmake, run as a user runs it: the text form, instructions by name,
+// and --dump, whose text rebuilds any object file byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "programs.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kObjmakeHint = "Try 'tq5_objmake --help' for more information.\n";
+
+ProgramRun objmake(std::vector<std::string> args, const std::string &directory,
+                   const std::string &input = "") {
+  args.insert(args.begin(), kObjmake);
+  return run_with_input(args, directory, input);
+}
+
+TEST(Examples, TextFormMakesTheShippedObjectFile) {
+  std::string directory = fresh_directory();
+  for (const char *name : {"overview", "formats", "segments", "library", "labels"}) {
+    ProgramRun run = objmake({example(std::string(name) + ".tq5"), "made.obj"}, directory);
+    EXPECT_EQ(run.status, 0) << "example " << name << ": " << run.err;
+    EXPECT_EQ(file_text(directory + "/made.obj"), file_text(example(std::string(name) + ".obj")))
+        << "example " << name;
+  }
+}
+
+// Each case translates in.tq5 to out.obj, which holds OLD before the run:
+// an error leaves it as it was.
+TEST(Objmake, TranslatesTheTextForm) {
+  std::string directory = fresh_directory();
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string object;  // the bytes written; on an error, the old file stays
+    std::string err;
+  } cases[] = {
+      // valid
+      {"empty", "# nothing\n", "", ""},
+      {"sections and raw bytes",
+       "data FFFF\n  1 A2b3   # two words\ncode 0\nsymbol 10 TWO WORDS \nsymbol 11\nraw CADE 7f\n",
+       "\xDA\xDA\xFF\xFF\x00\x02\x00\x01\xA2\xB3\xCA\xDE\x00\x00\x00\x00"s
+       "\xC3\xB7\x00\x10\x00\x09TWO WORDS\xC3\xB7\x00\x11\x00\x00\xCA\xDE\x7F"s,
+       ""},
+      {"instructions by name",
+       "code 3000\n  ADD R1 R2 R3\n  add r1, r2, #-3   # a comment\n  AND R7,R7,#-1#no blank\n  xor R0 R0 "
+       "R7\n"
+       "data 0\n  NOT R1 R2 R3 # 528B\n  1283 ADD # the hex word ADD, as ever\n",
+       "\xCA\xDE\x30\x00\x00\x04\x12\x83\x12\xBD\x5F\xFF\x50\x1F\xDA\xDA\x00\x00\x00\x03\x52\x8B\x12\x83\x0A\xDD"s,
+       ""},
+      // invalid: the text form
+      {"word outside a section", "1234\n", "OLD", "tq5_objmake: in.tq5:1: unexpected '1234'\n"},
+      {"not hexadecimal", "code 0\n  12G4\n", "OLD", "tq5_objmake: in.tq5:2: unexpected '12G4'\n"},
+      {"five digits", "code 0\n  12345\n", "OLD", "tq5_objmake: in.tq5:2: unexpected '12345'\n"},
+      {"raw odd width", "raw 123\n", "OLD", "tq5_objmake: in.tq5:1: unexpected '123'\n"},
+      {"missing address", "\ncode\n", "OLD", "tq5_objmake: in.tq5:2: expected an address\n"},
+      // invalid: instructions
+      {"unknown mnemonic", "code 0\n  MOV R1 R2 R3\n", "OLD",
+       "tq5_objmake: in.tq5:2: unknown mnemonic 'MOV'\n"},
+      {"hex word that reads as a mnemonic", "code 0\n  BEEF R1\n", "OLD",
+       "tq5_objmake: in.tq5:2: unknown mnemonic 'BEEF'\n"},
+      {"register out of range", "code 0\n  ADD R1 R8 R3\n", "OLD",
+       "tq5_objmake: in.tq5:2: register R8 out of range (R0 to R7)\n"},
+      {"register far out of range", "code 0\n  ADD R1 R2 R99999999999999999999\n", "OLD",
+       "tq5_objmake: in.tq5:2: register R99999999999999999999 out of range (R0 to R7)\n"},
+      {"immediate too large", "code 0\n  ADD R1 R2 #16\n", "OLD",
+       "tq5_objmake: in.tq5:2: immediate #16 out of range (#-16 to #15)\n"},
+      {"immediate too small", "code 0\n  AND R1 R2 #-17\n", "OLD",
+       "tq5_objmake: in.tq5:2: immediate #-17 out of range (#-16 to #15)\n"},
+      {"immediate with many leading zeros", "code 0\n  AND R1 R2 #-000000000000000000016\n",
+       "\xCA\xDE\x00\x00\x00\x01\x52\xB0"s, ""},
+      {"immediate not a number", "code 0\n  ADD R1 R2 #1x\n", "OLD",
+       "tq5_objmake: in.tq5:2: '#1x' is no immediate\n"},
+      {"immediate where a register goes", "code 0\n  ADD R1 #2 R3\n", "OLD",
+       "tq5_objmake: in.tq5:2: '#2' is no register\n"},
+      {"immediate on a register form", "code 0\n  MUL R1 R2 #3\n", "OLD",
+       "tq5_objmake: in.tq5:2: MUL takes no immediate, only a register: '#3'\n"},
+      {"too few operands", "code 0\n  ADD R1 R2 # comment\n", "OLD",
+       "tq5_objmake: in.tq5:2: ADD takes three operands, not 2\n"},
+      {"too many operands", "code 0\n  or r1 r2 r3 r4\n", "OLD",
+       "tq5_objmake: in.tq5:2: OR takes three operands, not 4\n"},
+      {"instruction outside a section", "raw 00\n  ADD R1 R2 R3\n", "OLD",
+       "tq5_objmake: in.tq5:2: an instruction outside a code or data section\n"},
+  };
+  for (const Case &c : cases) {
+    write_file(directory + "/in.tq5", c.text);
+    write_file(directory + "/out.obj", "OLD");
+    ProgramRun run = objmake({"in.tq5", "out.obj"}, directory);
+    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1) << "case " << c.name;
+    EXPECT_EQ(run.out, "") << "case " << c.name;
+    EXPECT_EQ(run.err, c.err) << "case " << c.name;
+    EXPECT_EQ(file_text(directory + "/out.obj"), c.object) << "case " << c.name;
+  }
+}
+
+// Object files of every kind of irregularity and names of every awkward
+// kind, each one shown as the bytes that make it.
+const std::string kOverview = bytes_of({0xCA, 0xDE, 0x00, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56, 0x78, 0x9A,
+                                        0xBC, 0xC3, 0xB7, 0x00, 0x00, 0x00, 0x04, 0x4D, 0x41, 0x49, 0x4E});
+
+std::string symbol(const std::string &name) {
+  return bytes_of({0xC3, 0xB7, 0x00, 0x01, 0x00, static_cast<int>(name.size())}) + name;
+}
+
+const struct Malformed {
+  const char *name;
+  std::string bytes;
+} kMalformed[] = {
+    {"empty", ""},
+    {"one byte", "\xCA"},
+    {"stray words first", bytes_of({0x00, 0x42, 0x12, 0x34}) + kOverview},
+    {"a long run of stray words", std::string(41, '\x07') + kOverview},
+    {"code cut in a word", bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x05, 0x12, 0x83, 0x12})},
+    {"data cut before its count", kOverview + bytes_of({0xDA, 0xDA, 0x00})},
+    {"symbol cut in its name", kOverview + bytes_of({0xC3, 0xB7, 0x00, 0x01, 0x00, 0x05, 'S', 'T'})},
+    {"symbol cut in its address", kOverview + bytes_of({0xC3, 0xB7, 0x00})},
+    {"lone byte at the end", kOverview + "\x99"},
+    {"count 0 and an empty name", bytes_of({0xCA, 0xDE, 0x00, 0x05, 0x00, 0x00}) + kOverview + symbol("")},
+    {"name with a '#'", kOverview + symbol("A#B")},
+    {"name with a line break", kOverview + symbol("A\nB")},
+    {"name with a carriage return at its end", kOverview + symbol("AB\r")},
+    {"name with a leading blank", kOverview + symbol(" AB")},
+    {"name with a trailing blank", kOverview + symbol("AB ")},
+    {"name of blanks", kOverview + symbol("   ")},
+    {"name with a tab", kOverview + symbol("A\tB")},
+    {"name with an escape sequence", kOverview + symbol("\x1B[31mEVIL")},
+    {"name with a zero byte", kOverview + symbol("N\0T"s)},
+    {"name with DEL", kOverview + symbol("A\x7F")},
+    {"name of bytes that are no UTF-8", kOverview + symbol("\xFF\xFE\xC3")},
+    {"name in UTF-8 and quotes", kOverview + symbol("\"caf\xC3\xA9\" \\x41")},
+    {"name that reads as a keyword", kOverview + symbol("code 3000")},
+};
+
+TEST(Dump, RebuildsEveryFileByteForByte) {
+  std::string directory = fresh_directory();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const char *name : {"overview.obj", "formats.obj", "segments.obj", "library.obj", "labels.obj"})
+    files.push_back({name, file_text(example(name))});
+  for (const Malformed &m : kMalformed) files.push_back({m.name, m.bytes});
+  for (const auto &[name, bytes] : files) {
+    write_file(directory + "/in.obj", bytes);
+    ProgramRun dumped = objmake({"--dump", "in.obj"}, directory);
+    EXPECT_EQ(dumped.status, 0) << name << ": " << dumped.err;
+    EXPECT_EQ(dumped.err, "") << name;
+    std::remove((directory + "/out.obj").c_str());
+    ProgramRun rebuilt = objmake({"-", "out.obj"}, directory, dumped.out);
+    EXPECT_EQ(rebuilt.status, 0) << name << ": " << rebuilt.err;
+    EXPECT_EQ(file_text(directory + "/out.obj"), bytes) << name << ", from\n" << dumped.out;
+    // To a file, and from standard input to standard output, the same.
+    EXPECT_EQ(objmake({"-d", "in.obj", "dump.tq5"}, directory).status, 0) << name;
+    EXPECT_EQ(file_text(directory + "/dump.tq5"), dumped.out) << name;
+    EXPECT_EQ(objmake({"--dump", "-"}, directory, bytes).out, dumped.out) << name;
+    EXPECT_EQ(objmake({"dump.tq5", "-"}, directory).out, bytes) << name;
+  }
+}
+
+TEST(Dump, SaysWhatTheSectionsCannotExpress) {
+  std::string directory = fresh_directory();
+  write_file(directory + "/in.obj", bytes_of({0x77, 0x77}) + kOverview + symbol("A#B") + symbol("N\0T"s) +
+                                        bytes_of({0xDA, 0xDA, 0x40, 0x00, 0x00, 0x03, 0x00, 0x40, 0xFF}));
+  ProgramRun run = objmake({"--dump", "in.obj"}, directory);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      "raw 7777                                # word 7777 is no section header; passed over\n"
+      "code 0000\n"
+      "  ADD R1 R0 #-12  # 1234\n"
+      "  AND R3 R1 #-8   # 5678\n"
+      "  9ABC\n"
+      "symbol 0000 MAIN\n"
+      "raw C3B7 0001 0003 41 23 42             # symbol at 0001 with a '#', a control byte or a blank at an "
+      "end of its name\n"
+      "raw C3B7 0001 0003 4E 00 54             # symbol at 0001 has a zero byte in its name; the label is "
+      "the "
+      "1 byte before it\n"
+      "raw DADA 4000 0003 0040 FF              # data section at 4000 declares 3 words, the file holds 1; 1 "
+      "loaded\n");
+}
+
+TEST(Objmake, ReportsFilesItCannotUse) {
+  std::string directory = fresh_directory();
+  write_file(directory + "/in.tq5", "code 0\n  1234\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"missing.tq5", "out.obj"}, "tq5_objmake: missing.tq5: cannot open: No such file or directory\n"},
+      {{"--dump", "missing.obj"}, "tq5_objmake: missing.obj: cannot open: No such file or directory\n"},
+      {{"in.tq5", "nowhere/out.obj"},
+       "tq5_objmake: nowhere/out.obj: cannot write: No such file or directory\n"},
+      {{"in.tq5", "/dev/full"}, "tq5_objmake: /dev/full: cannot write: No space left on device\n"},
+      {{"--dump", "in.tq5", "/dev/full"}, "tq5_objmake: /dev/full: cannot write: No space left on device\n"},
+      {{".", "out.obj"}, "tq5_objmake: .: cannot read: Is a directory\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = objmake(c.args, directory);
+    EXPECT_EQ(run.status, 1) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+  // A written file keeps the permissions of the one it replaces.
+  write_file(directory + "/out.obj", "OLD");
+  ASSERT_EQ(chmod((directory + "/out.obj").c_str(), 0640), 0);
+  ASSERT_EQ(objmake({"in.tq5", "out.obj"}, directory).status, 0);
+  struct stat status;
+  ASSERT_EQ(stat((directory + "/out.obj").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(file_text(directory + "/out.obj"), "\xCA\xDE\x00\x00\x00\x01\x12\x34"s);
+}
+
+TEST(Objmake, Usage) {
+  ProgramRun help = objmake({"--help"}, "/tmp");
+  EXPECT_EQ(help.status, 0);
+  for (const char *word : {"Usage: tq5_objmake", "--dump", "--help", "ADD R1 R2 #-3", "raw", "Exit status"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << "--help lacks " << word;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, "tq5_objmake: give TEXT and OBJECT\n"},
+      {{"a.tq5"}, "tq5_objmake: give TEXT and OBJECT\n"},
+      {{"a", "b", "c"}, "tq5_objmake: give TEXT and OBJECT\n"},
+      {{"--dump"}, "tq5_objmake: --dump takes OBJECT and, if you like, TEXT\n"},
+      {{"--dump", "a", "b", "c"}, "tq5_objmake: --dump takes OBJECT and, if you like, TEXT\n"},
+      {{"--bogus", "a", "b"}, "tq5_objmake: unknown option '--bogus'\n"},
+      {{"-x", "a", "b"}, "tq5_objmake: unknown option '-x'\n"},
+  };
+  for (const Case &c : cases) {
+    ProgramRun run = objmake(c.args, "/tmp");
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.out, "") << c.err;
+    EXPECT_EQ(run.err, c.err + kObjmakeHint) << c.err;
+  }
+}
+
+}  // namespace

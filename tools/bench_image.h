@@ -1,0 +1,34 @@
+// The benchmark's full-memory image, shared by the benchmark and tq5_image.
+#ifndef TQ5_TOOLS_BENCH_IMAGE_H
+#define TQ5_TOOLS_BENCH_IMAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../tq5_object_writer.h"
+
+namespace object_writer {
+
+// An image of `words` words from address 0 (a multiple of 128, at most 65536)
+// in two code sections of equal size, every word of the arithmetic or logic
+// group so that the disassembler walks all of it, then a symbol every 64 words.
+inline std::vector<uint8_t> bench_image(uint32_t words) {
+  std::vector<uint8_t> out;
+  for (uint32_t half = 0; half < 2; ++half) {
+    std::vector<uint16_t> section;
+    for (uint32_t i = 0; i < words / 2; ++i) {
+      uint32_t address = half * (words / 2) + i;
+      uint16_t group = address % 2 == 0 ? 0x1000 : 0x5000;
+      section.push_back(static_cast<uint16_t>(group | ((address * 0x9E37u) & 0x0FFF)));
+    }
+    put_section(out, kCode, static_cast<uint16_t>(half * (words / 2)), section);
+  }
+  for (uint32_t address = 0; address < words; address += 64)
+    put_symbol(out, static_cast<uint16_t>(address), "L" + std::to_string(address));
+  return out;
+}
+
+}  // namespace object_writer
+
+#endif
