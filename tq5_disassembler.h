@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "tq5_export.h"
 #include "tq5_hash.h"
 
 #ifdef __cplusplus
@@ -18,7 +19,7 @@ extern "C" {
  * rows. Returns 0, or 1 when `memory` is null or a block cannot be allocated;
  * texts handed out before stay with their rows. Never calls the hash
  * function. */
-int reverse_assemble(tq5_memory_segmented *memory);
+TQ5_API int reverse_assemble(tq5_memory_segmented *memory);
 
 /* The text that reverse_assemble gives `word`, as "ADD R1 R2 R3" or
  * "AND R7 R7 #-1": when the word belongs to the arithmetic (opcode 1) or
@@ -26,7 +27,7 @@ int reverse_assemble(tq5_memory_segmented *memory);
  * `for_assembly`, which holds at least 17 bytes, and returns its length
  * (11 to 14). Returns 0 and writes nothing for a word of any other group.
  * Allocates nothing. */
-int disassemble_word(uint16_t word, char *for_assembly);
+TQ5_API int disassemble_word(uint16_t word, char *for_assembly);
 
 #ifdef __cplusplus
 }

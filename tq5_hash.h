@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_export.h"
+
 #include "tq5_memory.h"
 
 #ifdef __cplusplus
@@ -33,31 +35,31 @@ typedef struct {
  * no newline, "malloc fials for my_table" (no memory for the record) or
  * "malloc fials for buckets" (no memory for the array, or a negative count);
  * nothing is left allocated. */
-tq5_memory_segmented *create_hash_table(int num_of_buckets, tq5_hash_function hash_function);
+TQ5_API tq5_memory_segmented *create_hash_table(int num_of_buckets, tq5_hash_function hash_function);
 
 /* Stores `contents` at `address` in the bucket the hash function names.
  * Always returns 0: a row that cannot be allocated is silently missing. */
-int add_entry_to_tbl(tq5_memory_segmented *table, uint16_t address, uint16_t contents);
+TQ5_API int add_entry_to_tbl(tq5_memory_segmented *table, uint16_t address, uint16_t contents);
 
 /* Returns the row of `address` in the bucket the hash function names, or
  * null. Access rules as for search_address. */
-row_of_memory *search_tbl_by_address(tq5_memory_segmented *table, uint16_t address);
+TQ5_API row_of_memory *search_tbl_by_address(tq5_memory_segmented *table, uint16_t address);
 
 /* Writes the listing lines of one bucket (no header line); an empty bucket
  * writes "The head is NULL.". The caller keeps 0 <= bucket_number <
  * num_of_buckets. */
-void print_bucket(tq5_memory_segmented *table, int bucket_number, FILE *output_file);
+TQ5_API void print_bucket(tq5_memory_segmented *table, int bucket_number, FILE *output_file);
 
 /* Writes the header line, then the lines of every non-empty bucket in bucket
  * order. */
-void print_table(tq5_memory_segmented *table, FILE *output_file);
+TQ5_API void print_table(tq5_memory_segmented *table, FILE *output_file);
 
 /* print_table for the rows with start <= address < stop alone (`stop` may be
  * 0x10000): the header line, then their lines bucket by bucket. */
-void print_table_range(tq5_memory_segmented *table, uint32_t start, uint32_t stop, FILE *output_file);
+TQ5_API void print_table_range(tq5_memory_segmented *table, uint32_t start, uint32_t stop, FILE *output_file);
 
 /* Frees every row with its texts, the bucket array and the table. */
-void delete_table(tq5_memory_segmented *table);
+TQ5_API void delete_table(tq5_memory_segmented *table);
 
 #ifdef __cplusplus
 }

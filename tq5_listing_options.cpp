@@ -20,6 +20,7 @@ enum LongOnly {
   kStrict,
   kEscapeLabels,
   kRawLabels,
+  kVersion,
 };
 
 const struct option kLongOptions[] = {
@@ -37,6 +38,7 @@ const struct option kLongOptions[] = {
     {"escape-labels", no_argument, NULL, kEscapeLabels},
     {"raw-labels", no_argument, NULL, kRawLabels},
     {"help", no_argument, NULL, 'h'},
+    {"version", no_argument, NULL, kVersion},
     {NULL, 0, NULL, 0},
 };
 
@@ -178,6 +180,9 @@ ListingStatus parse_listing_options(int argc, char **argv, ListingOptions *optio
       case 'h':
         options->help = true;
         return kListed;
+      case kVersion:
+        options->version = true;
+        return kListed;
       case ':':
         fprintf(err, "%s: option '%s' needs a value\n", kProgram, argv[optind - 1]);
         return usage_error(err);
@@ -256,6 +261,7 @@ void print_listing_help(FILE *out) {
       "                         written only when every OBJECT loaded (with\n"
       "                         --sections, it holds what was read even then)\n"
       "  -h, --help             show this help and exit\n"
+      "      --version          show the version and exit\n"
       "\n"
       "Exit status:\n"
       "  0  the output was written\n"

@@ -23,7 +23,7 @@ struct ListingOptions {
   bool warnings = true;
   bool strict = false;
   LabelEscaping escaping = LabelEscaping::on_terminal;
-  bool help = false;
+  bool help = false, version = false;
   char **objects = nullptr;
   int object_count = 0;
 };

@@ -10,6 +10,7 @@
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
+#include "tq5_version.h"
 
 namespace {
 
@@ -120,8 +121,11 @@ int listing_main(int argc, char **argv, FILE *out, FILE *err) {
   ListingOptions options;
   ListingStatus status = parse_listing_options(argc, argv, &options, err);
   if (status != kListed) return status;
-  if (options.help) {
-    print_listing_help(out);
+  if (options.help || options.version) {
+    if (options.help)
+      print_listing_help(out);
+    else
+      fputs("tq5_listing " TQ5_VERSION_STRING "\n", out);
     return fflush(out) == 0 ? kListed : kFailed;
   }
   return run(options, out, err);

@@ -11,6 +11,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_export.h"
+
 #include "tq5_hash.h"
 
 #ifdef __cplusplus
@@ -18,12 +20,12 @@ extern "C" {
 #endif
 
 /* Exchanges the two bytes of *read_num in place. */
-void swapEndianness(uint16_t *read_num);
+TQ5_API void swapEndianness(uint16_t *read_num);
 
 /* Opens `file_name` for binary reading. On failure writes "error in open" to
  * standard output (no newline, not flushed) and returns null, with errno
  * still telling why the file could not be opened. */
-FILE *open_file(const char *file_name);
+TQ5_API FILE *open_file(const char *file_name);
 
 /* Loads every section of `my_obj_file` (a stream from open_file, not null)
  * into `memory` (not null). Words that the table cannot store are silently
@@ -37,7 +39,7 @@ FILE *open_file(const char *file_name);
  *    (both to standard output without a newline, then flushed)
  *  - a read fails with an error (ferror is then set on the stream and errno
  *    says why); nothing is written. */
-int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory);
+TQ5_API int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory);
 
 /* What the loader found at one place of a file. The pieces it reports tile
  * the file: each starts where the one before it ended. */
@@ -71,7 +73,7 @@ typedef void (*tq5_section_observer)(const tq5_section *section, void *context);
  * whose row is missing is told (not labelled) before the result 1; a symbol
  * whose name cannot be allocated is not told. With a null `memory` nothing
  * is stored and no symbol is looked up: the file's layout is read alone. */
-int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory, tq5_section_observer observer,
+TQ5_API int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory, tq5_section_observer observer,
                         void *context);
 
 #ifdef __cplusplus

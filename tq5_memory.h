@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,38 +27,38 @@ typedef struct row_of_memory_struct {
  * has a row, overwrites only its contents (label and assembly stay).
  * `head` must point at a head variable (which may hold null).
  * Returns 0, or -1 when a new row cannot be allocated: the list is unchanged. */
-int add_to_list(row_of_memory **head, uint16_t address, uint16_t contents);
+TQ5_API int add_to_list(row_of_memory **head, uint16_t address, uint16_t contents);
 
 /* Returns the row of `address`, or null. The caller may set the row's label
  * and assembly (handing over a malloc'd text) but not its address or link. */
-row_of_memory *search_address(row_of_memory *head, uint16_t address);
+TQ5_API row_of_memory *search_address(row_of_memory *head, uint16_t address);
 
 /* Returns the first row whose top four bits equal `opcode`, or null (always
  * null for an opcode above 15). Same access rules as search_address. */
-row_of_memory *search_opcode(row_of_memory *head, uint16_t opcode);
+TQ5_API row_of_memory *search_opcode(row_of_memory *head, uint16_t opcode);
 
 /* Unlinks and frees the row of `address` with its texts. Returns 0, or -1
  * when there is no such row: the list is unchanged. */
-int delete_from_list(row_of_memory **head, uint16_t address);
+TQ5_API int delete_from_list(row_of_memory **head, uint16_t address);
 
 /* Frees every row and its texts; the head is null afterwards. */
-void delete_list(row_of_memory **head);
+TQ5_API void delete_list(row_of_memory **head);
 
 /* Returns the first row whose address is not below `address`, or null; an
  * `address` of 0x10000 or more gives null. Same access rules as
  * search_address. */
-row_of_memory *search_address_from(row_of_memory *head, uint32_t address);
+TQ5_API row_of_memory *search_address_from(row_of_memory *head, uint32_t address);
 
 /* Writes the listing lines of the list to `output_file`, or
  * "The head is NULL." (no newline) for an empty list. A row labelled exactly
  * "END" without assembly text leaves its line open. Write errors are left
  * for the caller to find with ferror. */
-void print_list(row_of_memory *head, FILE *output_file);
+TQ5_API void print_list(row_of_memory *head, FILE *output_file);
 
 /* print_list for the rows with start <= address < stop alone (`stop` may be
  * 0x10000): their lines exactly as print_list writes them, nothing when no
  * row lies in the range, and "The head is NULL." for an empty list. */
-void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *output_file);
+TQ5_API void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *output_file);
 
 #ifdef __cplusplus
 }

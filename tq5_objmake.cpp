@@ -11,6 +11,7 @@
 #include "tq5_objmake_dump.h"
 #include "tq5_objmake_files.h"
 #include "tq5_objmake_text.h"
+#include "tq5_version.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void print_help() {
       "Options:\n"
       "  -d, --dump    the text form of OBJECT, in place of an object file\n"
       "  -h, --help    show this help and exit\n"
+      "      --version show the version and exit\n"
       "\n"
       "The text form, a line at a time ('#' begins a comment):\n"
       "  code ADDR         a code section at ADDR; its words follow on the lines after\n"
@@ -95,14 +97,19 @@ Status dump(const std::string &object_path, const std::string &text_path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  static const struct option kLongOptions[] = {
-      {"dump", no_argument, nullptr, 'd'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  static const struct option kLongOptions[] = {{"dump", no_argument, nullptr, 'd'},
+                                               {"help", no_argument, nullptr, 'h'},
+                                               {"version", no_argument, nullptr, 'V'},
+                                               {nullptr, 0, nullptr, 0}};
   bool dumping = false;
   opterr = 0;
   int option;
   while ((option = getopt_long(argc, argv, "dh", kLongOptions, nullptr)) != -1) {
-    if (option == 'h') {
-      print_help();
+    if (option == 'h' || option == 'V') {
+      if (option == 'h')
+        print_help();
+      else
+        std::fputs("tq5_objmake " TQ5_VERSION_STRING "\n", stdout);
       return std::fflush(stdout) == 0 ? kDone : kFailed;
     }
     if (option != 'd') return usage_error("unknown option '%s'", argv[optind - 1]);

@@ -9,6 +9,7 @@
 
 #include "programs.h"
 #include "run_program.h"
+#include "tq5_version.h"
 
 namespace {
 
@@ -87,6 +88,16 @@ TEST(Listing, HelpExplainsEveryOption) {
     for (const char *word :
          {"Usage: tq5_listing", "--output", "--segments N", "--segment K", "--help", "Exit status"})
       EXPECT_NE(run.out.find(word), std::string::npos) << option << " lacks " << word;
+  }
+}
+
+TEST(Programs, SayTheirVersion) {
+  for (const std::string &program : {kListing, kObjmake}) {
+    ProgramRun run = run_program({program, "--version"}, "/tmp");
+    const std::string name = program.substr(program.rfind('/') + 1);
+    EXPECT_EQ(run.status, 0) << name;
+    EXPECT_EQ(run.out, name + " " TQ5_VERSION_STRING "\n");
+    EXPECT_EQ(run.err, "") << name;
   }
 }
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The bash completion offers exactly the options that each program's --help
+# lists, the fixed values of --format and --segments, and files elsewhere.
+# usage: completion_test.sh COMPLETION TQ5_LISTING TQ5_OBJMAKE
+set -euo pipefail
+# shellcheck source=/dev/null
+source "$1"
+listing=$2
+objmake=$3
+failures=0
+
+# What the completion function $1 offers for the words after it.
+offered() {
+  local function=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  "$function"
+  printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+expect() {
+  if [ "$2" != "$3" ]; then
+    echo "$1: offered"; echo "$2"; echo "expected"; echo "$3"
+    failures=$((failures + 1))
+  fi
+}
+
+# The options a --help text lists: every -x and --name (with its '=').
+options_of() {
+  "$1" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+=?' | grep -oE -- '-[a-zA-Z]\b|--[a-z-]+=?' | sort -u
+}
+
+expect "tq5_listing options" "$(offered _tq5_listing tq5_listing -)" "$(options_of "$listing")"
+expect "tq5_objmake options" "$(offered _tq5_objmake tq5_objmake -)" "$(options_of "$objmake")"
+expect "--format values" "$(offered _tq5_listing tq5_listing --format = j)" "json"
+expect "--format= in one word" "$(offered _tq5_listing tq5_listing --format=)" "$(printf 'json\ntext')"
+expect "--segments values" "$(offered _tq5_listing tq5_listing --segments 409)" "4096"
+expect "an abbreviation" "$(offered _tq5_listing tq5_listing --disa)" "--disassemble-all"
+cd "$(mktemp -d)"
+touch one.obj two.obj
+expect "files" "$(offered _tq5_listing tq5_listing -t o)" "one.obj"
+expect "output file" "$(offered _tq5_listing tq5_listing -o t)" "two.obj"
+expect "objmake files" "$(offered _tq5_objmake tq5_objmake --dump tw)" "two.obj"
+exit $((failures > 0))
