@@ -43,11 +43,7 @@ TEST(Examples, ListingMatchesTheShippedOne) {
 }
 
 TEST(Listing, OneSegment) {
-  struct Case {
-    const char *name;
-    std::vector<std::string> args;
-    std::string out;
-  } cases[] = {
+  const OutputCase cases[] = {
       {"segment of the bottom words",
        {"--segments", "16", "--segment", "0", example("segments.obj")},
        "           0000        1FC7         ADD R7 R7 R7\n"
@@ -62,7 +58,7 @@ TEST(Listing, OneSegment) {
        "TOPFFFE        1111         \n"
        "           FFFF        5555         \n"},
   };
-  for (const Case &c : cases) {
+  for (const OutputCase &c : cases) {
     ProgramRun run = listing(c.args);
     EXPECT_EQ(run.status, 0) << "case " << c.name;
     EXPECT_EQ(run.out, c.out) << "case " << c.name;

@@ -14,6 +14,13 @@ inline const std::string kHint = "Try 'tq5_listing --help' for more information.
 
 inline std::string example(const std::string &name) { return kExamples + "/" + name; }
 
+// A case of a table: a command line and the standard output it must give.
+struct OutputCase {
+  const char *name;
+  std::vector<std::string> args;
+  std::string out;
+};
+
 // Runs tq5_listing with `args` in `directory`.
 inline ProgramRun listing(std::vector<std::string> args, const std::string &directory = "/tmp") {
   args.insert(args.begin(), kListing);

@@ -23,11 +23,7 @@ std::string shown(std::vector<std::string> args, const std::string &directory = 
 }
 
 TEST(AddressRange, ShowsExactlyTheLinesOfItsWords) {
-  struct Case {
-    const char *name;
-    std::vector<std::string> args;
-    std::string out;
-  } cases[] = {
+  const OutputCase cases[] = {
       {"inside one segment",
        {"--start-address=3004", "--stop-address=3006", "formats.obj"},
        kHeader + "LOOP3004        14F0         ADD R2 R3 #-16\n           3005        1E2F         ADD R7 R0 "
@@ -72,7 +68,7 @@ TEST(AddressRange, ShowsExactlyTheLinesOfItsWords) {
        {"--segments", "16", "--segment", "3", "--start-address=3000", "segments.obj"},
        "The head is NULL."},
   };
-  for (const Case &c : cases) EXPECT_EQ(shown(c.args), c.out) << "case " << c.name;
+  for (const OutputCase &c : cases) EXPECT_EQ(shown(c.args), c.out) << "case " << c.name;
 }
 
 // The range listing of [a, b) is the full listing's lines of those words.
@@ -124,11 +120,7 @@ TEST(AddressRange, RefusesBadValues) {
 }
 
 TEST(Symbols, OneLinePerLabelledWord) {
-  struct Case {
-    const char *name;
-    std::vector<std::string> args;
-    std::string out;
-  } cases[] = {
+  const OutputCase cases[] = {
       {"one file", {"-t", "formats.obj"}, "3000 START\n3004 LOOP\n300C END\n4000 TABLE\n"},
       {"long option, ascending address", {"--syms", "segments.obj"}, "0001 BOTTOM\nFFFE TOP\n"},
       {"a later file labels an earlier one's words",
@@ -143,7 +135,7 @@ TEST(Symbols, OneLinePerLabelledWord) {
        "3004 LOOP\n300C END\n"},
       {"segment", {"-t", "--segments", "2", "--segment", "1", "segments.obj"}, "FFFE TOP\n"},
   };
-  for (const Case &c : cases) EXPECT_EQ(shown(c.args), c.out) << "case " << c.name;
+  for (const OutputCase &c : cases) EXPECT_EQ(shown(c.args), c.out) << "case " << c.name;
   // A later file's symbol on an earlier file's word takes its place.
   std::string directory = fresh_directory();
   write_file(directory + "/relabel.obj", bytes_of({0xC3, 0xB7, 0x30, 0x04, 0x00, 0x04, 'L', 'O', 'O', 'Q'}));
