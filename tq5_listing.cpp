@@ -4,5 +4,13 @@
 #include <stdio.h>
 
 #include "tq5_listing_run.h"
+#include "tq5_streams.h"
 
-int main(int argc, char **argv) { return listing_main(argc, argv, stdout, stderr); }
+int main(int argc, char **argv) {
+  open_closed_standard_streams();
+  FILE *out = divert_module_messages();
+  int status = listing_main(argc, argv, out, stderr);
+  // A message that failed to reach standard error has nowhere to be told.
+  if (!flushed(stderr)) status = 1;
+  return status;
+}

@@ -5,6 +5,7 @@
 
 #include "tq5_loader.h"
 #include "tq5_section_text.h"
+#include "tq5_streams.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
   int why = errno;
   bool read_error = ferror(file) != 0;
   fclose(file);
+  if (!read_error) end_module_message();
   if (read_error)
     snprintf(reason, size, "cannot read: %s", strerror(why));
   else if (why == ENOMEM)
@@ -64,7 +66,10 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
 // Loads one OBJECT; on failure writes why to `reason` and returns false.
 bool load_object(ObjectReading *reading, tq5_memory_segmented *memory, char *reason, size_t size) {
   FILE *file = open_file(reading->path);
-  if (file == NULL) snprintf(reason, size, "cannot open: %s", strerror(errno));
+  if (file == NULL) {
+    snprintf(reason, size, "cannot open: %s", strerror(errno));
+    end_module_message();
+  }
   if (reading->sections != NULL && !begin_sections_file(reading->sections, reading->path, file)) {
     if (file != NULL) fclose(file);
     snprintf(reason, size, "out of memory");

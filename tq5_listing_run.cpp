@@ -10,6 +10,7 @@
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
+#include "tq5_streams.h"
 #include "tq5_version.h"
 
 namespace {
@@ -88,7 +89,10 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
 // once every OBJECT has loaded, so that a failed load leaves no -o file.
 ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   tq5_memory_segmented *memory = create_hash_table(static_cast<int>(options.segments), segment_of);
-  if (memory == NULL) return listing_failure(err, NULL, "out of memory");
+  if (memory == NULL) {
+    end_module_message();
+    return listing_failure(err, NULL, "out of memory");
+  }
   Output output = {NULL, NULL, false};
   ListingStatus status;
   if (options.sections) {

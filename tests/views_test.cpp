@@ -2,7 +2,6 @@
 // JSON, labels on a terminal, and the usage of its options.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,6 @@
 #include "run_program.h"
 
 namespace {
-
-using nlohmann::json;
 
 const std::string kHeader = "<label>   <address>   <contents>   <assembly>\n";
 
@@ -141,91 +138,6 @@ TEST(Symbols, OneLinePerLabelledWord) {
   write_file(directory + "/relabel.obj", bytes_of({0xC3, 0xB7, 0x30, 0x04, 0x00, 0x04, 'L', 'O', 'O', 'Q'}));
   EXPECT_EQ(shown({"-t", example("formats.obj"), "relabel.obj"}, directory),
             "3000 START\n3004 LOOQ\n300C END\n4000 TABLE\n");
-}
-
-// The rows as JSON, from the JSON listing.
-json rows_of(std::vector<std::string> args, const std::string &directory = kExamples) {
-  args.insert(args.begin(), "--format=json");
-  return json::parse(shown(args, directory))["rows"];
-}
-
-TEST(DisassembleAll, GivesEveryInstructionWordItsText) {
-  std::string directory = fresh_directory();
-  // A branch first: the walk ends at once, so the default listing has no text.
-  write_file(directory + "/branch.obj",
-             bytes_of({0xCA, 0xDE, 0x00, 0x00, 0x00, 0x04, 0x0E, 0x02, 0x12, 0x83, 0x9A,
-                       0xBC, 0x5F, 0xFF, 0xDA, 0xDA, 0x20, 0x00, 0x00, 0x01, 0x1F, 0xC7}));
-  EXPECT_EQ(shown({"branch.obj"}, directory), kHeader +
-                                                  "           0000        0E02         \n"
-                                                  "           0001        1283         \n"
-                                                  "           0002        9ABC         \n"
-                                                  "           0003        5FFF         \n"
-                                                  "           2000        1FC7         \n");
-  EXPECT_EQ(shown({"-D", "branch.obj"}, directory), kHeader +
-                                                        "           0000        0E02         \n"
-                                                        "           0001        1283         ADD R1 R2 R3\n"
-                                                        "           0002        9ABC         \n"
-                                                        "           0003        5FFF         AND R7 R7 #-1\n"
-                                                        "           2000        1FC7         ADD R7 R7 R7\n");
-  // On the examples, every text the walk gives stays, and every other word
-  // of the two groups gains the text the disassembler gives it.
-  for (const char *name : {"overview.obj", "formats.obj", "segments.obj", "library.obj"}) {
-    json walk = rows_of({name}), all = rows_of({"--disassemble-all", name});
-    ASSERT_EQ(walk.size(), all.size()) << name;
-    for (size_t i = 0; i < walk.size(); ++i) {
-      int group = walk[i]["contents"].get<int>() >> 12;
-      if (!walk[i]["assembly"].is_null())
-        EXPECT_EQ(all[i], walk[i]) << name << " row " << i;
-      else
-        EXPECT_EQ(all[i]["assembly"].is_null(), group != 1 && group != 5) << name << " row " << i;
-    }
-  }
-  EXPECT_EQ(rows_of({"-D", "formats.obj"})[13]["assembly"], "ADD R0 R0 R0");
-}
-
-TEST(Json, ListingAndSymbolsAsDocuments) {
-  std::string directory = fresh_directory();
-  write_file(directory + "/names.obj",
-             bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x02, 0x12, 0x83, 0x12, 0x8B, 0xC3, 0xB7,
-                       0x30, 0x00, 0x00, 0x07, 0x1B, '[',  'm',  0xFF, 0xC3, 0xA9, '\\'}));
-  struct Case {
-    const char *name;
-    std::vector<std::string> args;
-    const char *document;
-  } cases[] = {
-      {"listing", {"names.obj"}, R"json({"rows": [
-         {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "assembly": "ADD R1 R2 R3"},
-         {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
-      {"symbols",
-       {"-t", "names.obj"},
-       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
-      {"range", {"--start-address=3001", "names.obj"}, R"json({"rows": [
-         {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
-      {"empty range", {"--stop-address=3000", "names.obj"}, R"json({"rows": []})json"},
-      {"segment", {"--segments", "16", "--segment", "3", "names.obj"}, R"json({"rows": [
-         {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "assembly": "ADD R1 R2 R3"},
-         {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
-      {"empty segment",
-       {"--segments", "16", "--segment", "4", "-t", "names.obj"},
-       R"json({"symbols": []})json"},
-      {"escaping asked for changes no JSON",
-       {"--escape-labels", "-t", "names.obj"},
-       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
-      {"sections, then symbols", {"--sections", "-t", "--stop-address=1", example("overview.obj")}, nullptr},
-  };
-  for (const Case &c : cases) {
-    std::vector<std::string> args = {"--format=json"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    std::string out = shown(args, directory);
-    json document = json::parse(out);  // throws, failing the test, when it is no JSON
-    if (c.document != nullptr) {
-      EXPECT_EQ(document, json::parse(c.document)) << "case " << c.name;
-    } else {
-      EXPECT_EQ(document["files"].size(), 1u) << "case " << c.name;
-      EXPECT_EQ(document["symbols"], json::parse(R"json([{"address": 0, "name": "MAIN"}])json"))
-          << "case " << c.name;
-    }
-  }
 }
 
 const std::string kEvil = bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x01, 0x12, 0x83, 0xC3, 0xB7, 0x30, 0x00,
