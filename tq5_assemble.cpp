@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "tq5_escape.h"
+
 namespace {
 
 struct Mnemonic {
@@ -28,6 +30,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 struct Tokens {
   std::string mnemonic;
   std::vector<std::string> operands;
+  bool lone_hash = false;  // a '#' with nothing after it ends the line
 };
 
 Tokens tokens_of(const std::string &line) {
@@ -41,8 +44,11 @@ Tokens tokens_of(const std::string &line) {
     if (at == line.size()) break;
     bool immediate = line[at] == '#';
     if (immediate &&
-        !(at + 1 < line.size() && (is_digit(line[at + 1]) || line[at + 1] == '-' || line[at + 1] == '+')))
-      break;  // a comment
+        !(at + 1 < line.size() && (is_digit(line[at + 1]) || line[at + 1] == '-' || line[at + 1] == '+'))) {
+      // A comment, or an immediate left out.
+      tokens.lone_hash = line.find_first_not_of(" \t\r", at + 1) == std::string::npos;
+      break;
+    }
     size_t start = at++;
     while (at < line.size() && !is_blank(line[at]) && line[at] != ',' && line[at] != '#') ++at;
     tokens.operands.push_back(line.substr(start, at - start));
@@ -67,9 +73,9 @@ bool fail(std::string *error, const std::string &reason) {
 }
 
 bool read_register(const std::string &token, uint16_t *number, std::string *error) {
-  if (!looks_like_register(token)) return fail(error, "'" + token + "' is no register");
+  if (!looks_like_register(token)) return fail(error, "'" + echoed_token(token) + "' is no register");
   int value = register_number(token);
-  if (value < 0) return fail(error, "register " + token + " out of range (R0 to R7)");
+  if (value < 0) return fail(error, "register " + echoed_token(token) + " out of range (R0 to R7)");
   *number = static_cast<uint16_t>(value);
   return true;
 }
@@ -78,12 +84,13 @@ bool read_register(const std::string &token, uint16_t *number, std::string *erro
 bool read_immediate(const std::string &token, int *value, std::string *error) {
   size_t digits = token[1] == '-' || token[1] == '+' ? 2 : 1;
   if (token.size() <= digits || token.find_first_not_of("0123456789", digits) != std::string::npos)
-    return fail(error, "'" + token + "' is no immediate");
+    return fail(error, "'" + echoed_token(token) + "' is no immediate");
   std::string magnitude = token.substr(digits);
   magnitude.erase(0, std::min(magnitude.find_first_not_of('0'), magnitude.size() - 1));
   long number = magnitude.size() > 3 ? 1000 : std::stol(magnitude);
   if (token[1] == '-') number = -number;
-  if (number < -16 || number > 15) return fail(error, "immediate " + token + " out of range (#-16 to #15)");
+  if (number < -16 || number > 15)
+    return fail(error, "immediate " + echoed_token(token) + " out of range (#-16 to #15)");
   *value = static_cast<int>(number);
   return true;
 }
@@ -96,8 +103,10 @@ const Mnemonic *mnemonic_named(const std::string &name) {
 
 bool assemble(const Tokens &tokens, uint16_t *word, std::string *error) {
   const Mnemonic *mnemonic = mnemonic_named(tokens.mnemonic);
-  if (mnemonic == nullptr) return fail(error, "unknown mnemonic '" + tokens.mnemonic + "'");
+  if (mnemonic == nullptr) return fail(error, "unknown mnemonic '" + echoed_token(tokens.mnemonic) + "'");
   const std::string name = mnemonic->name;
+  if (tokens.operands.size() == 2 && tokens.lone_hash)
+    return fail(error, "'#' is no immediate: " + name + " takes #-16 to #15 there");
   if (tokens.operands.size() != 3)
     return fail(error, name + " takes three operands, not " + std::to_string(tokens.operands.size()));
   uint16_t rd, rs, rt;
@@ -111,7 +120,7 @@ bool assemble(const Tokens &tokens, uint16_t *word, std::string *error) {
     return true;
   }
   if (!mnemonic->takes_immediate)
-    return fail(error, name + " takes no immediate, only a register: '" + third + "'");
+    return fail(error, name + " takes no immediate, only a register: '" + echoed_token(third) + "'");
   int immediate;
   if (!read_immediate(third, &immediate, error)) return false;
   *word = static_cast<uint16_t>(fields | 1 << 5 | (immediate & 0x1F));
@@ -119,6 +128,11 @@ bool assemble(const Tokens &tokens, uint16_t *word, std::string *error) {
 }
 
 }  // namespace
+
+std::string echoed_token(const std::string &token) {
+  char shown[72];
+  return echoed(token.c_str(), shown, sizeof shown);
+}
 
 Instruction assemble_instruction(const std::string &line, uint16_t *word, std::string *error) {
   Tokens tokens = tokens_of(line);

@@ -19,4 +19,8 @@ enum class Instruction {
 // not begin an immediate begins a comment.
 Instruction assemble_instruction(const std::string &line, uint16_t *word, std::string *error);
 
+// A token of a text line as the errors echo it: its first 64 bytes, and
+// "..." when it is longer.
+std::string echoed_token(const std::string &token);
+
 #endif

@@ -1,35 +1,23 @@
 #include "tq5_json.h"
 
+#include <stdint.h>
 #include <string.h>
 
-// The length of the well-formed UTF-8 sequence at `bytes` (of `left` bytes),
-// or 0 when its first byte begins none.
-static size_t utf8_sequence(const unsigned char *bytes, size_t left) {
-  unsigned char lead = bytes[0];
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (left < length || bytes[1] < low || bytes[1] > high) return 0;
-  for (size_t i = 2; i < length; ++i)
-    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
-  return length;
+#include "tq5_utf8.h"
+
+// A \u escape of the code point, below U+10000.
+static void write_code_point(FILE *out, uint32_t code_point) {
+  static const char kHex[] = "0123456789abcdef";
+  const char escape[] = {'\\',
+                         'u',
+                         kHex[code_point >> 12],
+                         kHex[(code_point >> 8) & 0xF],
+                         kHex[(code_point >> 4) & 0xF],
+                         kHex[code_point & 0xF]};
+  fwrite(escape, 1, sizeof escape, out);
 }
 
-void write_json_string(FILE *out, const char *chars, size_t length) {
-  static const char kHex[] = "0123456789abcdef";
+void write_json_string(FILE *out, const char *chars, size_t length, bool terminal) {
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(chars);
   putc('"', out);
   for (size_t i = 0; i < length;) {
@@ -50,8 +38,9 @@ void write_json_string(FILE *out, const char *chars, size_t length) {
     } else if (byte == '\r') {
       fputs("\\r", out);
     } else if (byte < 0x20) {
-      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-      fwrite(escape, 1, sizeof escape, out);
+      write_code_point(out, byte);
+    } else if (terminal && is_terminal_control(utf8_code_point(bytes + i, sequence))) {
+      write_code_point(out, utf8_code_point(bytes + i, sequence));
     } else {
       fwrite(bytes + i, 1, sequence, out);
     }
@@ -60,11 +49,11 @@ void write_json_string(FILE *out, const char *chars, size_t length) {
   putc('"', out);
 }
 
-void write_json_text(FILE *out, const char *text) {
+void write_json_text(FILE *out, const char *text, bool terminal) {
   if (text == NULL)
     fputs("null", out);
   else
-    write_json_string(out, text, strlen(text));
+    write_json_string(out, text, strlen(text), terminal);
 }
 
 void JsonArray::begin(FILE *stream, const char *name, const char *item_indent) {

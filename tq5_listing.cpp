@@ -7,8 +7,7 @@
 #include "tq5_streams.h"
 
 int main(int argc, char **argv) {
-  open_closed_standard_streams();
-  FILE *out = divert_module_messages();
+  FILE *out = start_program();
   int status = listing_main(argc, argv, out, stderr);
   // A message that failed to reach standard error has nowhere to be told.
   if (!flushed(stderr)) status = 1;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "tq5_loader.h"
+#include "tq5_report.h"
 #include "tq5_section_text.h"
 #include "tq5_streams.h"
 
@@ -12,7 +13,8 @@ namespace {
 // The reading of one OBJECT, as the observer sees it.
 struct ObjectReading {
   const ListingOptions *options;
-  const char *path;
+  const char *path;  // as given; "-" is standard input
+  const char *name;  // in messages and in the sections
   FILE *err;
   SectionsView *sections;
   FileSummary summary;
@@ -32,8 +34,8 @@ void observe(const tq5_section *section, void *context) {
   if (irregular) {
     ++summary.warnings;
     if (reading->options->warnings)
-      fprintf(reading->err, "tq5_listing: %s: warning: byte 0x%04lX: %s\n", reading->path, section->offset,
-              text);
+      report(reading->err, "tq5_listing: %s: warning: byte 0x%04lX: %s", reading->name, section->offset,
+             text);
   }
   if (reading->sections != NULL) add_section(reading->sections, section, irregular ? text : NULL);
   errno = saved;
@@ -63,14 +65,15 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
   return false;
 }
 
-// Loads one OBJECT; on failure writes why to `reason` and returns false.
+// Loads one OBJECT ("-": standard input); on failure writes why to
+// `reason` and returns false.
 bool load_object(ObjectReading *reading, tq5_memory_segmented *memory, char *reason, size_t size) {
-  FILE *file = open_file(reading->path);
+  FILE *file = strcmp(reading->path, "-") == 0 ? stdin : open_file(reading->path);
   if (file == NULL) {
-    snprintf(reason, size, "cannot open: %s", strerror(errno));
+    snprintf(reason, size, errno == ENOMEM ? "out of memory" : "cannot open: %s", strerror(errno));
     end_module_message();
   }
-  if (reading->sections != NULL && !begin_sections_file(reading->sections, reading->path, file)) {
+  if (reading->sections != NULL && !begin_sections_file(reading->sections, reading->name, file)) {
     if (file != NULL) fclose(file);
     snprintf(reason, size, "out of memory");
     return false;
@@ -82,7 +85,7 @@ bool load_object(ObjectReading *reading, tq5_memory_segmented *memory, char *rea
     loaded = false;
   }
   if (reading->sections != NULL &&
-      !end_sections_file(reading->sections, reading->path, reading->summary, loaded ? NULL : reason)) {
+      !end_sections_file(reading->sections, reading->name, reading->summary, loaded ? NULL : reason)) {
     snprintf(reason, size, "out of memory");
     loaded = false;
   }
@@ -92,19 +95,22 @@ bool load_object(ObjectReading *reading, tq5_memory_segmented *memory, char *rea
 }  // namespace
 
 ListingStatus listing_failure(FILE *err, const char *file, const char *reason) {
-  fputs("tq5_listing: ", err);
-  if (file != NULL) fprintf(err, "%s: ", file);
-  fprintf(err, "%s\n", reason);
+  if (file != NULL)
+    report(err, "tq5_listing: %s: %s", file, reason);
+  else
+    report(err, "tq5_listing: %s", reason);
   return kFailed;
 }
 
 ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
                            SectionsView *sections, FILE *err) {
   for (int i = 0; i < options.object_count; ++i) {
-    ObjectReading reading = {&options, options.objects[i], err, sections, FileSummary()};
+    const char *path = options.objects[i];
+    ObjectReading reading = {&options, path,     strcmp(path, "-") == 0 ? "standard input" : path,
+                             err,      sections, FileSummary()};
     char reason[320];
     if (!load_object(&reading, memory, reason, sizeof reason))
-      return listing_failure(err, reading.path, reason);
+      return listing_failure(err, reading.name, reason);
   }
   return kListed;
 }

@@ -1,9 +1,11 @@
 #include "tq5_listing_options.h"
 
 #include <errno.h>
-#include <getopt.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "tq5_command_line.h"
+#include "tq5_escape.h"
 
 namespace {
 
@@ -42,10 +44,7 @@ const struct option kLongOptions[] = {
     {NULL, 0, NULL, 0},
 };
 
-ListingStatus usage_error(FILE *err) {
-  fprintf(err, "Try '%s --help' for more information.\n", kProgram);
-  return kUsage;
-}
+const CommandLine kCommandLine = {kProgram, ":o:htDw", kLongOptions};
 
 // A whole decimal number from 0 to `most`, with nothing before or after it.
 bool parse_number(const char *text, long most, long *number) {
@@ -72,26 +71,12 @@ bool parse_address(const char *text, uint32_t least, uint32_t most, uint32_t *ad
   return true;
 }
 
-// Reports a long option that getopt_long refused: ambiguous, given a value
-// it does not take, or unknown.
-ListingStatus refused_long_option(const char *argument, FILE *err) {
-  const char *name = argument + 2;
-  size_t length = strcspn(name, "=");
-  const struct option *matches[sizeof kLongOptions / sizeof kLongOptions[0]];
-  size_t count = 0;
-  for (const struct option *option = kLongOptions; option->name != NULL; ++option)
-    if (strncmp(option->name, name, length) == 0) matches[count++] = option;
-  if (count == 1 && name[length] == '=') {
-    fprintf(err, "%s: option '--%s' takes no value\n", kProgram, matches[0]->name);
-  } else if (count > 1) {
-    fprintf(err, "%s: option '%s' is ambiguous: it could be", kProgram, argument);
-    for (size_t i = 0; i < count; ++i)
-      fprintf(err, "%s --%s", i == 0 ? "" : i + 1 == count ? " or" : ",", matches[i]->name);
-    fputc('\n', err);
-  } else {
-    fprintf(err, "%s: unknown option '%s'\n", kProgram, argument);
-  }
-  return usage_error(err);
+// Reports that an option's value is none of what it takes.
+bool bad_value(const char *option, const char *takes, const char *value, FILE *err) {
+  char reason[256], shown[72];
+  snprintf(reason, sizeof reason, "%s takes %s, not '%s'", option, takes, echoed(value, shown, sizeof shown));
+  usage_error(kCommandLine, err, reason);
+  return false;
 }
 
 // Takes the value of one option; false after reporting a bad value.
@@ -101,29 +86,22 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
       if (parse_number(value, kAddressSpace, &options->segments) && options->segments != 0 &&
           (options->segments & (options->segments - 1)) == 0)
         return true;
-      fprintf(err, "%s: --segments takes a power of two from 1 to 65536, not '%s'\n", kProgram, value);
-      return false;
+      return bad_value("--segments", "a power of two from 1 to 65536", value, err);
     case kSegment:
       if (parse_number(value, kAddressSpace - 1, &options->segment)) return true;
-      fprintf(err, "%s: --segment takes a segment number, not '%s'\n", kProgram, value);
-      return false;
+      return bad_value("--segment", "a segment number", value, err);
     case kStartAddress:
       if (parse_address(value, 0, 0xFFFF, &options->start)) return true;
-      fprintf(err, "%s: --start-address takes a hexadecimal address from 0 to FFFF, not '%s'\n", kProgram,
-              value);
-      return false;
+      return bad_value("--start-address", "a hexadecimal address from 0 to FFFF", value, err);
     case kStopAddress:
       if (parse_address(value, 1, 0x10000, &options->stop)) return true;
-      fprintf(err, "%s: --stop-address takes a hexadecimal address from 1 to 10000, not '%s'\n", kProgram,
-              value);
-      return false;
+      return bad_value("--stop-address", "a hexadecimal address from 1 to 10000", value, err);
     case kFormat:
       if (strcmp(value, "text") == 0 || strcmp(value, "json") == 0) {
         options->format = value[0] == 't' ? OutputFormat::text : OutputFormat::json;
         return true;
       }
-      fprintf(err, "%s: --format takes text or json, not '%s'\n", kProgram, value);
-      return false;
+      return bad_value("--format", "text or json", value, err);
   }
   options->output = value;  // -o
   return true;
@@ -131,30 +109,31 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
 
 // Checks what the options say together.
 ListingStatus check_together(const ListingOptions &options, FILE *err) {
+  char reason[128];
   if (options.segment >= options.segments) {
-    fprintf(err, "%s: --segment %ld is not below the %ld segments\n", kProgram, options.segment,
-            options.segments);
-    return usage_error(err);
+    snprintf(reason, sizeof reason, "--segment %ld is not below the %ld segments", options.segment,
+             options.segments);
+  } else if (options.start >= options.stop) {
+    snprintf(reason, sizeof reason, "--start-address %04X is not below --stop-address %04X",
+             static_cast<unsigned>(options.start), static_cast<unsigned>(options.stop));
+  } else if (options.object_count == 0) {
+    snprintf(reason, sizeof reason, "no OBJECT given");
+  } else {
+    // Standard input can be read once.
+    int standard_inputs = 0;
+    for (int i = 0; i < options.object_count; ++i) standard_inputs += strcmp(options.objects[i], "-") == 0;
+    if (standard_inputs < 2) return kListed;
+    snprintf(reason, sizeof reason, "standard input (-) is given as an OBJECT more than once");
   }
-  if (options.start >= options.stop) {
-    fprintf(err, "%s: --start-address %04X is not below --stop-address %04X\n", kProgram,
-            static_cast<unsigned>(options.start), static_cast<unsigned>(options.stop));
-    return usage_error(err);
-  }
-  if (options.object_count == 0) {
-    fprintf(err, "%s: no OBJECT given\n", kProgram);
-    return usage_error(err);
-  }
-  return kListed;
+  return static_cast<ListingStatus>(usage_error(kCommandLine, err, reason));
 }
 
 }  // namespace
 
 ListingStatus parse_listing_options(int argc, char **argv, ListingOptions *options, FILE *err) {
-  opterr = 0;
   optind = 0;  // a fresh scan, should the options be read more than once
   int option;
-  while ((option = getopt_long(argc, argv, ":o:htDw", kLongOptions, NULL)) != -1) {
+  while ((option = next_option(kCommandLine, argc, argv, err)) != -1) {
     switch (option) {
       case 't':
         options->symbols = true;
@@ -183,15 +162,10 @@ ListingStatus parse_listing_options(int argc, char **argv, ListingOptions *optio
       case kVersion:
         options->version = true;
         return kListed;
-      case ':':
-        fprintf(err, "%s: option '%s' needs a value\n", kProgram, argv[optind - 1]);
-        return usage_error(err);
       case '?':
-        if (strncmp(argv[optind - 1], "--", 2) == 0) return refused_long_option(argv[optind - 1], err);
-        fprintf(err, "%s: unknown option '%s'\n", kProgram, argv[optind - 1]);
-        return usage_error(err);
+        return kUsage;
       default:
-        if (!take_value(option, optarg, options, err)) return usage_error(err);
+        if (!take_value(option, optarg, options, err)) return kUsage;
     }
   }
   options->objects = argv + optind;
@@ -208,7 +182,7 @@ void print_listing_help(FILE *out) {
       "\n"
       "The OBJECT files are loaded in the order given: a later word replaces an\n"
       "earlier one at the same address and keeps its label, and a symbol may label\n"
-      "a word that an earlier file loaded.\n"
+      "a word that an earlier file loaded. An OBJECT of - is standard input.\n"
       "\n"
       "What is shown (the listing when neither -t nor --sections is given):\n"
       "  -t, --syms             the symbol table in place of the listing: a line per\n"
@@ -238,11 +212,19 @@ void print_listing_help(FILE *out) {
       "                         logic groups, not only up to the first word of\n"
       "                         another group\n"
       "\n"
-      "Labels in text output:\n"
-      "      --escape-labels    show each byte below 0x20 and 0x7F as \\xHH and a\n"
-      "                         backslash as \\\\ (the default on a terminal)\n"
+      "Labels:\n"
+      "      --escape-labels    show each byte of a label that a terminal would act\n"
+      "                         on as \\xHH: bytes below 0x20, 0x7F, the C1 controls\n"
+      "                         (U+0080 to U+009F, or such bytes alone), the\n"
+      "                         bidirectional controls U+202A to U+202E and U+2066\n"
+      "                         to U+2069, and bytes that are no UTF-8; a backslash\n"
+      "                         as \\\\ (the default on a terminal; in JSON, the same\n"
+      "                         characters as \\u escapes)\n"
       "      --raw-labels       show labels byte for byte (the default elsewhere)\n"
-      "                         The last of the two given holds.\n"
+      "                         The last of the two given holds. File names and\n"
+      "                         option values in messages, and file names in the\n"
+      "                         sections, are shown so on a terminal whatever these\n"
+      "                         say.\n"
       "\n"
       "Warnings:\n"
       "  -w, --no-warnings      do not warn about irregular object files\n"
@@ -257,9 +239,11 @@ void print_listing_help(FILE *out) {
       "  exit status.\n"
       "\n"
       "Output:\n"
-      "  -o, --output FILE      write to FILE instead of standard output; FILE is\n"
-      "                         written only when every OBJECT loaded (with\n"
-      "                         --sections, it holds what was read even then)\n"
+      "  -o, --output FILE      write to FILE instead of standard output (- is\n"
+      "                         standard output). A file is replaced only when\n"
+      "                         every OBJECT loaded, by a complete new one that\n"
+      "                         keeps its mode, owner and group; until then it is\n"
+      "                         as it was. FILE is never one of the OBJECTs.\n"
       "  -h, --help             show this help and exit\n"
       "      --version          show the version and exit\n"
       "\n"

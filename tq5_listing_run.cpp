@@ -10,6 +10,7 @@
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
+#include "tq5_output.h"
 #include "tq5_streams.h"
 #include "tq5_version.h"
 
@@ -22,40 +23,42 @@ int segment_of(void *table, void *address) {
   return static_cast<int>((*static_cast<uint16_t *>(address) * segments) >> 16);
 }
 
-// Where the output goes: standard output, or the -o file once it is opened.
+// Where the output goes, and how bytes from outside are shown there.
 struct Output {
-  const char *name;
-  FILE *stream;
-  bool escape;  // labels in text escaped
+  OutputFile file;
+  bool terminal = false;       // it is a terminal: file names in it are escaped
+  bool escape_labels = false;  // on a terminal, or as asked for
 };
 
-// Opens the output; a JSON document begins with it.
-ListingStatus open_output(const ListingOptions &options, FILE *out, FILE *err, Output *output) {
-  output->name = options.output != NULL ? options.output : "standard output";
-  output->stream = options.output != NULL ? fopen(options.output, "w") : out;
-  if (output->stream == NULL) {
-    char reason[256];
-    snprintf(reason, sizeof reason, "cannot write: %s", strerror(errno));
-    return listing_failure(err, output->name, reason);
-  }
-  output->escape = options.escaping == LabelEscaping::always ||
-                   (options.escaping == LabelEscaping::on_terminal && isatty(fileno(output->stream)));
-  if (options.format == OutputFormat::json) putc('{', output->stream);
+// A write that failed; wanting memory is said as such.
+ListingStatus cannot_write(FILE *err, const char *name) {
+  char reason[256];
+  snprintf(reason, sizeof reason, errno == ENOMEM ? "out of memory" : "cannot write: %s", strerror(errno));
+  return listing_failure(err, name, reason);
+}
+
+// Opens the output (-o FILE, or standard output); a JSON document begins
+// with it.
+ListingStatus open_listing_output(const ListingOptions &options, FILE *out, FILE *err, Output *output) {
+  const char *path = options.output != NULL ? options.output : "-";
+  if (!open_output(&output->file, path, out, false)) return cannot_write(err, output->file.name);
+  output->terminal = isatty(fileno(output->file.stream)) != 0;
+  output->escape_labels = options.escaping == LabelEscaping::always ||
+                          (options.escaping == LabelEscaping::on_terminal && output->terminal);
+  if (options.format == OutputFormat::json) putc('{', output->file.stream);
   return kListed;
 }
 
-// Flushes (and closes a -o file) and reports a write that failed.
-ListingStatus close_output(const Output &output, FILE *out, FILE *err) {
-  bool failed = fflush(output.stream) != 0 || ferror(output.stream) != 0;
-  int reason = errno;
-  if (output.stream != out && fclose(output.stream) != 0 && !failed) {
-    failed = true;
-    reason = errno;
+// Ends the output: puts it in place when everything went well, or gives a
+// file up, leaving the old one as it was.
+ListingStatus close_listing_output(const ListingOptions &options, ListingStatus status, Output *output,
+                                   FILE *err) {
+  if (options.format == OutputFormat::json) fputs("}\n", output->file.stream);
+  if (status != kListed) {
+    abandon_output(&output->file);
+    return status;
   }
-  if (!failed) return kListed;
-  char text[256];
-  snprintf(text, sizeof text, "cannot write: %s", strerror(reason));
-  return listing_failure(err, output.name, text);
+  return commit_output(&output->file) ? kListed : cannot_write(err, output->file.name);
 }
 
 // Gives the loaded memory its assembly texts.
@@ -68,38 +71,45 @@ ListingStatus disassemble(const ListingOptions &options, tq5_memory_segmented *m
 // Writes the listing or the symbol table, after the sections if they were shown.
 ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *memory, const Output &output,
                           FILE *err) {
-  FILE *stream = output.stream;
+  FILE *stream = output.file.stream;
   if (options.format == OutputFormat::json) {
     if (options.sections) fputs(",\n", stream);
     if (options.symbols)
-      write_symbols_json(options, memory, stream);
+      write_symbols_json(options, memory, output.escape_labels, stream);
     else
-      write_rows_json(options, memory, stream);
+      write_rows_json(options, memory, output.escape_labels, stream);
   } else if (options.symbols) {
     if (options.sections) putc('\n', stream);
-    write_symbols(options, memory, output.escape, stream);
+    write_symbols(options, memory, output.escape_labels, stream);
   } else {
-    if (output.escape && !escape_every_label(memory)) return listing_failure(err, NULL, "out of memory");
+    if (output.escape_labels && !escape_every_label(memory))
+      return listing_failure(err, NULL, "out of memory");
     write_listing(options, memory, stream);
   }
   return kListed;
 }
 
 // The sections are shown as they are read, the listing or the symbol table
-// once every OBJECT has loaded, so that a failed load leaves no -o file.
+// once every OBJECT has loaded; a failed load leaves any -o file as it was.
 ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
+  const char *path = options.output != NULL ? options.output : "-";
+  if (output_is_an_input(path, options.objects, options.object_count))
+    return listing_failure(err, strcmp(path, "-") == 0 ? "standard output" : path,
+                           "is also an input; not overwritten");
   tq5_memory_segmented *memory = create_hash_table(static_cast<int>(options.segments), segment_of);
   if (memory == NULL) {
     end_module_message();
     return listing_failure(err, NULL, "out of memory");
   }
-  Output output = {NULL, NULL, false};
+  Output output;
+  bool opened = false;
   ListingStatus status;
   if (options.sections) {
-    SectionsView sections;
-    status = open_output(options, out, err, &output);
-    if (status == kListed) {
-      begin_sections(&sections, output.stream, options.format, output.escape);
+    status = open_listing_output(options, out, err, &output);
+    opened = status == kListed;
+    if (opened) {
+      SectionsView sections;
+      begin_sections(&sections, output.file.stream, options.format, output.terminal, output.escape_labels);
       status = load_objects(options, memory, &sections, err);
       end_sections(&sections);
     }
@@ -108,29 +118,27 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   }
   if (status == kListed && (options.symbols || !options.sections)) {
     status = disassemble(options, memory, err);
-    if (status == kListed && output.stream == NULL) status = open_output(options, out, err, &output);
+    if (status == kListed && !opened) {
+      status = open_listing_output(options, out, err, &output);
+      opened = status == kListed;
+    }
     if (status == kListed) status = show_memory(options, memory, output, err);
   }
-  if (output.stream != NULL) {
-    if (options.format == OutputFormat::json) fputs("}\n", output.stream);
-    ListingStatus closed = close_output(output, out, err);
-    if (status == kListed) status = closed;
-  }
+  if (opened) status = close_listing_output(options, status, &output, err);
   delete_table(memory);
   return status;
 }
 
 }  // namespace
+
 int listing_main(int argc, char **argv, FILE *out, FILE *err) {
   ListingOptions options;
   ListingStatus status = parse_listing_options(argc, argv, &options, err);
   if (status != kListed) return status;
-  if (options.help || options.version) {
-    if (options.help)
-      print_listing_help(out);
-    else
-      fputs("tq5_listing " TQ5_VERSION_STRING "\n", out);
-    return fflush(out) == 0 ? kListed : kFailed;
-  }
-  return run(options, out, err);
+  if (!options.help && !options.version) return run(options, out, err);
+  if (options.help)
+    print_listing_help(out);
+  else
+    fputs("tq5_listing " TQ5_VERSION_STRING "\n", out);
+  return flushed(out) ? kListed : cannot_write(err, "standard output");
 }

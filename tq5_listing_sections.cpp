@@ -1,6 +1,7 @@
 #include "tq5_listing_sections.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include "tq5_escape.h"
@@ -21,7 +22,7 @@ void add_section_text(SectionsView *view, const tq5_section *section) {
   fprintf(view->out, kTitleFormat, offset, section_kind_name(section->kind), address, count, held);
   if (section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section)) {
     fputs("  ", view->out);
-    write_label(view->out, section->name, static_cast<size_t>(section->held), view->escape);
+    write_escaped(view->out, section->name, static_cast<size_t>(section->held), view->escape_labels);
   }
   putc('\n', view->out);
 }
@@ -47,17 +48,18 @@ void add_section_json(SectionsView *view, const tq5_section *section) {
     if (section_cut_short(section))
       fputs("null", out);
     else
-      write_json_string(out, section->name, static_cast<size_t>(section->held));
+      write_json_string(out, section->name, static_cast<size_t>(section->held), view->escape_labels);
   }
   putc('}', out);
 }
 
 }  // namespace
 
-void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool escape) {
+void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool terminal, bool escape_labels) {
   view->out = out;
   view->format = format;
-  view->escape = escape;
+  view->terminal = terminal;
+  view->escape_labels = escape_labels;
   if (format == OutputFormat::json) {
     view->files.begin(out, "files", "  ");
     return;
@@ -74,7 +76,7 @@ bool begin_sections_file(SectionsView *view, const char *path, FILE *file) {
   FILE *out = view->out;
   view->files.item();
   fputs("{\"file\": ", out);
-  write_json_text(out, path);
+  write_json_text(out, path, view->terminal);
   struct stat status;
   if (file != NULL && fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
     fprintf(out, ", \"bytes\": %lld, ", static_cast<long long>(status.st_size));
@@ -93,7 +95,7 @@ void add_section(SectionsView *view, const tq5_section *section, const char *war
   if (warning == NULL) return;
   view->warnings.item();
   fprintf(view->gathered, "{\"offset\": %ld, \"text\": ", section->offset);
-  write_json_text(view->gathered, warning);
+  write_json_text(view->gathered, warning, false);
   putc('}', view->gathered);
 }
 
@@ -102,10 +104,12 @@ bool end_sections_file(SectionsView *view, const char *path, const FileSummary &
   if (view->format == OutputFormat::text) {
     // A file that failed is reported on standard error alone: the modules'
     // own message may have just been written without a newline.
-    if (error == NULL)
-      fprintf(out, "%s: %ld section%s, %ld word%s, %ld symbol%s, %ld warning%s\n", path, summary.pieces,
+    if (error == NULL) {
+      write_escaped(out, path, strlen(path), view->terminal);
+      fprintf(out, ": %ld section%s, %ld word%s, %ld symbol%s, %ld warning%s\n", summary.pieces,
               plural(summary.pieces), summary.words, plural(summary.words), summary.symbols,
               plural(summary.symbols), summary.warnings, plural(summary.warnings));
+    }
     return true;
   }
   view->sections.end();
@@ -116,7 +120,7 @@ bool end_sections_file(SectionsView *view, const char *path, const FileSummary &
   free(view->gathered_text);
   view->gathered = NULL;
   view->gathered_text = NULL;
-  write_json_text(out, error);
+  write_json_text(out, error, view->terminal);
   putc('}', out);
   return gathered;
 }

@@ -21,17 +21,20 @@ struct FileSummary {
 struct SectionsView {
   FILE *out = nullptr;
   OutputFormat format = OutputFormat::text;
-  bool escape = false;  // text: labels escaped
-  JsonArray files;      // JSON: the "files" member
-  JsonArray sections;   // JSON: the current file's "sections"
-  JsonArray warnings;   // JSON: its "warnings", kept in `gathered` until its sections are written
+  bool terminal = false;       // file names escaped
+  bool escape_labels = false;  // names of symbols escaped
+  JsonArray files;             // JSON: the "files" member
+  JsonArray sections;          // JSON: the current file's "sections"
+  JsonArray warnings;          // JSON: its "warnings", kept in `gathered` until its sections are written
   FILE *gathered = nullptr;
   char *gathered_text = nullptr;
   size_t gathered_size = 0;
 };
 
-// Begins the view on `out`: the title row, or the "files" member.
-void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool escape);
+// Begins the view on `out`: the title row, or the "files" member. File
+// names are shown for a terminal when `terminal`, names of symbols when
+// `escape_labels`.
+void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool terminal, bool escape_labels);
 
 // Begins the entry of OBJECT `path`, read from `file` (null when it could
 // not be opened). False when there is no memory for it.

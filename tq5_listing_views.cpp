@@ -50,7 +50,7 @@ bool escape_every_label(tq5_memory_segmented *memory) {
   return every_row(memory, [](row_of_memory *row) {
     if (row->label == NULL) return true;
     bool changed;
-    char *escaped = escaped_label(row->label, &changed);
+    char *escaped = escaped_copy(row->label, &changed);
     if (!changed) return true;
     if (escaped == NULL) return false;
     free(row->label);
@@ -72,33 +72,33 @@ void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, 
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
     fprintf(out, "%04X ", row->address);
-    write_label(out, row->label, strlen(row->label), escape);
+    write_escaped(out, row->label, strlen(row->label), escape);
     putc('\n', out);
   });
 }
 
-void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out) {
+void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
   JsonArray rows;
   rows.begin(out, "rows", "  ");
   selected_rows(options, memory, [&](row_of_memory *row) {
     rows.item();
     fprintf(out, "{\"address\": %u, \"contents\": %u, \"label\": ", row->address, row->contents);
-    write_json_text(out, row->label);
+    write_json_text(out, row->label, escape);
     fputs(", \"assembly\": ", out);
-    write_json_text(out, row->assembly);
+    write_json_text(out, row->assembly, false);
     putc('}', out);
   });
   rows.end();
 }
 
-void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out) {
+void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
   JsonArray symbols;
   symbols.begin(out, "symbols", "  ");
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
     symbols.item();
     fprintf(out, "{\"address\": %u, \"name\": ", row->address);
-    write_json_text(out, row->label);
+    write_json_text(out, row->label, escape);
     putc('}', out);
   });
   symbols.end();

@@ -24,8 +24,9 @@ void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, 
 // (escaped when `escape`).
 void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
 
-// The JSON members "rows" and "symbols" of the selected words.
-void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out);
-void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out);
+// The JSON members "rows" and "symbols" of the selected words; with
+// `escape`, labels are written for a terminal.
+void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
+void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
 
 #endif

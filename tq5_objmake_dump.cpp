@@ -1,7 +1,13 @@
 #include "tq5_objmake_dump.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "tq5_disassembler.h"
 #include "tq5_loader.h"
@@ -11,11 +17,14 @@ namespace {
 
 // Raw tokens a line: short enough to read.
 const int kRawPerLine = 8;
+// Bytes of a piece read again at a time.
+const size_t kChunk = 65536;
 
 struct Dump {
-  const std::vector<uint8_t> &object;
-  std::string &text;
+  int object;  // the file's descriptor, to read a piece's bytes again
+  FILE *text;
   bool out_of_memory = false;
+  int read_error = 0;  // errno of a failed read
 };
 
 std::string hex_word(uint16_t word) {
@@ -24,9 +33,23 @@ std::string hex_word(uint16_t word) {
   return text;
 }
 
-uint16_t word_at(const std::vector<uint8_t> &object, long offset) {
-  return static_cast<uint16_t>(object[static_cast<size_t>(offset)] << 8 |
-                               object[static_cast<size_t>(offset) + 1]);
+// Reads `size` bytes of the file from `offset` into `bytes`.
+bool read_at(Dump &dump, long offset, std::vector<uint8_t> &bytes, size_t size) {
+  bytes.resize(size);
+  for (size_t done = 0; done < size;) {
+    ssize_t got = pread(dump.object, bytes.data() + done, size - done, offset + static_cast<long>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      dump.read_error = got < 0 ? errno : EIO;
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+uint16_t word_at(const std::vector<uint8_t> &bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
 // Whether a symbol's name can stand as it is on a symbol line, which ends
@@ -43,39 +66,64 @@ bool name_fits_a_line(const char *name, long length) {
 // A whole code or data section: a word a line, an instruction by name with
 // its word in a comment.
 void write_words(Dump &dump, const tq5_section &section) {
-  dump.text += section_kind_name(section.kind) + std::string(" ") + hex_word(section.address) + "\n";
-  for (long i = 0; i < section.held; ++i) {
-    uint16_t word = word_at(dump.object, section.offset + 6 + 2 * i);
-    char instruction[17], line[48];
+  std::vector<uint8_t> body;
+  if (!read_at(dump, section.offset + 6, body, 2 * static_cast<size_t>(section.held))) return;
+  std::fprintf(dump.text, "%s %04X\n", section_kind_name(section.kind), section.address);
+  for (size_t at = 0; at < body.size(); at += 2) {
+    uint16_t word = word_at(body, at);
+    char instruction[17];
     if (disassemble_word(word, instruction) > 0)
-      std::snprintf(line, sizeof line, "  %-16s# %04X\n", instruction, word);
+      std::fprintf(dump.text, "  %-16s# %04X\n", instruction, word);
     else
-      std::snprintf(line, sizeof line, "  %04X\n", word);
-    dump.text += line;
+      std::fprintf(dump.text, "  %04X\n", word);
   }
 }
 
-// The piece's bytes as raw lines, the first with `comment`: its words (the
-// first `word_bytes` bytes, two by two), then single bytes.
+// Raw lines, the first with a comment saying what the bytes are.
+struct RawLines {
+  FILE *text;
+  const char *comment;
+  std::string line;
+  int tokens = 0;
+  bool first = true;
+  RawLines(FILE *out, const char *what) : text(out), comment(what) {}
+  void add(const char *token) {
+    if (tokens == 0) line = "raw";
+    line += ' ';
+    line += token;
+    if (++tokens == kRawPerLine) end_line();
+  }
+  void end_line() {
+    if (tokens == 0) return;
+    if (first) line += std::string(line.size() < 40 ? 40 - line.size() : 1, ' ') + "# " + comment;
+    std::fprintf(text, "%s\n", line.c_str());
+    first = false;
+    tokens = 0;
+  }
+};
+
+// The piece's bytes as raw lines: its words (the first `word_bytes` bytes,
+// two by two), then single bytes. Read a chunk at a time, so that a run of
+// stray words of any length needs no more memory than one chunk.
 void write_raw(Dump &dump, const tq5_section &section, long word_bytes, const char *comment) {
-  std::vector<std::string> tokens;
-  for (long at = 0; at < section.size;) {
-    bool word = at + 1 < word_bytes && at + 1 < section.size;
-    char token[8];
-    long offset = section.offset + at;
-    if (word)
-      std::snprintf(token, sizeof token, "%04X", word_at(dump.object, offset));
-    else
-      std::snprintf(token, sizeof token, "%02X", dump.object[static_cast<size_t>(offset)]);
-    tokens.push_back(token);
-    at += word ? 2 : 1;
+  RawLines lines(dump.text, comment);
+  std::vector<uint8_t> chunk;
+  for (long start = 0; start < section.size; start += static_cast<long>(kChunk)) {
+    size_t size = static_cast<size_t>(std::min<long>(static_cast<long>(kChunk), section.size - start));
+    if (!read_at(dump, section.offset + start, chunk, size)) return;
+    for (size_t at = 0; at < size;) {
+      long piece_at = start + static_cast<long>(at);
+      bool word = piece_at + 1 < word_bytes && at + 1 < size;
+      char token[8];
+      if (word)
+        std::snprintf(token, sizeof token, "%04X", word_at(chunk, at));
+      else
+        std::snprintf(token, sizeof token, "%02X", chunk[at]);
+      lines.add(token);
+      at += word ? 2 : 1;
+    }
   }
-  for (size_t i = 0; i < tokens.size(); i += kRawPerLine) {
-    std::string line = "raw";
-    for (size_t j = i; j < tokens.size() && j < i + kRawPerLine; ++j) line += " " + tokens[j];
-    if (i == 0) line += std::string(line.size() < 40 ? 40 - line.size() : 1, ' ') + "# " + comment;
-    dump.text += line + "\n";
-  }
+  lines.end_line();
 }
 
 void write_piece(Dump &dump, const tq5_section &section) {
@@ -84,9 +132,12 @@ void write_piece(Dump &dump, const tq5_section &section) {
   bool whole = !section_cut_short(&section);
   if (section.kind == TQ5_SYMBOL_SECTION && whole) {
     if (name_fits_a_line(section.name, section.held)) {
-      dump.text += "symbol " + hex_word(section.address);
-      if (section.held > 0) dump.text += " " + std::string(section.name, static_cast<size_t>(section.held));
-      dump.text += "\n";
+      std::fprintf(dump.text, "symbol %04X", section.address);
+      if (section.held > 0) {
+        std::fputc(' ', dump.text);
+        std::fwrite(section.name, 1, static_cast<size_t>(section.held), dump.text);
+      }
+      std::fputc('\n', dump.text);
     } else {
       std::string comment = is_irregular ? std::string(irregular)
                                          : "symbol at " + hex_word(section.address) +
@@ -102,7 +153,7 @@ void write_piece(Dump &dump, const tq5_section &section) {
 
 void observe(const tq5_section *section, void *context) {
   Dump *dump = static_cast<Dump *>(context);
-  if (dump->out_of_memory) return;
+  if (dump->out_of_memory || dump->read_error != 0) return;
   try {
     write_piece(*dump, *section);
   } catch (const std::bad_alloc &) {
@@ -112,17 +163,17 @@ void observe(const tq5_section *section, void *context) {
 
 }  // namespace
 
-bool object_to_text(const std::vector<uint8_t> &object, std::string &text) {
-  text.clear();
-  if (object.empty()) return true;
-  FILE *file = fmemopen(const_cast<uint8_t *>(object.data()), object.size(), "rb");
-  if (file == nullptr) return false;
-  Dump dump{object, text};
+Dumped object_to_text(FILE *object, FILE *text) {
+  Dump dump{fileno(object), text};
   // Without a table the loader reads the layout alone; only a name that
-  // cannot be allocated makes it fail.
-  if (parse_file_observed(file, nullptr, observe, &dump) != 0) {
-    std::fclose(file);
-    return false;
+  // cannot be allocated or a read that fails makes it fail.
+  int result = parse_file_observed(object, nullptr, observe, &dump);
+  int reason = errno;
+  bool read_failed = result != 0 && std::ferror(object);
+  if (result != 0) std::fclose(object);
+  if (dump.read_error != 0 || read_failed) {
+    errno = dump.read_error != 0 ? dump.read_error : reason;
+    return Dumped::read_error;
   }
-  return !dump.out_of_memory;
+  return result != 0 || dump.out_of_memory ? Dumped::out_of_memory : Dumped::done;
 }

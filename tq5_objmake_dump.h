@@ -5,12 +5,16 @@
 #ifndef TQ5_OBJMAKE_DUMP_H
 #define TQ5_OBJMAKE_DUMP_H
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <cstdio>
 
-// Writes the text form of `object` to `text`, so that text_to_object gives
-// back exactly `object`. False when there was no memory for it.
-bool object_to_text(const std::vector<uint8_t> &object, std::string &text);
+enum class Dumped { done, out_of_memory, read_error };
+
+// Writes the text form of the object file read from `object` to `text`, so
+// that text_to_object gives back exactly its bytes. `object` must be a
+// regular file from its start: a piece's bytes are read again by their
+// offset, so that memory holds one section at most, whatever the file.
+// read_error leaves errno saying why. Writes to `text` are left for the
+// caller to check; `object` is closed.
+Dumped object_to_text(FILE *object, FILE *text);
 
 #endif

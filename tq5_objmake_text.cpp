@@ -1,6 +1,10 @@
 #include "tq5_objmake_text.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "tq5_assemble.h"
 #include "tq5_object_writer.h"
@@ -14,13 +18,18 @@ struct Section {
   std::vector<uint16_t> words;
 };
 
-// Where the translation stands: the bytes so far, the section whose words
-// are being read, or raw bytes.
+// Where the translation stands: the section whose words are being read,
+// and the bytes made and not yet written.
 struct Translation {
-  std::vector<uint8_t> &out;
+  FILE *out;
   Section section;
-  bool raw = false;
+  std::vector<uint8_t> bytes;
 };
+
+void write_bytes(Translation &t) {
+  std::fwrite(t.bytes.data(), 1, t.bytes.size(), t.out);
+  t.bytes.clear();
+}
 
 // A hexadecimal number of one to four digits.
 bool parse_hex(const std::string &token, uint16_t *value) {
@@ -32,9 +41,10 @@ bool parse_hex(const std::string &token, uint16_t *value) {
 }
 
 void close_section(Translation &t) {
-  if (t.section.open) object_writer::put_section(t.out, t.section.header, t.section.address, t.section.words);
+  if (t.section.open)
+    object_writer::put_section(t.bytes, t.section.header, t.section.address, t.section.words);
   t.section = Section();
-  t.raw = false;
+  write_bytes(t);
 }
 
 std::string trimmed(const std::string &text) {
@@ -54,21 +64,33 @@ bool add_word(Translation &t, uint16_t word, std::string *reason) {
   return true;
 }
 
-// The words or raw bytes of a line, from `tokens` on.
-bool read_values(Translation &t, std::istringstream &tokens, std::string *reason) {
+// The words of a section's line, from `tokens` on.
+bool read_words(Translation &t, std::istringstream &tokens, std::string *reason) {
   std::string token;
   while (tokens >> token) {
     uint16_t value;
-    bool raw_byte = t.raw && token.size() == 2, raw_word = t.raw && token.size() == 4;
-    if (!parse_hex(token, &value) || (t.raw ? !raw_byte && !raw_word : !t.section.open))
-      return fail(reason, "unexpected '" + token + "'");
-    if (raw_byte)
-      t.out.push_back(static_cast<uint8_t>(value));
-    else if (raw_word)
-      object_writer::put_word(t.out, value);
-    else if (!add_word(t, value, reason))
-      return false;
+    if (!parse_hex(token, &value)) return fail(reason, "unexpected '" + echoed_token(token) + "'");
+    if (!t.section.open)
+      return fail(reason, "word '" + echoed_token(token) + "' outside a code or data section");
+    if (!add_word(t, value, reason)) return false;
   }
+  return true;
+}
+
+// The bytes of a raw line, from `tokens` on: four hexadecimal digits a word,
+// two a single byte.
+bool read_raw(Translation &t, std::istringstream &tokens, std::string *reason) {
+  std::string token;
+  while (tokens >> token) {
+    uint16_t value;
+    if (!parse_hex(token, &value) || (token.size() != 2 && token.size() != 4))
+      return fail(reason, "unexpected '" + echoed_token(token) + "'");
+    if (token.size() == 2)
+      t.bytes.push_back(static_cast<uint8_t>(value));
+    else
+      object_writer::put_word(t.bytes, value);
+  }
+  write_bytes(t);
   return true;
 }
 
@@ -77,8 +99,7 @@ bool read_keyword_line(Translation &t, const std::string &keyword, std::istrings
                        std::string *reason) {
   if (keyword == "raw") {
     close_section(t);
-    t.raw = true;
-    return read_values(t, tokens, reason);
+    return read_raw(t, tokens, reason);
   }
   std::string text;
   uint16_t address;
@@ -89,13 +110,14 @@ bool read_keyword_line(Translation &t, const std::string &keyword, std::istrings
     std::getline(tokens, name);
     name = trimmed(name);
     if (name.size() > 0xFFFF) return fail(reason, "a name has at most 65535 bytes");
-    object_writer::put_symbol(t.out, address, name);
+    object_writer::put_symbol(t.bytes, address, name);
+    write_bytes(t);
     return true;
   }
   t.section.open = true;
   t.section.header = keyword == "code" ? object_writer::kCode : object_writer::kData;
   t.section.address = address;
-  return read_values(t, tokens, reason);
+  return read_words(t, tokens, reason);
 }
 
 bool read_line(Translation &t, const std::string &line, std::string *reason) {
@@ -120,19 +142,39 @@ bool read_line(Translation &t, const std::string &line, std::string *reason) {
   if (keyword == "code" || keyword == "data" || keyword == "symbol" || keyword == "raw")
     return read_keyword_line(t, keyword, tokens, reason);
   tokens.seekg(0);
-  return read_values(t, tokens, reason);
+  return read_words(t, tokens, reason);
 }
 
 }  // namespace
 
-bool text_to_object(std::istream &in, std::vector<uint8_t> &object, TextError &error) {
-  Translation t{object, Section(), false};
-  std::string line;
-  for (long number = 1; std::getline(in, line); ++number) {
-    if (!read_line(t, line, &error.reason)) {
-      error.line = number;
-      return false;
-    }
+bool text_to_object(FILE *in, FILE *out, TextError &error) {
+  Translation t{out, Section(), {}};
+  char *line = nullptr;
+  size_t capacity = 0;
+  ssize_t length;
+  long number = 1;
+  bool read = true;
+  for (; (length = getline(&line, &capacity, in)) != -1; ++number) {
+    std::string text(line, static_cast<size_t>(length));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    read = read_line(t, text, &error.reason);
+    if (!read) break;
+  }
+  int reason = errno;
+  std::free(line);
+  if (!read) {
+    error.line = number;
+    return false;
+  }
+  // getline stops at the end of the input, at an error, or without memory
+  // for a line.
+  if (!std::feof(in)) {
+    error.line = 0;
+    error.reason = reason == ENOMEM && !std::ferror(in)
+                       ? "out of memory"
+                       : "cannot read: " + std::string(std::strerror(reason));
+    return false;
   }
   close_section(t);
   return true;

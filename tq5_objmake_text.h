@@ -7,26 +7,27 @@
 //   data 4000            a data section, words as for code
 //   symbol 3000 START    a symbol naming 3000: the rest of the line, trimmed (may be empty)
 //   raw 1234 CA          bytes as they are, outside any section: four hexadecimal
-//                        digits give a word, two a single byte; the lines after a
-//                        raw line go on with raw bytes until the next section
+//                        digits give a word, two a single byte; a raw line holds
+//                        its own bytes only
 //
 // Addresses and words are hexadecimal, without 0x. The count of each section
-// is worked out from its words.
+// is worked out from its words. A byte order mark before the first line is
+// passed over.
 #ifndef TQ5_OBJMAKE_TEXT_H
 #define TQ5_OBJMAKE_TEXT_H
 
-#include <cstdint>
-#include <istream>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 struct TextError {
   long line = 0;
   std::string reason;
 };
 
-// Translates the text form read from `in` into `object`. False on an
-// error, with `error` saying where and what.
-bool text_to_object(std::istream &in, std::vector<uint8_t> &object, TextError &error);
+// Translates the text form read from `in` into the object file's bytes,
+// written to `out` a section at a time, so that memory holds one section
+// at most. False on an error, with `error` saying where (line 0: reading
+// `in`) and what. Writes to `out` are left for the caller to check.
+bool text_to_object(FILE *in, FILE *out, TextError &error);
 
 #endif

@@ -57,7 +57,7 @@ bool describe_irregularity(const tq5_section *section, char *text, size_t size) 
       if (section->held == 1)
         snprintf(text, size, "word %04X is no section header; passed over", section->first);
       else
-        snprintf(text, size, "%ld words from %04X on are no section header; passed over", section->held,
+        snprintf(text, size, "%ld words, the first %04X, are no section header; passed over", section->held,
                  section->first);
       return true;
     case TQ5_LONE_BYTE:

@@ -2,19 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
-void open_closed_standard_streams(void) {
+#ifndef __EMSCRIPTEN__
+FILE *start_program(void) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is the closed one. Without /dev/null the
     // program cannot run safely, and has nowhere to say so.
     if (open("/dev/null", O_RDWR) == -1) _exit(1);
   }
-}
-
-#ifndef __EMSCRIPTEN__
-FILE *divert_module_messages(void) {
+  signal(SIGXFSZ, SIG_IGN);
   FILE *shown = stdout;
   stdout = stderr;
   return shown;
@@ -25,12 +24,10 @@ void end_module_message(void) {
   if (stdout == stderr) putc('\n', stderr);
 }
 
+// A write that failed earlier left errno saying why, and a stream's
+// buffer may have been given up with it: errno is kept, not cleared.
 bool flushed(FILE *stream) {
-  errno = 0;
-  bool failed = fflush(stream) != 0;
-  if (ferror(stream) && !failed) {
-    failed = true;
-    if (errno == 0) errno = EIO;
-  }
-  return !failed;
+  if (fflush(stream) == 0 && !ferror(stream)) return true;
+  if (errno == 0) errno = EIO;
+  return false;
 }

@@ -5,17 +5,17 @@
 
 #include <stdio.h>
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
-// no file the program opens later takes the place of a standard stream.
-void open_closed_standard_streams(void);
-
 #ifndef __EMSCRIPTEN__
-// The modules write their messages to the C library's `stdout`. Points it
-// at standard error, and returns the stream of the program's standard
-// output, which from then on carries only what the program shows. (The GNU
-// C library lets a program set `stdout` like any variable; in WebAssembly
-// the page's entry keeps the messages in a file of their own instead.)
-FILE *divert_module_messages(void);
+// What a program does first. Opens /dev/null on each of descriptors 0, 1
+// and 2 that is closed, so that no file it opens later takes the place of a
+// standard stream; ignores SIGXFSZ, so that a file grown past the size limit
+// fails to be written (and is reported) instead of ending the program; and
+// points the C library's `stdout`, where the modules write their messages,
+// at standard error (the GNU C library lets a program set it like any
+// variable; in WebAssembly the page's entry keeps the messages apart
+// itself). Returns the stream of the program's standard output, which from
+// then on carries only what the program shows.
+FILE *start_program(void);
 #endif
 
 // Ends the line of a message that a module has just written without a
@@ -24,7 +24,8 @@ FILE *divert_module_messages(void);
 void end_module_message(void);
 
 // Flushes `stream` and tells whether everything written to it went out:
-// false, with errno saying why, when a write failed.
+// false, with errno saying why (as the failed write left it), when a write
+// failed.
 bool flushed(FILE *stream);
 
 #endif

@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # A seed is one byte that picks the table shape, then an example object file.
 seeds=$(mktemp -d)
 for object in "$here"/../examples/*.obj; do
-  for shape in 00 0b 13 1c 21 34; do
+  for shape in 00 0b 13 1c 21 34 41 6c; do
     { printf "\\x$shape"; cat "$object"; } >"$seeds/$shape-$(basename "$object")"
   done
 done

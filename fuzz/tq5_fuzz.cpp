@@ -5,7 +5,10 @@
 //  - the pieces the loader reports tile the file, and the rows and labels
 //    of the table are exactly what those pieces say was loaded;
 //  - the listing of an address range is the full listing's rows in it;
-//  - giving every instruction word its text changes no text the walk gave.
+//  - giving every instruction word its text changes no text the walk gave;
+//  - whatever goes to a terminal (the views with labels escaped, and any
+//    bytes escaped for one) is UTF-8 with no control a terminal acts on but
+//    the line break.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,9 +19,12 @@
 #include <vector>
 
 #include "tq5_disassembler.h"
+#include "tq5_escape.h"
 #include "tq5_hash.h"
+#include "tq5_listing_options.h"
 #include "tq5_listing_views.h"
 #include "tq5_loader.h"
+#include "tq5_utf8.h"
 
 namespace {
 
@@ -84,20 +90,56 @@ void check_loaded(tq5_memory_segmented *memory, const Reading &reading, int resu
   check(result == 0 || reading.last_unlabelled, "only a symbol without its row fails the parse");
 }
 
-// The whole listing text of `memory`.
-std::string listing_of(tq5_memory_segmented *memory, uint32_t start, uint32_t stop, bool whole) {
+// What `write` puts on a stream.
+template <typename Write>
+std::string written(Write write) {
   char *text = NULL;
   size_t size = 0;
   FILE *out = open_memstream(&text, &size);
   if (out == NULL) abort();
-  if (whole)
-    print_table(memory, out);
-  else
-    print_table_range(memory, start, stop, out);
+  write(out);
   fclose(out);
-  std::string listing(text, size);
+  std::string shown(text, size);
   free(text);
-  return listing;
+  return shown;
+}
+
+// The whole listing text of `memory`.
+std::string listing_of(tq5_memory_segmented *memory, uint32_t start, uint32_t stop, bool whole) {
+  return written([&](FILE *out) {
+    if (whole)
+      print_table(memory, out);
+    else
+      print_table_range(memory, start, stop, out);
+  });
+}
+
+// What a terminal is shown is UTF-8 with no control it acts on but the line break.
+void check_safe_for_a_terminal(const std::string &shown, const char *what) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(shown.data());
+  for (size_t at = 0; at < shown.size();) {
+    size_t length = utf8_sequence(bytes + at, shown.size() - at);
+    check(length != 0, what);
+    uint32_t code_point = utf8_code_point(bytes + at, length);
+    check(code_point == '\n' || !is_terminal_control(code_point), what);
+    at += length;
+  }
+}
+
+// The views as a terminal gets them: labels escaped, JSON for a terminal.
+void check_terminal_views(tq5_memory_segmented *memory, const uint8_t *data, size_t size) {
+  check_safe_for_a_terminal(
+      written([&](FILE *out) { write_escaped(out, reinterpret_cast<const char *>(data), size, true); }),
+      "escaped bytes are safe for a terminal");
+  ListingOptions options;
+  check_safe_for_a_terminal(written([&](FILE *out) { write_symbols(options, memory, true, out); }),
+                            "the symbol table is safe for a terminal");
+  check_safe_for_a_terminal(written([&](FILE *out) { write_symbols_json(options, memory, true, out); }),
+                            "the symbols' JSON is safe for a terminal");
+  check_safe_for_a_terminal(written([&](FILE *out) { write_rows_json(options, memory, true, out); }),
+                            "the rows' JSON is safe for a terminal");
+  if (!escape_every_label(memory)) return;  // out of memory
+  check_safe_for_a_terminal(listing_of(memory, 0, 0, true), "the listing is safe for a terminal");
 }
 
 // A copy of the rows in [start, stop), texts included, in a table of its own
@@ -184,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_range(memory, a < b ? a : b, (a < b ? b : a) + 1);
   }
   if (shape & 32) check_disassemble_all(memory);
+  if (shape & 64) check_terminal_views(memory, data, size);
   delete_table(memory);
   return 0;
 }

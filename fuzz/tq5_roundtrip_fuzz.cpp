@@ -3,13 +3,34 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tq5_objmake_dump.h"
 #include "tq5_objmake_text.h"
+
+namespace {
+
+// A file in memory holding `size` bytes, open from its start.
+FILE *memory_file(const void *bytes, size_t size, const char *mode) {
+  int fd = memfd_create("tq5_roundtrip", 0);
+  if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0) abort();
+  return fdopen(fd, mode);
+}
+
+// Everything written to `file`, from its start.
+std::string content(FILE *file) {
+  std::string text;
+  if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0) abort();
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // The loader's messages go to standard output; keep the fuzzer's terminal quiet.
@@ -17,18 +38,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::vector<uint8_t> object(data, data + size);
-  std::string text;
-  if (!object_to_text(object, text)) abort();
-  std::istringstream in(text);
-  std::vector<uint8_t> rebuilt;
+  FILE *object = memory_file(data, size, "rb");
+  FILE *text = memory_file("", 0, "w+b");
+  if (object == NULL || text == NULL || object_to_text(object, text) != Dumped::done) abort();
+  const std::string dumped = content(text);
+  fclose(text);
+  FILE *in = memory_file(dumped.data(), dumped.size(), "rb");
+  FILE *out = memory_file("", 0, "w+b");
   TextError error;
-  if (!text_to_object(in, rebuilt, error)) {
-    fprintf(stderr, "broken: line %ld: %s\n%s", error.line, error.reason.c_str(), text.c_str());
+  if (in == NULL || out == NULL || !text_to_object(in, out, error)) {
+    fprintf(stderr, "broken: line %ld: %s\n%s", error.line, error.reason.c_str(), dumped.c_str());
     abort();
   }
-  if (rebuilt != object) {
-    fprintf(stderr, "broken: the dump rebuilds other bytes\n%s", text.c_str());
+  const std::string rebuilt = content(out);
+  fclose(in);
+  fclose(out);
+  if (rebuilt != std::string(reinterpret_cast<const char *>(data), size)) {
+    fprintf(stderr, "broken: the dump rebuilds other bytes\n%s", dumped.c_str());
     abort();
   }
   return 0;

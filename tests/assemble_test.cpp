@@ -3,10 +3,11 @@
 // translates back to them.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "tq5_assemble.h"
 #include "tq5_disassembler.h"
 #include "tq5_objmake_dump.h"
@@ -56,14 +57,17 @@ TEST(AssembleInstruction, LeavesOtherLinesAlone) {
 }
 
 Bytes dump_and_rebuild(const Bytes &object) {
-  std::string text;
-  EXPECT_TRUE(object_to_text(object, text));
-  std::istringstream in(text);
-  Bytes rebuilt;
+  FILE *in = file_holding(std::string(object.begin(), object.end()));
+  std::string text = written_to_stream([&](FILE *out) { EXPECT_EQ(object_to_text(in, out), Dumped::done); });
+  FILE *text_in = file_holding(text);
   TextError error;
-  EXPECT_TRUE(text_to_object(in, rebuilt, error)) << "line " << error.line << ": " << error.reason << " in\n"
-                                                  << text;
-  return rebuilt;
+  std::string rebuilt = written_to_stream([&](FILE *out) {
+    EXPECT_TRUE(text_to_object(text_in, out, error))
+        << "line " << error.line << ": " << error.reason << " in\n"
+        << text;
+  });
+  std::fclose(text_in);
+  return Bytes(rebuilt.begin(), rebuilt.end());
 }
 
 // Every cut of a file that holds each kind of piece, and every word in

@@ -35,6 +35,14 @@ std::string StdoutCapture::finish() {
   return text;
 }
 
+FILE *file_holding(const std::string &bytes) {
+  FILE *file = std::tmpfile();
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      std::fseek(file, 0, SEEK_SET) != 0)
+    throw std::runtime_error("no temporary file for the bytes");
+  return file;
+}
+
 std::string written_to_stream(const std::function<void(FILE *)> &write) {
   FILE *file = std::tmpfile();
   if (file == nullptr) throw std::runtime_error("no temporary file for the listing");

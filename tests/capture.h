@@ -27,4 +27,7 @@ std::string written_to_stream(const std::function<void(FILE *)> &write);
 // The whole content of an open stream from its start.
 std::string content_of(FILE *file);
 
+// A temporary file that holds `bytes`, open for reading from its start.
+FILE *file_holding(const std::string &bytes);
+
 #endif

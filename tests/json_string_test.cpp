@@ -15,8 +15,9 @@ TEST(JsonString, IsValidJsonWhateverTheBytes) {
   struct Case {
     const char *name;
     std::string bytes;
-    std::string written;  // the JSON text
-    std::string decoded;  // what a JSON parser reads from it, as UTF-8
+    std::string written;                 // the JSON text
+    std::string decoded;                 // what a JSON parser reads from it, as UTF-8
+    const char *for_terminal = nullptr;  // the JSON text for a terminal, where it differs
   } cases[] = {
       // valid UTF-8 passes through
       {"plain", "MAIN", "\"MAIN\"", "MAIN"},
@@ -24,7 +25,21 @@ TEST(JsonString, IsValidJsonWhateverTheBytes) {
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"highest code point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\"", "\xF4\x8F\xBF\xBF"},
-      {"DEL passes", "\x7F", "\"\x7F\"", "\x7F"},
+      {"DEL passes", "\x7F", "\"\x7F\"", "\x7F", "\"\\u007f\""},
+      // what a terminal would act on, escaped for one: the same string
+      {"C1 control",
+       "a\xC2\x9B"
+       "31m",
+       "\"a\xC2\x9B"
+       "31m\"",
+       "a\xC2\x9B"
+       "31m",
+       "\"a\\u009b31m\""},
+      {"last C1 control and the first character after", "\xC2\x9F\xC2\xA0", "\"\xC2\x9F\xC2\xA0\"",
+       "\xC2\x9F\xC2\xA0", "\"\\u009f\xC2\xA0\""},
+      {"bidirectional controls", "\xE2\x80\xAE\xE2\x81\xA9\xE2\x80\xA9",
+       "\"\xE2\x80\xAE\xE2\x81\xA9\xE2\x80\xA9\"", "\xE2\x80\xAE\xE2\x81\xA9\xE2\x80\xA9",
+       "\"\\u202e\\u2069\xE2\x80\xA9\""},
       // what JSON escapes
       {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\c"},
       {"control bytes", "\x00\x01\t\n\r\x1B\x1F"s, "\"\\u0000\\u0001\\t\\n\\r\\u001b\\u001f\"",
@@ -49,18 +64,21 @@ TEST(JsonString, IsValidJsonWhateverTheBytes) {
       {"sequence cut by a quote", "\xE2\"", "\"\xEF\xBF\xBD\\\"\"", "\xEF\xBF\xBD\""},
   };
   for (const Case &c : cases) {
-    std::string written =
-        written_to_stream([&](FILE *out) { write_json_string(out, c.bytes.data(), c.bytes.size()); });
-    EXPECT_EQ(written, c.written) << "case " << c.name;
-    EXPECT_EQ(nlohmann::json::parse(written).get<std::string>(), c.decoded) << "case " << c.name;
+    for (bool terminal : {false, true}) {
+      std::string written = written_to_stream(
+          [&](FILE *out) { write_json_string(out, c.bytes.data(), c.bytes.size(), terminal); });
+      EXPECT_EQ(written, terminal && c.for_terminal != nullptr ? c.for_terminal : c.written)
+          << "case " << c.name << (terminal ? " for a terminal" : "");
+      EXPECT_EQ(nlohmann::json::parse(written).get<std::string>(), c.decoded) << "case " << c.name;
+    }
   }
   // Every single byte gives a valid JSON string.
   for (int byte = 0; byte < 256; ++byte) {
     const char one = static_cast<char>(byte);
-    std::string written = written_to_stream([&](FILE *out) { write_json_string(out, &one, 1); });
-    EXPECT_NO_THROW(static_cast<void>(nlohmann::json::parse(written))) << "byte " << byte;
+    std::string written = written_to_stream([&](FILE *out) { write_json_string(out, &one, 1, true); });
+    EXPECT_TRUE(nlohmann::json::accept(written)) << "byte " << byte;
   }
-  EXPECT_EQ(written_to_stream([](FILE *out) { write_json_text(out, nullptr); }), "null");
+  EXPECT_EQ(written_to_stream([](FILE *out) { write_json_text(out, nullptr, false); }), "null");
 }
 
 }  // namespace

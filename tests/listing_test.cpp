@@ -76,6 +76,18 @@ TEST(Listing, WritesToTheOutputFile) {
   }
 }
 
+// "-" is standard input as an OBJECT and standard output for -o.
+TEST(Listing, TakesDashForTheStandardStreams) {
+  const std::string segments = file_text(example("segments.obj"));
+  ProgramRun listed = run_with_input({kListing, "-o", "-", "-"}, "/tmp", segments);
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out, file_text(example("segments.lst")));
+  EXPECT_EQ(listed.err, segments_warning("standard input"));
+  ProgramRun sections = run_with_input({kListing, "--sections", "-w", "-"}, "/tmp", segments);
+  EXPECT_EQ(sections.out.substr(sections.out.rfind('\n', sections.out.size() - 2) + 1),
+            "standard input: 5 sections, 7 words, 2 symbols, 1 warning\n");
+}
+
 TEST(Listing, HelpExplainsEveryOption) {
   for (const char *option : {"-h", "--help"}) {
     ProgramRun run = listing({option});
@@ -209,8 +221,8 @@ TEST(Listing, RunsOutOfMemoryCleanly) {
     int failures = 0;
     for (int k = 1; k < 1000; ++k) {
       const std::string name = view[0] + ", from allocation " + std::to_string(k);
-      ProgramRun run =
-          run_program(argv, "/tmp", {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
+      ProgramRun run = run_with_environment(
+          argv, "/tmp", {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
       if (run.status == 0) {
         EXPECT_EQ(run.out, expected.out) << name;
         EXPECT_EQ(run.err, expected.err) << name;

@@ -34,7 +34,7 @@ inline const Malformed kMalformed[] = {
      kOverviewListing},
     {"a run of stray words between sections",
      kOverview.substr(0, 12) + bytes_of({0x12, 0x34, 0xCA, 0xFE, 0x00, 0x00}) + kOverview.substr(12),
-     {"byte 0x000C: 3 words from 1234 on are no section header; passed over"},
+     {"byte 0x000C: 3 words, the first 1234, are no section header; passed over"},
      kOverviewListing},
     // sections that the end of the file cuts short
     {"code section holding fewer words than it declares",

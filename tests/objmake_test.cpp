@@ -56,7 +56,22 @@ TEST(Objmake, TranslatesTheTextForm) {
        "\xCA\xDE\x30\x00\x00\x04\x12\x83\x12\xBD\x5F\xFF\x50\x1F\xDA\xDA\x00\x00\x00\x03\x52\x8B\x12\x83\x0A\xDD"s,
        ""},
       // invalid: the text form
-      {"word outside a section", "1234\n", "OLD", "tq5_objmake: in.tq5:1: unexpected '1234'\n"},
+      {"a byte order mark first",
+       "\xEF\xBB\xBF"
+       "code 0\n  1234\n",
+       "\xCA\xDE\x00\x00\x00\x01\x12\x34"s, ""},
+      {"word outside a section", "1234\n", "OLD",
+       "tq5_objmake: in.tq5:1: word '1234' outside a code or data section\n"},
+      {"a raw line holds its own bytes only", "raw 00\n  1234\n", "OLD",
+       "tq5_objmake: in.tq5:2: word '1234' outside a code or data section\n"},
+      {"a byte order mark after the start",
+       "code 0\n\xEF\xBB\xBF"
+       "1234\n",
+       "OLD",
+       "tq5_objmake: in.tq5:2: unexpected '\xEF\xBB\xBF"
+       "1234'\n"},
+      {"a long token is cut", "code 0\n" + std::string(100, 'Z') + "\n", "OLD",
+       "tq5_objmake: in.tq5:2: unexpected '" + std::string(64, 'Z') + "...'\n"},
       {"not hexadecimal", "code 0\n  12G4\n", "OLD", "tq5_objmake: in.tq5:2: unexpected '12G4'\n"},
       {"five digits", "code 0\n  12345\n", "OLD", "tq5_objmake: in.tq5:2: unexpected '12345'\n"},
       {"raw odd width", "raw 123\n", "OLD", "tq5_objmake: in.tq5:1: unexpected '123'\n"},
@@ -84,6 +99,8 @@ TEST(Objmake, TranslatesTheTextForm) {
        "tq5_objmake: in.tq5:2: MUL takes no immediate, only a register: '#3'\n"},
       {"too few operands", "code 0\n  ADD R1 R2 # comment\n", "OLD",
        "tq5_objmake: in.tq5:2: ADD takes three operands, not 2\n"},
+      {"immediate left out", "code 0\n  ADD R1 R2 #  \n", "OLD",
+       "tq5_objmake: in.tq5:2: '#' is no immediate: ADD takes #-16 to #15 there\n"},
       {"too many operands", "code 0\n  or r1 r2 r3 r4\n", "OLD",
        "tq5_objmake: in.tq5:2: OR takes three operands, not 4\n"},
       {"instruction outside a section", "raw 00\n  ADD R1 R2 R3\n", "OLD",
@@ -230,6 +247,10 @@ TEST(Objmake, Usage) {
       {{"--dump", "a", "b", "c"}, "tq5_objmake: --dump takes OBJECT and, if you like, TEXT\n"},
       {{"--bogus", "a", "b"}, "tq5_objmake: unknown option '--bogus'\n"},
       {{"-x", "a", "b"}, "tq5_objmake: unknown option '-x'\n"},
+      {{"-dx", "a"}, "tq5_objmake: unknown option '-x'\n"},
+      {{"--dump=1", "a"}, "tq5_objmake: option '--dump' takes no value\n"},
+      {{"--d=1", "a"}, "tq5_objmake: option '--dump' takes no value\n"},
+      {{"--help=me"}, "tq5_objmake: option '--help' takes no value\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = objmake(c.args, "/tmp");

@@ -1,11 +1,17 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <pty.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +32,7 @@ struct MadeDirectories {
 
 std::string fresh_directory() {
   char name[] = "/tmp/tq5_runXXXXXX";
-  if (mkdtemp(name) == nullptr) throw std::runtime_error("no temporary directory");
+  if (mkdtemp(name) == nullptr || chmod(name, 0777) != 0) throw std::runtime_error("no temporary directory");
   made_directories.paths.push_back(name);
   return name;
 }
@@ -52,19 +58,11 @@ std::string bytes_of(std::initializer_list<int> bytes) {
 
 namespace {
 
-// Runs `argv` in `directory` with `input` on standard input, standard error
-// to a file, and standard output to a file or, with `terminal`, to a
-// pseudo-terminal in raw mode, read as the program writes.
-ProgramRun run(const std::vector<std::string> &argv, const std::string &directory,
-               const std::vector<std::string> &environment, const std::string &input, bool terminal) {
-  std::string capture = fresh_directory();
-  std::string in_path = capture + "/in", out_path = capture + "/out", err_path = capture + "/err";
-  write_file(in_path, input);
-  std::vector<char *> args;
-  for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-  args.push_back(nullptr);
+// A pseudo-terminal in raw mode: the program writes to `slave`, the test
+// reads `master`.
+struct Terminal {
   int master = -1, slave = -1;
-  if (terminal) {
+  void open() {
     struct termios raw;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("no pseudo-terminal");
@@ -72,51 +70,124 @@ ProgramRun run(const std::vector<std::string> &argv, const std::string &director
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
   }
+};
 
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
-    int out = terminal ? slave : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (terminal) close(master);
-    for (const std::string &entry : environment) putenv(const_cast<char *>(entry.c_str()));
-    execv(args[0], args.data());
-    _exit(127);
+// Reads both terminals (those open) until the program has closed them.
+void read_terminals(Terminal &out, Terminal &err, std::string &shown_out, std::string &shown_err) {
+  struct pollfd fds[2] = {{out.master, POLLIN, 0}, {err.master, POLLIN, 0}};
+  std::string *shown[2] = {&shown_out, &shown_err};
+  int open_count = (out.master >= 0) + (err.master >= 0);
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[4096];
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        shown[i]->append(chunk, static_cast<size_t>(got));
+        continue;
+      }
+      close(fds[i].fd);
+      fds[i].fd = -1;  // poll passes it over from now on
+      --open_count;
+    }
   }
-  std::string shown;
-  if (terminal) {
-    close(slave);
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(master, chunk, sizeof chunk)) > 0) shown.append(chunk, static_cast<size_t>(got));
-    close(master);
+}
+
+// In the child: the limits and the user the setup asks for.
+void limit_child(const RunSetup &setup) {
+  for (auto [resource, limit] :
+       {std::pair{RLIMIT_FSIZE, setup.file_size_limit}, std::pair{RLIMIT_AS, setup.memory_limit}}) {
+    if (limit < 0) continue;
+    struct rlimit bound = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(resource, &bound) != 0) _exit(127);
   }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  ProgramRun result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
-                    terminal ? shown : file_text(out_path), file_text(err_path)};
-  for (const std::string &path : {in_path, out_path, err_path}) std::remove(path.c_str());
-  rmdir(capture.c_str());
-  return result;
+  if (setup.as_nobody && getuid() == 0) {
+    struct passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+        setuid(nobody->pw_uid) != 0)
+      _exit(127);
+  }
 }
 
 }  // namespace
 
 ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory,
-                       const std::vector<std::string> &environment) {
-  return run(argv, directory, environment, "", false);
+                       const RunSetup &setup) {
+  std::string capture = fresh_directory();
+  std::string in_path = capture + "/in",
+              out_path = setup.out_file.empty() ? capture + "/out" : setup.out_file,
+              err_path = capture + "/err";
+  write_file(in_path, setup.input);
+  std::vector<char *> args;
+  for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  Terminal out_terminal, err_terminal;
+  if (setup.out_on_terminal) out_terminal.open();
+  if (setup.err_on_terminal) err_terminal.open();
+
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int in = open(setup.in_file.empty() ? in_path.c_str() : setup.in_file.c_str(), O_RDONLY);
+    int out =
+        setup.out_on_terminal
+            ? out_terminal.slave
+            : open(out_path.c_str(), O_WRONLY | O_CREAT | (setup.out_append ? O_APPEND : O_TRUNC), 0600);
+    int err = setup.err_on_terminal ? err_terminal.slave
+                                    : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    for (int fd :
+         {in, out, err, out_terminal.master, out_terminal.slave, err_terminal.master, err_terminal.slave})
+      if (fd > STDERR_FILENO) close(fd);
+    for (int fd : setup.closed) close(fd);
+    for (const std::string &entry : setup.environment) putenv(const_cast<char *>(entry.c_str()));
+    limit_child(setup);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  std::string shown_out, shown_err;
+  for (Terminal *terminal : {&out_terminal, &err_terminal})
+    if (terminal->slave >= 0) close(terminal->slave);
+  read_terminals(out_terminal, err_terminal, shown_out, shown_err);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  ProgramRun result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status),
+                    setup.out_on_terminal    ? shown_out
+                    : setup.out_file.empty() ? file_text(out_path)
+                                             : "",
+                    setup.err_on_terminal ? shown_err : file_text(err_path)};
+  for (const std::string &path : {in_path, capture + "/out", err_path}) std::remove(path.c_str());
+  rmdir(capture.c_str());
+  return result;
+}
+
+ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory) {
+  return run_program(argv, directory, RunSetup());
+}
+
+ProgramRun run_with_environment(const std::vector<std::string> &argv, const std::string &directory,
+                                const std::vector<std::string> &environment) {
+  RunSetup setup;
+  setup.environment = environment;
+  return run_program(argv, directory, setup);
 }
 
 ProgramRun run_with_input(const std::vector<std::string> &argv, const std::string &directory,
                           const std::string &input) {
-  return run(argv, directory, {}, input, false);
+  RunSetup setup;
+  setup.input = input;
+  return run_program(argv, directory, setup);
 }
 
 ProgramRun run_on_terminal(const std::vector<std::string> &argv, const std::string &directory) {
-  return run(argv, directory, {}, "", true);
+  RunSetup setup;
+  setup.out_on_terminal = true;
+  return run_program(argv, directory, setup);
 }

@@ -12,21 +12,43 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs `argv` (argv[0] is the program's path) in `directory` with an empty
-// standard input and the extra `environment` ("NAME=value" each), and
-// collects what it wrote.
+// How a program is started, beyond its arguments.
+struct RunSetup {
+  std::string input;                     // on standard input
+  std::string in_file;                   // standard input from this file instead
+  std::vector<std::string> environment;  // "NAME=value" each, added
+  bool out_on_terminal = false;          // standard output on a pseudo-terminal
+  bool err_on_terminal = false;          // standard error on another one
+  std::vector<int> closed;               // descriptors closed (0, 1, 2) before it starts
+  std::string out_file;                  // standard output to this file instead (not read back)
+  bool out_append = false;               // out_file opened to append, not emptied
+  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1: none set
+  long memory_limit = -1;                // RLIMIT_AS in bytes, -1: none set
+  bool as_nobody = false;                // run as the user nobody, when the tests run as root
+};
+
+// Runs `argv` (argv[0] is the program's path) in `directory` as `setup`
+// says, and collects what it wrote. A pseudo-terminal is in raw mode, so
+// the bytes arrive as written.
 ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory,
-                       const std::vector<std::string> &environment = {});
+                       const RunSetup &setup);
+
+// The same with an empty standard input.
+ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory);
+
+// The same with the extra `environment`.
+ProgramRun run_with_environment(const std::vector<std::string> &argv, const std::string &directory,
+                                const std::vector<std::string> &environment);
 
 // The same with `input` on standard input.
 ProgramRun run_with_input(const std::vector<std::string> &argv, const std::string &directory,
                           const std::string &input);
 
-// The same with standard output on a terminal (a pseudo-terminal in raw
-// mode, so the bytes arrive as written).
+// The same with standard output on a terminal.
 ProgramRun run_on_terminal(const std::vector<std::string> &argv, const std::string &directory);
 
-// A new empty directory under /tmp, for one run.
+// A new empty directory under /tmp, for one run (open to every user, so
+// that a run as nobody may write there).
 std::string fresh_directory();
 
 // The whole content of the file at `path`; empty when it cannot be read.

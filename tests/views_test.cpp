@@ -197,6 +197,14 @@ TEST(Usage, NamesAmbiguousAndMisusedOptions) {
       {{"--help=yes"}, "option '--help' takes no value"},
       {{"--sy=1", "x.obj"}, "option '--syms' takes no value"},
       {{"--bogus", "x.obj"}, "unknown option '--bogus'"},
+      // a short option is named by itself, inside a cluster or after another option
+      {{"-xt", "x.obj"}, "unknown option '-x'"},
+      {{"-tx", "x.obj"}, "unknown option '-x'"},
+      {{"-w", "-xt", "x.obj"}, "unknown option '-x'"},
+      {{"--sections", "x.obj", "-Dx"}, "unknown option '-x'"},
+      {{"-to"}, "option '-o' needs a value"},
+      {{"x.obj", "--output"}, "option '--output' needs a value"},
+      {{"-", "-"}, "standard input (-) is given as an OBJECT more than once"},
       {{"--format=xml", "x.obj"}, "--format takes text or json, not 'xml'"},
       {{"--format"}, "option '--format' needs a value"},
   };

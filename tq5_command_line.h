@@ -1,0 +1,25 @@
+// The command lines of the programs: getopt_long with the refusals told the
+// same way in every program.
+#ifndef TQ5_COMMAND_LINE_H
+#define TQ5_COMMAND_LINE_H
+
+#include <getopt.h>
+#include <stdio.h>
+
+struct CommandLine {
+  const char *program;
+  const char *short_options;  // as getopt_long takes them, beginning with ':'
+  const struct option *long_options;
+};
+
+// The next option of `argv`, as getopt_long gives it (set optind to 0
+// before the first call), or -1 after the last. An option that getopt_long
+// refuses (unknown, ambiguous, given a value it takes none of, or without
+// the value it needs) is reported on `err`, and '?' returned.
+int next_option(const CommandLine &line, int argc, char **argv, FILE *err);
+
+// Reports `reason` about the command line and points to --help; returns 2,
+// the exit status of a usage error.
+int usage_error(const CommandLine &line, FILE *err, const char *reason);
+
+#endif
