@@ -115,7 +115,8 @@ bool end_sections_file(SectionsView *view, const char *path, const FileSummary &
   view->sections.end();
   view->warnings.end();
   bool gathered = !ferror(view->gathered);
-  gathered = fclose(view->gathered) == 0 && gathered;
+  // Closing the stream makes its text, which may find no memory either.
+  gathered = fclose(view->gathered) == 0 && view->gathered_text != NULL && gathered;
   fprintf(out, ", %s, \"error\": ", gathered ? view->gathered_text : "\"warnings\": []");
   free(view->gathered_text);
   view->gathered = NULL;

@@ -79,27 +79,41 @@ void write_words(Dump &dump, const tq5_section &section) {
   }
 }
 
-// Raw lines, the first with a comment saying what the bytes are.
-struct RawLines {
-  FILE *text;
-  const char *comment;
-  std::string line;
-  int tokens = 0;
-  bool first = true;
-  RawLines(FILE *out, const char *what) : text(out), comment(what) {}
-  void add(const char *token) {
-    if (tokens == 0) line = "raw";
-    line += ' ';
-    line += token;
-    if (++tokens == kRawPerLine) end_line();
-  }
+// Raw lines, the first with a comment saying what the bytes are; made by
+// hand, a token at a time, for runs of stray words of any length.
+class RawLines {
+ public:
+  RawLines(FILE *text, const char *comment) : text_(text), comment_(comment) {}
+  void add_word(uint16_t word) { add(word, 4); }
+  void add_byte(uint8_t byte) { add(byte, 2); }
   void end_line() {
-    if (tokens == 0) return;
-    if (first) line += std::string(line.size() < 40 ? 40 - line.size() : 1, ' ') + "# " + comment;
-    std::fprintf(text, "%s\n", line.c_str());
-    first = false;
-    tokens = 0;
+    if (tokens_ == 0) return;
+    if (first_) {
+      size_t used = static_cast<size_t>(end_ - line_);
+      std::fwrite(line_, 1, used, text_);
+      std::fprintf(text_, "%*s# %s\n", used < 40 ? static_cast<int>(40 - used) : 1, "", comment_);
+      first_ = false;
+    } else {
+      *end_++ = '\n';
+      std::fwrite(line_, 1, static_cast<size_t>(end_ - line_), text_);
+    }
+    tokens_ = 0;
   }
+
+ private:
+  void add(unsigned value, int digits) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (tokens_ == 0) end_ = line_ + 3;  // "raw"
+    *end_++ = ' ';
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *end_++ = kHex[(value >> shift) & 0xF];
+    if (++tokens_ == kRawPerLine) end_line();
+  }
+  FILE *text_;
+  const char *comment_;
+  char line_[3 + kRawPerLine * 5 + 1] = {'r', 'a', 'w'};
+  char *end_ = line_ + 3;
+  int tokens_ = 0;
+  bool first_ = true;
 };
 
 // The piece's bytes as raw lines: its words (the first `word_bytes` bytes,
@@ -112,15 +126,12 @@ void write_raw(Dump &dump, const tq5_section &section, long word_bytes, const ch
     size_t size = static_cast<size_t>(std::min<long>(static_cast<long>(kChunk), section.size - start));
     if (!read_at(dump, section.offset + start, chunk, size)) return;
     for (size_t at = 0; at < size;) {
-      long piece_at = start + static_cast<long>(at);
-      bool word = piece_at + 1 < word_bytes && at + 1 < size;
-      char token[8];
-      if (word)
-        std::snprintf(token, sizeof token, "%04X", word_at(chunk, at));
-      else
-        std::snprintf(token, sizeof token, "%02X", chunk[at]);
-      lines.add(token);
-      at += word ? 2 : 1;
+      if (start + static_cast<long>(at) + 1 < word_bytes && at + 1 < size) {
+        lines.add_word(word_at(chunk, at));
+        at += 2;
+      } else {
+        lines.add_byte(chunk[at++]);
+      }
     }
   }
   lines.end_line();
