@@ -5,8 +5,21 @@
 
 #include "tq5_utf8.h"
 
-// A \u escape of the code point, below U+10000.
-static void write_code_point(FILE *out, uint32_t code_point) {
+namespace {
+
+// Which bytes stand for themselves in a JSON string, whatever follows.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
+inline bool plain(unsigned char byte) { return kPlain.plain[byte]; }
+
+// A \u escape of the code point, below U+10000, into `out` (6 bytes).
+void put_code_point(char *out, uint32_t code_point) {
   static const char kHex[] = "0123456789abcdef";
   const char escape[] = {'\\',
                          'u',
@@ -14,39 +27,52 @@ static void write_code_point(FILE *out, uint32_t code_point) {
                          kHex[(code_point >> 8) & 0xF],
                          kHex[(code_point >> 4) & 0xF],
                          kHex[code_point & 0xF]};
-  fwrite(escape, 1, sizeof escape, out);
+  memcpy(out, escape, sizeof escape);
 }
 
-void write_json_string(FILE *out, const char *chars, size_t length, bool terminal) {
-  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(chars);
-  putc('"', out);
+// Calls `put(text, length)` for the pieces of the JSON string of `bytes`,
+// quotes included: runs of plain bytes whole, and each other character.
+template <typename Put>
+void json_string(const unsigned char *bytes, size_t length, bool terminal, Put put) {
+  put("\"", 1);
   for (size_t i = 0; i < length;) {
+    size_t run = i;
+    while (run < length && plain(bytes[run])) ++run;
+    if (run > i) put(reinterpret_cast<const char *>(bytes + i), run - i);
+    if (run == length) break;
+    i = run;
     unsigned char byte = bytes[i];
     size_t sequence = utf8_sequence(bytes + i, length - i);
+    char shown[6];
     if (sequence == 0) {
-      fputs("\xEF\xBF\xBD", out);  // U+FFFD
-      ++i;
+      put("\xEF\xBF\xBD", 3);  // U+FFFD
+      i += 1;
       continue;
     }
     if (byte == '"' || byte == '\\') {
-      putc('\\', out);
-      putc(byte, out);
-    } else if (byte == '\n') {
-      fputs("\\n", out);
-    } else if (byte == '\t') {
-      fputs("\\t", out);
-    } else if (byte == '\r') {
-      fputs("\\r", out);
-    } else if (byte < 0x20) {
-      write_code_point(out, byte);
-    } else if (terminal && is_terminal_control(utf8_code_point(bytes + i, sequence))) {
-      write_code_point(out, utf8_code_point(bytes + i, sequence));
+      shown[0] = '\\';
+      shown[1] = static_cast<char>(byte);
+      put(shown, 2);
+    } else if (byte == '\n' || byte == '\t' || byte == '\r') {
+      shown[0] = '\\';
+      shown[1] = byte == '\n' ? 'n' : byte == '\t' ? 't' : 'r';
+      put(shown, 2);
+    } else if (byte < 0x20 || (terminal && is_terminal_control(utf8_code_point(bytes + i, sequence)))) {
+      put_code_point(shown, utf8_code_point(bytes + i, sequence));
+      put(shown, 6);
     } else {
-      fwrite(bytes + i, 1, sequence, out);
+      put(reinterpret_cast<const char *>(bytes + i), sequence);
     }
     i += sequence;
   }
-  putc('"', out);
+  put("\"", 1);
+}
+
+}  // namespace
+
+void write_json_string(FILE *out, const char *bytes, size_t length, bool terminal) {
+  json_string(reinterpret_cast<const unsigned char *>(bytes), length, terminal,
+              [&](const char *piece, size_t size) { fwrite(piece, 1, size, out); });
 }
 
 void write_json_text(FILE *out, const char *text, bool terminal) {
@@ -56,16 +82,34 @@ void write_json_text(FILE *out, const char *text, bool terminal) {
     write_json_string(out, text, strlen(text), terminal);
 }
 
+char *put_json_string(char *out, const char *bytes, size_t length, bool terminal) {
+  json_string(reinterpret_cast<const unsigned char *>(bytes), length, terminal,
+              [&](const char *piece, size_t size) {
+                memcpy(out, piece, size);
+                out += size;
+              });
+  return out;
+}
+
 void JsonArray::begin(FILE *stream, const char *name, const char *item_indent) {
   out = stream;
   indent = item_indent;
+  indent_length = strlen(item_indent);
   empty = true;
   fprintf(out, "\"%s\": [", name);
 }
 
 void JsonArray::item() {
-  fprintf(out, "%s\n%s", empty ? "" : ",", indent);
+  char separator[16];
+  fwrite(separator, 1, static_cast<size_t>(put_item(separator) - separator), out);
+}
+
+char *JsonArray::put_item(char *buffer) {
+  if (!empty) *buffer++ = ',';
+  *buffer++ = '\n';
+  memcpy(buffer, indent, indent_length);
   empty = false;
+  return buffer + indent_length;
 }
 
 // The closing bracket goes under the items' indent, one level out.
@@ -74,6 +118,6 @@ void JsonArray::end() {
     putc(']', out);
     return;
   }
-  size_t outer = strlen(indent) >= 2 ? strlen(indent) - 2 : 0;
+  size_t outer = indent_length >= 2 ? indent_length - 2 : 0;
   fprintf(out, "\n%.*s]", static_cast<int>(outer), indent);
 }

@@ -15,15 +15,25 @@ void write_json_string(FILE *out, const char *bytes, size_t length, bool termina
 // A NUL-terminated text as a JSON string, or null for a null text.
 void write_json_text(FILE *out, const char *text, bool terminal);
 
+// The most bytes the JSON string of `length` bytes takes, quotes included.
+constexpr size_t json_string_room(size_t length) { return 6 * length + 2; }
+
+// write_json_string into `out`, which holds at least json_string_room(length)
+// bytes; returns the end of what it put there.
+char *put_json_string(char *out, const char *bytes, size_t length, bool terminal);
+
 // A named JSON array written item by item, each item on a line of its own
 // after `indent`: begin() writes the name and the opening bracket, item()
-// goes before each item, end() closes it.
+// goes before each item (or put_item() into a buffer the caller writes,
+// which needs 2 bytes and the indent's), end() closes it.
 struct JsonArray {
   FILE *out = nullptr;
   const char *indent = "";
+  size_t indent_length = 0;
   bool empty = true;
   void begin(FILE *stream, const char *name, const char *item_indent);
   void item();
+  char *put_item(char *buffer);
   void end();
 };
 

@@ -117,7 +117,8 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
     status = load_objects(options, memory, NULL, err);
   }
   if (status == kListed && (options.symbols || !options.sections)) {
-    status = disassemble(options, memory, err);
+    // A view pays only for what it shows: the symbol table has no assembly.
+    if (!options.symbols) status = disassemble(options, memory, err);
     if (status == kListed && !opened) {
       status = open_listing_output(options, out, err, &output);
       opened = status == kListed;

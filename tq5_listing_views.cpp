@@ -77,17 +77,82 @@ void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, 
   });
 }
 
+namespace {
+
+// JSON rows formatted by hand and gathered in a buffer, which is written
+// when full: the rows of a full memory are 65536 lines. A text longer than
+// kGathered bytes is written on its own, after what was gathered. (No
+// destructor: tq5_listing runs without the C++ runtime.)
+class RowWriter {
+ public:
+  static const size_t kGathered = 256;
+  explicit RowWriter(FILE *out) : out_(out) { flockfile(out); }
+  void finish() {
+    flush();
+    funlockfile(out_);
+  }
+
+  // Makes room for a row of numbers, punctuation and gathered texts.
+  char *row() {
+    if (static_cast<size_t>(put_ - buffer_) > sizeof buffer_ - kRowRoom) flush();
+    return put_;
+  }
+  void end_row(char *end) { put_ = end; }
+
+  char *text(char *put, const char *text, size_t length) {
+    memcpy(put, text, length);
+    return put + length;
+  }
+  char *decimal(char *put, unsigned value) {
+    char digits[10];
+    size_t count = 0;
+    do digits[count++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    while (count > 0) *put++ = digits[--count];
+    return put;
+  }
+  // A JSON string or null.
+  char *json(char *put, const char *text, bool escape) {
+    if (text == NULL) return this->text(put, "null", 4);
+    size_t length = strlen(text);
+    if (length <= kGathered) return put_json_string(put, text, length, escape);
+    put_ = put;
+    flush();
+    write_json_string(out_, text, length, escape);
+    return put_;
+  }
+
+ private:
+  // A row with two gathered texts and its numbers and punctuation.
+  static const size_t kRowRoom = 2 * json_string_room(kGathered) + 96;
+  void flush() {
+    fwrite_unlocked(buffer_, 1, static_cast<size_t>(put_ - buffer_), out_);
+    put_ = buffer_;
+  }
+  FILE *out_;
+  char buffer_[16384];
+  char *put_ = buffer_;
+};
+
+}  // namespace
+
 void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+  static const char kAddress[] = "{\"address\": ", kContents[] = ", \"contents\": ",
+                    kLabel[] = ", \"label\": ", kAssembly[] = ", \"assembly\": ";
   JsonArray rows;
   rows.begin(out, "rows", "  ");
+  RowWriter writer(out);
   selected_rows(options, memory, [&](row_of_memory *row) {
-    rows.item();
-    fprintf(out, "{\"address\": %u, \"contents\": %u, \"label\": ", row->address, row->contents);
-    write_json_text(out, row->label, escape);
-    fputs(", \"assembly\": ", out);
-    write_json_text(out, row->assembly, false);
-    putc('}', out);
+    char *put = writer.text(rows.put_item(writer.row()), kAddress, sizeof kAddress - 1);
+    put = writer.decimal(put, row->address);
+    put = writer.text(put, kContents, sizeof kContents - 1);
+    put = writer.decimal(put, row->contents);
+    put = writer.json(writer.text(put, kLabel, sizeof kLabel - 1), row->label, escape);
+    put = writer.json(writer.text(put, kAssembly, sizeof kAssembly - 1), row->assembly, false);
+    *put++ = '}';
+    writer.end_row(put);
   });
+  writer.finish();
   rows.end();
 }
 

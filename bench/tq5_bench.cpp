@@ -1,6 +1,7 @@
 // The whole road of a listing (load, disassemble, print to a null stream,
 // release) over full-memory images of arithmetic and logic words with a
-// label every 64 words, by image size and segment count.
+// label every 64 words, by image size and segment count; and the same road
+// with the listing's rows written as JSON.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 
@@ -9,6 +10,8 @@
 #include "../tools/bench_image.h"
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
+#include "tq5_listing_options.h"
+#include "tq5_listing_views.h"
 #include "tq5_loader.h"
 
 namespace {
@@ -19,7 +22,9 @@ int segment_of(void *table, void *address) {
   return static_cast<int>((*static_cast<uint16_t *>(address) * segments) >> 16);
 }
 
-void Listing(benchmark::State &state) {
+// Loads, disassembles and writes the image with `write`, for each iteration.
+template <typename Write>
+void Road(benchmark::State &state, Write write) {
   const uint32_t words = static_cast<uint32_t>(state.range(0));
   const int segments = static_cast<int>(state.range(1));
   std::vector<uint8_t> image = object_writer::bench_image(words);
@@ -31,11 +36,18 @@ void Listing(benchmark::State &state) {
       state.SkipWithError("the image did not load");
       break;
     }
-    print_table(memory, null_stream);
+    write(memory, null_stream);
     delete_table(memory);
   }
   fclose(null_stream);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * words);
+}
+
+void Listing(benchmark::State &state) { Road(state, print_table); }
+
+void ListingJson(benchmark::State &state) {
+  ListingOptions options;
+  Road(state, [&](tq5_memory_segmented *memory, FILE *out) { write_rows_json(options, memory, false, out); });
 }
 
 void Sizes(benchmark::internal::Benchmark *bench) {
@@ -47,4 +59,5 @@ void Sizes(benchmark::internal::Benchmark *bench) {
 }  // namespace
 
 BENCHMARK(Listing)->ArgNames({"words", "segments"})->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListingJson)->ArgNames({"words", "segments"})->Args({65536, 4096})->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

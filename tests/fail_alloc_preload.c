@@ -1,6 +1,8 @@
 /* Preloaded into a program under test: from the allocation numbered by
  * TQ5_FAIL_FROM on (1-based, counted from the program's start), every
- * malloc, calloc and realloc fails with ENOMEM. */
+ * malloc, calloc and realloc fails with ENOMEM. The C library's allocator
+ * serves the rest, whatever allocator the program links, so free is taken
+ * over too. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <stdlib.h>
@@ -8,6 +10,7 @@
 extern void *__libc_malloc(size_t size);
 extern void *__libc_calloc(size_t count, size_t size);
 extern void *__libc_realloc(void *block, size_t size);
+extern void __libc_free(void *block);
 
 static long fail_from = 0; /* 0: nothing fails */
 static long attempts = 0;
@@ -30,3 +33,4 @@ static int refuse(void) {
 void *malloc(size_t size) { return refuse() ? NULL : __libc_malloc(size); }
 void *calloc(size_t count, size_t size) { return refuse() ? NULL : __libc_calloc(count, size); }
 void *realloc(void *block, size_t size) { return refuse() ? NULL : __libc_realloc(block, size); }
+void free(void *block) { __libc_free(block); }

@@ -511,7 +511,9 @@ TEST(OutOfMemory, EndsEveryProgramCleanly) {
 }
 
 // Under a limit on the address space: the dump of a large file streams in
-// bounded memory, and what cannot fit ends as out of memory.
+// bounded memory (reading it whole, as it once did, took 285 MB), and what
+// cannot fit ends as out of memory. The limit leaves room for the address
+// space that an allocator such as mimalloc reserves at its start.
 TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   if (TQ5_SANITIZED) GTEST_SKIP() << "the sanitizer runtime reserves more address space than any limit here";
   std::string directory = fresh_directory();
@@ -519,13 +521,13 @@ TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   write_file(directory + "/token.tq5", "code 0\n" + std::string(40 * 1000 * 1000, 'A') + "\n");
   const std::string dumped = run(kObjmake, {"--dump", "zeros.obj"}, directory).out;
   RunSetup limited;
-  limited.memory_limit = 30000L * 1024;
+  limited.memory_limit = 64000L * 1024;
   ProgramRun dump = run(kObjmake, {"--dump", "zeros.obj", "zeros.tq5"}, directory, limited);
   EXPECT_EQ(dump.status, 0) << dump.err;
-  EXPECT_EQ(file_text(directory + "/zeros.tq5"), dumped);
+  EXPECT_TRUE(file_text(directory + "/zeros.tq5") == dumped);
   ProgramRun make = run(kObjmake, {"zeros.tq5", "rebuilt.obj"}, directory, limited);
   EXPECT_EQ(make.status, 0) << make.err;
-  EXPECT_EQ(file_text(directory + "/rebuilt.obj"), file_text(directory + "/zeros.obj"));
+  EXPECT_TRUE(file_text(directory + "/rebuilt.obj") == file_text(directory + "/zeros.obj"));
   write_file(directory + "/out", "OLD");
   ProgramRun token = run(kObjmake, {"token.tq5", "out"}, directory, limited);
   EXPECT_EQ(token.status, 1);
@@ -535,7 +537,7 @@ TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   std::vector<uint8_t> image = object_writer::bench_image(65536);
   write_file(directory + "/image.obj", std::string(image.begin(), image.end()));
   int out_of_memory = 0;
-  for (long limit = 2000; limit <= 12000; limit += 500) {
+  for (long limit = 2000; limit <= 64000; limit += 2000) {
     limited.memory_limit = limit * 1024;
     ProgramRun listed =
         run(kListing, {"--segments", "65536", "-o", "out.lst", "image.obj"}, directory, limited);

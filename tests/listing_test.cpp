@@ -99,6 +99,18 @@ TEST(Listing, HelpExplainsEveryOption) {
   }
 }
 
+// Built with mimalloc, the programs allocate with it: it answers for their
+// heap when asked to show its statistics.
+TEST(Programs, AllocateWithMimallocWhenBuiltWithIt) {
+  if (!TQ5_PROGRAMS_USE_MIMALLOC) GTEST_SKIP() << "the programs allocate with the C library's malloc";
+  for (const std::vector<std::string> &command : {std::vector<std::string>{kListing, example("formats.obj")},
+                                                  {kObjmake, "--dump", example("formats.obj")}}) {
+    ProgramRun run = run_with_environment(command, "/tmp", {"MIMALLOC_SHOW_STATS=1"});
+    EXPECT_EQ(run.status, 0) << command[0];
+    EXPECT_NE(run.err.find("heap stats"), std::string::npos) << command[0] << ": " << run.err;
+  }
+}
+
 TEST(Programs, SayTheirVersion) {
   for (const std::string &program : {kListing, kObjmake}) {
     ProgramRun run = run_program({program, "--version"}, "/tmp");

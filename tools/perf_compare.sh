@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Compares tq5_listing on the full-memory benchmark image with od and xxd on
-# the same file: instructions counted by callgrind, median wall time of
-# several runs, and peak resident memory.
-# usage: tools/perf_compare.sh BUILD_DIR [RUNS] [tq5_listing options...]
+# Compares tq5_listing's views on the full-memory benchmark image with a
+# plain direct-indexed listing of the same text (tq5_reference_listing) and
+# with od and xxd dumping the same file: instructions counted by callgrind,
+# median wall time of several runs, and peak resident memory. Every BUILD
+# given is measured, named by the allocator its tq5_listing links.
+# usage: tools/perf_compare.sh [-n RUNS] BUILD...
 set -euo pipefail
-build=$1
-runs=${2:-11}
-shift $(( $# < 2 ? $# : 2 ))
+runs=11
+if [ "${1:-}" = -n ]; then runs=$2; shift 2; fi
+[ $# -gt 0 ] || { echo "usage: tools/perf_compare.sh [-n RUNS] BUILD..." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/tools/tq5_image" 65536 "$work/image65536.obj"
-"$build/tools/tq5_image" 4096 "$work/image4096.obj"
+"$1/tools/tq5_image" 65536 "$work/image65536.obj"
+"$1/tools/tq5_image" 4096 "$work/image4096.obj"
+image=$work/image65536.obj
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" >/dev/null 2>"$work/callgrind.err"
@@ -33,18 +36,29 @@ peak_kb() {
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-listing=("$build/tq5_listing" "$@")
-od=(od -An -v -tx2 --endian=big -w2)
-printf '%-32s %15s %10s %10s\n' "command (64K-word image)" instructions "median ms" "peak KB"
-for name in listing od xxd; do
-  case $name in
-    listing) command=("${listing[@]}") ;;
-    od) command=("${od[@]}") ;;
-    xxd) command=(xxd) ;;
-  esac
-  printf '%-32s %15s %10s %10s\n' "$name" "$(instructions "${command[@]}" "$work/image65536.obj")" \
-    "$(median_ms "${command[@]}" "$work/image65536.obj")" "$(peak_kb "${command[@]}" "$work/image65536.obj")"
+row() {
+  local name=$1
+  shift
+  printf '%-44s %13s %10s %9s\n' "$name" "$(instructions "$@")" "$(median_ms "$@")" "$(peak_kb "$@")"
+}
+
+# The reference must say what tq5_listing says.
+"$1/tools/tq5_reference_listing" "$image" | cmp - <("$1/tq5_listing" "$image")
+
+printf '%-44s %13s %10s %9s\n' "64K-word image" instructions "median ms" "peak KB"
+for build in "$@"; do
+  allocator=$(ldd "$build/tq5_listing" | grep -q libmimalloc && echo mimalloc || echo malloc)
+  listing=("$build/tq5_listing")
+  row "tq5_listing ($allocator)" "${listing[@]}" "$image"
+  row "tq5_listing -D ($allocator)" "${listing[@]}" -D "$image"
+  row "tq5_listing -t ($allocator)" "${listing[@]}" -t "$image"
+  row "tq5_listing, loading alone ($allocator)" "${listing[@]}" -t --start-address=FFFF "$image"
+  row "tq5_listing --sections ($allocator)" "${listing[@]}" --sections "$image"
+  row "tq5_listing --format=json ($allocator)" "${listing[@]}" --format=json "$image"
 done
-small=$(instructions "${listing[@]}" "$work/image4096.obj")
-large=$(instructions "${listing[@]}" "$work/image65536.obj")
-echo "listing 64K / 4K instructions: $(awk -v l="$large" -v s="$small" 'BEGIN { printf "%.2f", l / s }')"
+row "reference (array, snprintf, one buffer)" "$1/tools/tq5_reference_listing" "$image"
+row "od" od -An -v -tx2 --endian=big -w2 "$image"
+row "xxd" xxd "$image"
+small=$(instructions "$1/tq5_listing" "$work/image4096.obj")
+large=$(instructions "$1/tq5_listing" "$image")
+echo "tq5_listing 64K / 4K instructions: $(awk -v l="$large" -v s="$small" 'BEGIN { printf "%.2f", l / s }')"
