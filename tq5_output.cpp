@@ -13,12 +13,13 @@
 namespace {
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const size_t kSignals = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 
 // The temporary file being made, removed should a signal end the program
 // before it takes its place. One output at a time is made.
 char temporary[PATH_MAX + 32];
 volatile sig_atomic_t has_temporary = 0;
-struct sigaction saved_actions[3];
+struct sigaction saved_actions[kSignals];
 
 void remove_and_die(int signal_number) {
   if (has_temporary) unlink(temporary);
@@ -32,6 +33,15 @@ void hold_signals(bool hold) {
   sigemptyset(&set);
   for (int number : kCleanupSignals) sigaddset(&set, number);
   sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, NULL);
+}
+
+// The temporary file is gone or has taken its place: the signals act as before.
+void forget_temporary(bool remove) {
+  hold_signals(true);
+  if (remove && has_temporary) unlink(temporary);
+  has_temporary = 0;
+  for (size_t i = 0; i < kSignals; ++i) sigaction(kCleanupSignals[i], &saved_actions[i], NULL);
+  hold_signals(false);
 }
 
 // Makes the temporary file beside `target`, removed by the cleanup signals
@@ -48,23 +58,19 @@ int make_temporary(const char *target) {
   removing.sa_handler = remove_and_die;
   sigemptyset(&removing.sa_mask);
   hold_signals(true);
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < kSignals; ++i) {
     sigaction(kCleanupSignals[i], NULL, &saved_actions[i]);
     if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &removing, NULL);
   }
   int fd = mkstemp(temporary);
   has_temporary = fd != -1;
   hold_signals(false);
+  if (fd == -1) {
+    int reason = errno;
+    forget_temporary(false);
+    errno = reason;
+  }
   return fd;
-}
-
-// The temporary file is gone or has taken its place: the signals act as before.
-void forget_temporary(bool remove) {
-  hold_signals(true);
-  if (remove && has_temporary) unlink(temporary);
-  has_temporary = 0;
-  for (size_t i = 0; i < 3; ++i) sigaction(kCleanupSignals[i], &saved_actions[i], NULL);
-  hold_signals(false);
 }
 
 // The permissions a new file gets: what the umask leaves of 0666.
