@@ -115,8 +115,8 @@ struct Outcome {
 // Gives the new file the old one's owner and group, or its group alone, as
 // far as the process may set them.
 void keep_owner(int fd, const struct stat &old) {
-  if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
-  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+  bool kept = fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+  (void)kept;  // what the process may not give away stays the user's own
 }
 
 // Opens a regular file, or one to be made, through a temporary file.
