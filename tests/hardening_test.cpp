@@ -150,7 +150,8 @@ TEST(Outputs, StayAsTheyWereWhenWritingFails) {
 }
 
 // A replaced file keeps its mode, its owner and group and its other names;
-// one the user may not write is refused as opening it would be.
+// one the user may not write is refused as opening it would be. Everything
+// a run needs is in its directory, which any user may reach.
 TEST(Outputs, KeepWhatTheOldFileWas) {
   const bool root = getuid() == 0;
   struct Case {
@@ -158,15 +159,17 @@ TEST(Outputs, KeepWhatTheOldFileWas) {
     std::vector<std::string> args;
     std::string made;
   } cases[] = {
-      {kListing, {"-o", "out", example("overview.obj")}, kOverviewListing},
-      {kListing, {"--sections", "-o", "out", example("overview.obj")}, ""},
+      {kListing, {"-o", "out", "overview.obj"}, kOverviewListing},
+      {kListing, {"--sections", "-o", "out", "overview.obj"}, ""},
       {kObjmake,
-       {"--dump", example("overview.obj"), "out"},
+       {"--dump", "overview.obj", "out"},
        run(kObjmake, {"--dump", example("overview.obj")}, "/tmp").out},
-      {kObjmake, {example("overview.tq5"), "out"}, kOverview},
+      {kObjmake, {"overview.tq5", "out"}, kOverview},
   };
   for (const Case &c : cases) {
     std::string directory = fresh_directory();
+    write_file(directory + "/overview.obj", kOverview);
+    write_file(directory + "/overview.tq5", file_text(example("overview.tq5")));
     std::string out = directory + "/out";
     write_file(out, "OLD");
     ASSERT_EQ(chmod(out.c_str(), 0640), 0);
@@ -189,12 +192,15 @@ TEST(Outputs, KeepWhatTheOldFileWas) {
     }
     EXPECT_EQ(file_text(directory + "/other"), file_text(out)) << c.args[0];
 
-    // Read-only to its owner: refused, as the owner (the tests' user, or nobody).
+    // Read-only to its owner: refused, as the owner (the tests' user, or
+    // nobody, with a copy of the program where nobody may run it).
     ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+    std::string name = c.program.substr(c.program.rfind('/') + 1), program = directory + "/" + name;
+    write_file(program, file_text(c.program));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     RunSetup setup;
     setup.as_nobody = true;
-    ProgramRun refused = run(c.program, c.args, directory, setup);
-    std::string name = c.program.substr(c.program.rfind('/') + 1);
+    ProgramRun refused = run(program, c.args, directory, setup);
     EXPECT_EQ(refused.status, 1) << c.args[0];
     EXPECT_EQ(refused.err, name + ": out: cannot write: Permission denied\n") << c.args[0];
     EXPECT_EQ(temporaries(directory), std::vector<std::string>()) << c.args[0];
