@@ -37,12 +37,20 @@ function tq5Arguments(options) {
   return args;
 }
 
-// Bytes as text, one character a byte.
+// Bytes as text, one character a byte: node's Buffer does it at memory
+// speed; elsewhere in slices small enough for fromCharCode's arguments.
 function tq5ByteText(bytes) {
+  if (typeof Buffer === "function") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
   let text = "";
   for (let at = 0; at < bytes.length; at += 8192)
     text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
   return text;
+}
+
+// A copy of what the last run wrote to its output (0) or diagnostics (1).
+function tq5Captured(which) {
+  const start = _tq5_web_bytes(which) >>> 0;
+  return HEAPU8.slice(start, start + (_tq5_web_size(which) >>> 0));
 }
 
 // Writes the files under /tq5/in, each under a name of its own, and returns
@@ -101,10 +109,11 @@ function tq5Call(argv) {
   }
 }
 
-// The whole of a run: {status, output (text, a character a byte), bytes,
-// warnings: [{file, offset, text}], errors (the other diagnostics),
-// diagnostics (all of them, as the program writes them to standard error),
-// messages (the modules' own, which the program writes to standard output)}.
+// The whole of a run: {status, output (text, a character a byte, made when
+// first asked for), bytes, warnings: [{file, index (of the file in
+// `files`), offset, text}], errors (the other diagnostics), diagnostics (all
+// of them, as the program writes them to standard error), messages (the
+// modules' own, kept apart from both)}.
 Module["run"] = function (files, options) {
   const args = tq5Arguments(options);
   const names = tq5WriteFiles(files);
@@ -115,22 +124,30 @@ Module["run"] = function (files, options) {
   } finally {
     tq5RemoveFiles("/tq5/in");
   }
-  const bytes = FS.readFile("/tq5/output");
-  const diagnostics = new TextDecoder().decode(FS.readFile("/tq5/diagnostics"));
+  const bytes = tq5Captured(0);
+  const diagnostics = new TextDecoder().decode(tq5Captured(1));
   const warnings = [];
   const errors = [];
   for (const line of diagnostics.split("\n").filter((line) => line !== "")) {
-    const name = names.find((name) => line.startsWith("tq5_listing: " + name + ": warning: byte 0x"));
-    if (name === undefined) {
+    const index = names.findIndex((name) => line.startsWith("tq5_listing: " + name + ": warning: byte 0x"));
+    if (index < 0) {
       errors.push(line);
       continue;
     }
-    const rest = line.slice(("tq5_listing: " + name + ": warning: byte 0x").length);
+    const rest = line.slice(("tq5_listing: " + names[index] + ": warning: byte 0x").length);
     const colon = rest.indexOf(": ");
-    warnings.push({file: name, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
+    warnings.push({file: names[index], index: index, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
   }
   const messages = tq5ByteText(FS.readFile("/tq5/messages"));
-  return {status, output: tq5ByteText(bytes), bytes, warnings, errors: errors.join("\n"), diagnostics, messages};
+  let output = null;
+  return {
+    status: status,
+    get output() {
+      if (output === null) output = tq5ByteText(bytes);
+      return output;
+    },
+    bytes: bytes, warnings: warnings, errors: errors.join("\n"), diagnostics: diagnostics, messages: messages,
+  };
 };
 
 // The output alone; a failure throws an Error with the program's own text.
