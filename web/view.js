@@ -1,0 +1,140 @@
+// The output in its scrolling box, drawn a screen of lines at a time so that
+// a listing of all 65536 words scrolls freely. One line of the output is one
+// line of the page, of a fixed height: each is drawn in an element of its
+// own, so that no character in a label can move the lines below it.
+"use strict";
+
+const Tq5View = (function () {
+  // The offset where each line of `text` begins, and one past its end; a
+  // last line without a newline is a line too.
+  function lineStarts(text) {
+    const starts = [0];
+    for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+    if (text.length > 0 && !text.endsWith("\n")) starts.push(text.length + 1);
+    if (text.length === 0) starts.pop();
+    return Int32Array.from(starts);
+  }
+
+  // The first index of the sorted `values` whose value is `value` or more.
+  function lowerBound(values, value) {
+    let low = 0, high = values.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (values[middle] < value) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
+  // The view in `box`, which holds a .spacer and a .lines element.
+  function create(box) {
+    const spacer = box.querySelector(".spacer"), drawn = box.querySelector(".lines");
+    const lineHeight = parseFloat(getComputedStyle(box).getPropertyValue("--line"));
+    let text = "", starts = new Int32Array(0), target = -1;
+    let matches = new Int32Array(0), matchLength = 0, current = -1, action = null;
+
+    const count = () => Math.max(0, starts.length - 1);
+    const lineEnd = (line) => starts[line + 1] - 1;  // where the line's newline stands
+
+    // The line's text without its newline.
+    function line(index) {
+      return text.slice(starts[index], lineEnd(index));
+    }
+
+    // The line that holds the character at `offset`.
+    function lineOf(offset) {
+      return lowerBound(starts, offset + 1) - 1;
+    }
+
+    // The line's text, with the matches on it marked, into `element`.
+    function fill(element, index) {
+      const end = Math.min(starts[index + 1], text.length);
+      let at = starts[index];
+      for (let match = lowerBound(matches, at); match < matches.length && matches[match] < lineEnd(index); ++match) {
+        element.append(text.slice(at, matches[match]));
+        const mark = document.createElement("mark");
+        if (match === current) mark.className = "current";
+        mark.textContent = text.slice(matches[match], matches[match] + matchLength);
+        element.append(mark);
+        at = matches[match] + matchLength;
+      }
+      element.append(text.slice(at, end));
+    }
+
+    // Draws the lines in sight, and some above and below.
+    function render() {
+      const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 40);
+      const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 80);
+      const lines = document.createDocumentFragment();
+      for (let index = first; index < last; ++index) {
+        const title = action !== null ? action.title(index) : null;
+        const element = document.createElement(title !== null ? "button" : "div");
+        element.className = "line" + (index === target ? " target" : "");
+        if (title !== null) {
+          element.type = "button";
+          element.dataset.line = index;
+          element.title = title;
+        }
+        fill(element, index);
+        lines.append(element);
+      }
+      drawn.style.top = first * lineHeight + "px";
+      drawn.replaceChildren(lines);
+    }
+
+    // Scrolls so that the line stands a third of the way down.
+    function scrollTo(index) {
+      box.scrollTop = Math.max(0, index * lineHeight - box.clientHeight / 3);
+    }
+
+    box.addEventListener("scroll", () => requestAnimationFrame(render));
+    window.addEventListener("resize", render);
+    drawn.addEventListener("click", (event) => {
+      const button = event.target.closest("button.line");
+      if (button !== null) action.run(Number(button.dataset.line), button);
+    });
+
+    return {
+      // Shows `shown`. `lineAction`, when given, makes lines buttons:
+      // {title(index): what the button does, or null, run(index, button)}.
+      show(shown, lineAction) {
+        text = shown;
+        starts = lineStarts(text);
+        action = lineAction || null;
+        target = -1;
+        matches = new Int32Array(0);
+        current = -1;
+        let widest = 0;
+        for (let index = 0; index < count(); ++index) widest = Math.max(widest, starts[index + 1] - starts[index]);
+        spacer.style.height = count() * lineHeight + "px";
+        spacer.style.width = `calc(${widest}ch + 1.6rem)`;
+        render();
+      },
+      text: () => text,
+      count,
+      line,
+      lineOf,
+      // Marks the line (-1: none) and scrolls to it.
+      target(index) {
+        target = index;
+        if (index >= 0) scrollTo(index);
+        render();
+      },
+      // Marks every match (their offsets, sorted) and the current one, and
+      // scrolls to that when asked.
+      mark(offsets, length, currentIndex, scroll) {
+        matches = offsets;
+        matchLength = length;
+        current = currentIndex;
+        if (current >= 0 && scroll) scrollTo(lineOf(matches[current]));
+        render();
+      },
+      targetLine: () => target,
+      startOf: (index) => index < count() ? starts[index] : text.length,
+      // The first line in sight.
+      topLine: () => Math.floor(box.scrollTop / lineHeight),
+    };
+  }
+
+  return {create, lowerBound};
+})();
