@@ -43,17 +43,17 @@
     return chosen;
   }
 
-  // A run over the files; one that throws (the module out of memory) is a
-  // failure like any other.
-  function run(chosen) {
+  // A run over the files, its output as text (tq5.runText) or, with
+  // `bytes`, as bytes (tq5.run); one that throws (the module out of memory)
+  // is a failure like any other.
+  function run(chosen, bytes = false) {
     try {
-      return tq5.run(state.files, chosen);
+      return bytes ? tq5.run(state.files, chosen) : tq5.runText(state.files, chosen);
     } catch (error) {
-      return {status: 1, bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""};
+      return {status: 1, text: "", bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""};
     }
   }
 
-  const decode = (bytes) => new TextDecoder().decode(bytes);
   const lines = (text) => text.split("\n").filter((line) => line !== "");
 
   // The symbol table of the words that `chosen` selects, as on a terminal;
@@ -65,7 +65,7 @@
     const key = JSON.stringify([state.version, words]);
     if (state.symbols.key !== key) {
       const table = run(words);
-      const items = table.status !== 0 ? [] : lines(decode(table.bytes)).map((line) => ({
+      const items = table.status !== 0 ? [] : lines(table.text).map((line) => ({
         address: parseInt(line.slice(0, 4), 16), text: line,
       }));
       state.symbols = {key, items, endWords: items.filter((item) => item.text.slice(5) === "END").map((item) => item.address)};
@@ -77,7 +77,7 @@
   function pieces() {
     const strict = state.options.strict === true, key = JSON.stringify([state.version, strict]);
     if (state.pieces.key !== key)
-      state.pieces = {key, files: Tq5Hex.pieces(decode(run({sections: true, format: "json", strict}).bytes))};
+      state.pieces = {key, files: Tq5Hex.pieces(run({sections: true, format: "json", strict}).text)};
     return state.pieces.files;
   }
 
@@ -148,13 +148,14 @@
       refresh();
     } else if (state.result !== null && state.result.status === 0) {
       markAddress(address);
+      view.draw();
       saveUrl();
     }
   }
 
   // Finds the text of the find field afresh (step 0: from the word gone to,
   // or else the line in sight), or steps to the next (1) or previous (-1)
-  // match; scrolls to it unless told not to.
+  // match; scrolls to it unless told not to, and draws the output.
   function find(step, scroll = true) {
     const needle = $("find-text").value, count = state.matches.length;
     if (step === 0) {
@@ -166,6 +167,7 @@
       state.current = (state.current + step + count) % count;
     }
     view.mark(state.matches, needle.length, state.current, scroll);
+    view.draw();
     $("find-count").textContent = needle === "" ? "" : state.matches.length === 0 ? "No match" :
         `${state.current + 1} of ${state.matches.length}`;
     saveUrl();
@@ -184,7 +186,7 @@
     const listed = performance.now();
     state.result = result;
     const listedWell = result !== null && result.status === 0;
-    view.show(result === null ? "" : decode(result.bytes),
+    view.show(result === null ? "" : result.text,
               result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
     showError(result);
     showWarnings(result === null ? [] : result.warnings);
@@ -196,7 +198,7 @@
     }
     $("save").disabled = $("copy").disabled = !listedWell;
     if (listedWell && state.at >= 0 && listingShown()) markAddress(state.at);
-    find(0, view.targetLine() < 0);
+    find(0, view.targetLine() < 0);  // and draws
     const shown = performance.now();
     const named = files + (files === 1 ? " file" : " files"), count = view.count();
     $("status").textContent = result === null ? "No file loaded." :
@@ -208,7 +210,7 @@
 
   // Saves the output as tq5_listing writes it to a file, labels as they are.
   function save() {
-    const result = run(Object.assign({}, state.options, {escapeLabels: false}));
+    const result = run(Object.assign({}, state.options, {escapeLabels: false}), true);
     if (result.status !== 0) return;
     const stem = state.files[0].name.replace(/\.[^.]*$/, "");
     const shown = $("view").value, json = $("format").value === "json";
@@ -247,6 +249,7 @@
     }
     state.at = -1;
     view.target(-1);
+    view.draw();
     $("goto-result").textContent = $("goto-address").value.trim() === "" ? "" :
         "An address is hexadecimal, 0 to FFFF.";
     saveUrl();

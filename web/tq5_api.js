@@ -47,10 +47,11 @@ function tq5ByteText(bytes) {
   return text;
 }
 
-// A copy of what the last run wrote to its output (0) or diagnostics (1).
-function tq5Captured(which) {
+// What the last run wrote to its output (0) or diagnostics (1), in the
+// module's memory: valid until the next run.
+function tq5Written(which) {
   const start = _tq5_web_bytes(which) >>> 0;
-  return HEAPU8.slice(start, start + (_tq5_web_size(which) >>> 0));
+  return HEAPU8.subarray(start, start + (_tq5_web_size(which) >>> 0));
 }
 
 // Writes the files under /tq5/in, each under a name of its own, and returns
@@ -109,12 +110,12 @@ function tq5Call(argv) {
   }
 }
 
-// The whole of a run: {status, output (text, a character a byte, made when
-// first asked for), bytes, warnings: [{file, index (of the file in
-// `files`), offset, text}], errors (the other diagnostics), diagnostics (all
-// of them, as the program writes them to standard error), messages (the
-// modules' own, kept apart from both)}.
-Module["run"] = function (files, options) {
+// Runs tq5_listing over `files` with `options`: {status, warnings: [{file,
+// index (of the file in `files`), offset, text}], errors (the other
+// diagnostics), diagnostics (all of them, as the program writes them to
+// standard error), messages (the modules' own, kept apart from both)}. The
+// output stays in tq5Written(0) until the next run.
+function tq5Run(files, options) {
   const args = tq5Arguments(options);
   const names = tq5WriteFiles(files);
   let status;
@@ -124,8 +125,7 @@ Module["run"] = function (files, options) {
   } finally {
     tq5RemoveFiles("/tq5/in");
   }
-  const bytes = tq5Captured(0);
-  const diagnostics = new TextDecoder().decode(tq5Captured(1));
+  const diagnostics = new TextDecoder().decode(tq5Written(1));
   const warnings = [];
   const errors = [];
   for (const line of diagnostics.split("\n").filter((line) => line !== "")) {
@@ -139,15 +139,33 @@ Module["run"] = function (files, options) {
     warnings.push({file: names[index], index: index, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
   }
   const messages = tq5ByteText(FS.readFile("/tq5/messages"));
+  return {status: status, warnings: warnings, errors: errors.join("\n"), diagnostics: diagnostics, messages: messages};
+}
+
+// The whole of a run: that of tq5Run, with the output's bytes and, made when
+// first asked for, `output`: text, a character a byte.
+Module["run"] = function (files, options) {
+  const result = tq5Run(files, options);
+  const bytes = tq5Written(0).slice();
   let output = null;
-  return {
-    status: status,
-    get output() {
+  result.bytes = bytes;
+  Object.defineProperty(result, "output", {
+    enumerable: true,
+    get: function () {
       if (output === null) output = tq5ByteText(bytes);
       return output;
     },
-    bytes: bytes, warnings: warnings, errors: errors.join("\n"), diagnostics: diagnostics, messages: messages,
-  };
+  });
+  return result;
+};
+
+// The same run with the output as a page shows it, `text`: its UTF-8
+// decoded, each byte that is no part of it U+FFFD. Decoded where the
+// program wrote it, without a copy of the bytes.
+Module["runText"] = function (files, options) {
+  const result = tq5Run(files, options);
+  result.text = new TextDecoder().decode(tq5Written(0));
+  return result;
 };
 
 // The output alone; a failure throws an Error with the program's own text.

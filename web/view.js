@@ -5,14 +5,23 @@
 "use strict";
 
 const Tq5View = (function () {
-  // The offset where each line of `text` begins, and one past its end; a
-  // last line without a newline is a line too.
+  // The offset where each line of `text` begins, and one past its end (a
+  // last line without a newline is a line too); and the longest line's length.
   function lineStarts(text) {
-    const starts = [0];
-    for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
-    if (text.length > 0 && !text.endsWith("\n")) starts.push(text.length + 1);
-    if (text.length === 0) starts.pop();
-    return Int32Array.from(starts);
+    if (text === "") return {starts: new Int32Array(0), widest: 0};
+    let starts = new Int32Array(1024), count = 1, widest = 0;
+    const add = (start) => {
+      if (count === starts.length) {
+        const more = new Int32Array(2 * count);
+        more.set(starts);
+        starts = more;
+      }
+      widest = Math.max(widest, start - starts[count - 1]);
+      starts[count++] = start;
+    };
+    for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) add(at + 1);
+    if (!text.endsWith("\n")) add(text.length + 1);
+    return {starts: starts.slice(0, count), widest};
   }
 
   // The first index of the sorted `values` whose value is `value` or more.
@@ -63,8 +72,8 @@ const Tq5View = (function () {
 
     // Draws the lines in sight, and some above and below.
     function render() {
-      const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 40);
-      const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 80);
+      const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 20);
+      const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 40);
       const lines = document.createDocumentFragment();
       for (let index = first; index < last; ++index) {
         const title = action !== null ? action.title(index) : null;
@@ -95,40 +104,38 @@ const Tq5View = (function () {
     });
 
     return {
-      // Shows `shown`. `lineAction`, when given, makes lines buttons:
-      // {title(index): what the button does, or null, run(index, button)}.
+      // Shows `shown` once drawn. `lineAction`, when given, makes lines
+      // buttons: {title(index): what the button does, or null, run(index, button)}.
       show(shown, lineAction) {
         text = shown;
-        starts = lineStarts(text);
+        const lines = lineStarts(text);
+        starts = lines.starts;
         action = lineAction || null;
         target = -1;
         matches = new Int32Array(0);
         current = -1;
-        let widest = 0;
-        for (let index = 0; index < count(); ++index) widest = Math.max(widest, starts[index + 1] - starts[index]);
         spacer.style.height = count() * lineHeight + "px";
-        spacer.style.width = `calc(${widest}ch + 1.6rem)`;
-        render();
+        spacer.style.width = `calc(${lines.widest}ch + 1.6rem)`;
       },
       text: () => text,
       count,
       line,
       lineOf,
-      // Marks the line (-1: none) and scrolls to it.
+      // Marks the line (-1: none) and scrolls to it, once drawn.
       target(index) {
         target = index;
         if (index >= 0) scrollTo(index);
-        render();
       },
       // Marks every match (their offsets, sorted) and the current one, and
-      // scrolls to that when asked.
+      // scrolls to that when asked, once drawn.
       mark(offsets, length, currentIndex, scroll) {
         matches = offsets;
         matchLength = length;
         current = currentIndex;
         if (current >= 0 && scroll) scrollTo(lineOf(matches[current]));
-        render();
       },
+      // Draws what show(), target() and mark() said: once for all of them.
+      draw: render,
       targetLine: () => target,
       startOf: (index) => index < count() ? starts[index] : text.length,
       // The first line in sight.

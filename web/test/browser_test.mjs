@@ -8,16 +8,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import {after, before, describe, test} from "node:test";
 
-import {cleanUp, example, openPage, overviewWith, runNative, sizes, skip, start, symbol} from "../testing/browser.mjs";
+import {example, openPage, overviewWith, runNative, sizes, skip, symbol, useBrowser} from "../testing/browser.mjs";
 
-let started;
-before(async () => {
-  if (!skip) started = await start();
-});
-after(async () => {
-  await started?.close();
-  cleanUp();
-});
+const started = useBrowser();
 
 for (const size of sizes) {
   describe(`the page's output at ${size.width}x${size.height}`, {skip}, () => {

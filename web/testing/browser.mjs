@@ -8,6 +8,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import {after, before} from "node:test";
 
 import puppeteer from "puppeteer-core";
 
@@ -81,8 +82,23 @@ function serve() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
+// The server and the browser for the tests of one file: started before
+// them, ended and the scratch directories removed after them. Returns what
+// gives the started pair to openPage.
+export function useBrowser() {
+  let started = null;
+  before(async () => {
+    if (!skip) started = await start();
+  });
+  after(async () => {
+    await started?.close();
+    cleanUp();
+  });
+  return () => started;
+}
+
 // Starts the server and the browser: {browser, url, close()}.
-export async function start() {
+async function start() {
   fs.mkdirSync(artifacts, {recursive: true});
   const server = await serve();
   const args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -101,7 +117,7 @@ export async function start() {
   };
 }
 
-export function cleanUp() {
+function cleanUp() {
   for (const directory of made.splice(0)) fs.rmSync(directory, {recursive: true, force: true});
 }
 
@@ -109,7 +125,8 @@ export function cleanUp() {
 // `dark`), with helpers. `noise` gathers every console message, page
 // error, failed request and response of 400 or more.
 export async function openPage(started, size, {dark = false, fragment = ""} = {}) {
-  const page = await started.browser.newPage();
+  const page = await started().browser.newPage();
+  await page.bringToFront();  // the keyboard, and the file chooser it opens, go to the page in front
   await page.setViewport({width: size.width, height: size.height});
   await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: dark ? "dark" : "light"}]);
   const noise = [];
@@ -125,7 +142,7 @@ export async function openPage(started, size, {dark = false, fragment = ""} = {}
   const helpers = {
     page, noise, downloads,
     async open(hash = fragment) {
-      await page.goto(started.url + hash);
+      await page.goto(started().url + hash);
       await page.waitForSelector("body[data-ready=true]");
     },
     // Waits until the page has shown one more run than `before`.
