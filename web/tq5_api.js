@@ -168,9 +168,10 @@ Module["runText"] = function (files, options) {
   return result;
 };
 
-// The output alone; a failure throws an Error with the program's own text.
+// The output alone, as text made where the program wrote it; a failure
+// throws an Error with the program's own text.
 Module["listing"] = function (files, options) {
-  const result = Module["run"](files, options);
+  const result = tq5Run(files, options);
   if (result.status !== 0) throw new Error(result.errors || "tq5_listing ended with status " + result.status);
-  return result.output;
+  return tq5ByteText(tq5Written(0));
 };

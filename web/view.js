@@ -72,8 +72,8 @@ const Tq5View = (function () {
 
     // Draws the lines in sight, and some above and below.
     function render() {
-      const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 20);
-      const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 40);
+      const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 10);
+      const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 20);
       const lines = document.createDocumentFragment();
       for (let index = first; index < last; ++index) {
         const title = action !== null ? action.title(index) : null;
