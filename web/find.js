@@ -30,16 +30,11 @@ const Tq5Find = (function () {
   // next: `endWords`, the addresses labelled END, tells which words share a
   // line with the one that ends it.
   function lineOfAddress(view, address, endWords) {
-    let low = 0, high = view.count();
-    while (low < high) {
-      const middle = (low + high) >>> 1;
-      if (lastAddress(view.line(middle)) < address) low = middle + 1;
-      else high = middle;
-    }
-    if (low === view.count()) return {line: -1, address: -1};
-    const last = lastAddress(view.line(low)), before = low > 0 ? lastAddress(view.line(low - 1)) : -1;
+    const line = Tq5View.firstNotBelow(view.count(), (index) => lastAddress(view.line(index)) < address);
+    if (line === view.count()) return {line: -1, address: -1};
+    const last = lastAddress(view.line(line)), before = line > 0 ? lastAddress(view.line(line - 1)) : -1;
     const shared = endWords.find((word) => word > before && word >= address && word < last);
-    return {line: low, address: shared !== undefined ? shared : last};
+    return {line, address: shared !== undefined ? shared : last};
   }
 
   // A hexadecimal address from 0 to FFFF, "0x" optional, or -1.

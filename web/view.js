@@ -6,34 +6,41 @@
 
 const Tq5View = (function () {
   // The offset where each line of `text` begins, and one past its end (a
-  // last line without a newline is a line too); and the longest line's length.
+  // last line without a newline is a line too); and the longest line's
+  // length. (One loop without calls: it runs once a line of the output.)
   function lineStarts(text) {
     if (text === "") return {starts: new Int32Array(0), widest: 0};
-    let starts = new Int32Array(1024), count = 1, widest = 0;
-    const add = (start) => {
+    let starts = new Int32Array(Math.max(1024, text.length >> 5)), count = 1, widest = 0;
+    for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) {
       if (count === starts.length) {
         const more = new Int32Array(2 * count);
         more.set(starts);
         starts = more;
       }
-      widest = Math.max(widest, start - starts[count - 1]);
-      starts[count++] = start;
-    };
-    for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1)) add(at + 1);
-    if (!text.endsWith("\n")) add(text.length + 1);
-    return {starts: starts.slice(0, count), widest};
+      if (at + 1 - starts[count - 1] > widest) widest = at + 1 - starts[count - 1];
+      starts[count++] = at + 1;
+    }
+    if (text.endsWith("\n")) return {starts: starts.slice(0, count), widest};
+    const all = new Int32Array(count + 1);
+    all.set(starts.subarray(0, count));
+    all[count] = text.length + 1;
+    return {starts: all, widest: Math.max(widest, text.length + 1 - starts[count - 1])};
   }
 
-  // The first index of the sorted `values` whose value is `value` or more.
-  function lowerBound(values, value) {
-    let low = 0, high = values.length;
+  // The first index from 0 up to `length` for which below(index) is false,
+  // where every index for which it is true comes before every other.
+  function firstNotBelow(length, below) {
+    let low = 0, high = length;
     while (low < high) {
       const middle = (low + high) >>> 1;
-      if (values[middle] < value) low = middle + 1;
+      if (below(middle)) low = middle + 1;
       else high = middle;
     }
     return low;
   }
+
+  // The first index of the sorted `values` whose value is `value` or more.
+  const lowerBound = (values, value) => firstNotBelow(values.length, (index) => values[index] < value);
 
   // The view in `box`, which holds a .spacer and a .lines element.
   function create(box) {
@@ -120,7 +127,6 @@ const Tq5View = (function () {
       text: () => text,
       count,
       line,
-      lineOf,
       // Marks the line (-1: none) and scrolls to it, once drawn.
       target(index) {
         target = index;
@@ -143,5 +149,5 @@ const Tq5View = (function () {
     };
   }
 
-  return {create, lowerBound};
+  return {create, firstNotBelow, lowerBound};
 })();

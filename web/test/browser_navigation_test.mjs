@@ -176,17 +176,20 @@ describe("the full 64K-word image", {skip}, () => {
     await tab.load(fullImage());
     assert.match(await tab.text("#status"), /^1 file, 65537 lines: listed in \d+ ms, shown in \d+ ms$/);
     assert.equal((await tab.texts("#symbols button")).length, 1024);
-    // Each action's time in the page: the median of five, from the event to its drawing done.
-    const time = (work, ...args) => tab.page.evaluate(async (work, ...args) => {
+    // Each action's time in the page, five times, from the event to its drawing done; with the
+    // "listed in" of the status after it.
+    const time = (work) => tab.page.evaluate((work) => {
       const times = [];
       for (let run = 0; run < 5; ++run) {
         const started = performance.now();
-        new Function("...args", work)(...args);
+        new Function(work)();
         document.getElementById("listing").getBoundingClientRect();
-        times.push(performance.now() - started);
+        const status = document.getElementById("status").textContent.match(/listed in (\d+) ms/);
+        times.push([performance.now() - started, Number(status[1])]);
       }
-      return times.sort((a, b) => a - b)[2];
-    }, work, ...args);
+      return times;
+    }, work);
+    const median = (times, which = 0) => times.map((pair) => pair[which]).sort((a, b) => a - b)[2];
     const click = await time(`[...document.querySelectorAll("#symbols button")].find((b) => b.textContent === "8000 L32768").click();`);
     assert.match((await tab.target()).text, /^L327688000 {8}[0-9A-F]{4} {9}(ADD|AND) /);
     assert.equal((await tab.target()).inSight, true);
@@ -198,15 +201,11 @@ describe("the full 64K-word image", {skip}, () => {
                              field.dispatchEvent(new Event("input"));`);
     assert.match(await tab.text("#find-count"), /^\d+ of \d+$/);
     await tab.page.$eval("#find-text", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
-    const listed = [];
-    const toggle = await time(`document.getElementById("disassemble-all").click();`);
-    for (let run = 0; run < 5; ++run) {
-      await tab.set("#disassemble-all", run % 2 === 0);
-      listed.push(Number((await tab.text("#status")).match(/listed in (\d+) ms/)[1]));
-    }
-    const listing = listed.sort((a, b) => a - b)[2];
-    console.log(`full 64K-word image in the page: ${await tab.text("#status")}; medians of 5: symbol click ${click.toFixed(1)} ms, ` +
-                `go to ${goTo.toFixed(1)} ms, find ${find.toFixed(1)} ms, -D toggled and redrawn ${toggle.toFixed(1)} ms ` +
+    // Toggling -D against the listing run within the same redraws.
+    const toggles = await time(`document.getElementById("disassemble-all").click();`);
+    const [toggle, listing] = [median(toggles), median(toggles, 1)];
+    console.log(`full 64K-word image in the page: ${await tab.text("#status")}; medians of 5: symbol click ${median(click).toFixed(1)} ms, ` +
+                `go to ${median(goTo).toFixed(1)} ms, find ${median(find).toFixed(1)} ms, -D toggled and redrawn ${toggle.toFixed(1)} ms ` +
                 `(listing ${listing} ms, ${(toggle / Math.max(listing, 1)).toFixed(2)} times)`);
     assert.deepEqual(tab.noise, []);
     await tab.page.close();
