@@ -127,6 +127,14 @@ for (const size of sizes) {
         assert.equal(light(colours[1]) > 0.5, dark, "the text follows the theme");
         // A listing with its warning; a warning and an error; a file's bytes.
         await tab.load(example("formats.obj"), example("segments.obj"));
+        const named = [];
+        (function walk(node) {
+          named.push(`${node.role} ${node.name || ""}`.trim());
+          for (const child of node.children || []) walk(child);
+        })(await tab.page.accessibility.snapshot());
+        for (const expected of ["button Choose files…", "button Add files…", "region Output", "status", "textbox Go to address (hex)",
+                                "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
+          assert.ok(named.some((name) => name.startsWith(expected)), `the accessibility tree holds ${expected}`);
         assert.deepEqual(await seriousViolations(tab.page), [], "a listing");
         if (!dark) {
           await tab.page.type("#goto-address", "3004");
