@@ -5,9 +5,10 @@
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing TQ5_IMAGE=build/tools/tq5_image node --test web/test/
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import path from "node:path";
 import {after, before, describe, test} from "node:test";
 
-import {example, fullImage, openPage, runNative, sizes, skip, useBrowser} from "../testing/browser.mjs";
+import {example, fullImage, openPage, runNative, scratch, sizes, skip, symbol, useBrowser} from "../testing/browser.mjs";
 
 const started = useBrowser();
 
@@ -113,6 +114,20 @@ for (const size of sizes) {
       assert.equal((await tab.texts("#symbols button")).length, 6);
     });
 
+    test("a long list of symbols shows its first ones and says how many there are", async () => {
+      const words = 2100, file = path.join(scratch(), "labelled.obj");
+      fs.writeFileSync(file, Buffer.from([0xca, 0xde, 0, 0, words >> 8, words & 0xff, ...Array(words).fill([0x12, 0x83]).flat(),
+                                          ...Array.from({length: words}, (_, address) => symbol(address, "L" + address)).flat()]));
+      await tab.load(file);
+      assert.equal((await tab.texts("#symbols button")).length, 2000);
+      assert.equal(await tab.text("#symbols-more"), "The first 2,000 of 2,100 are shown.");
+      await tab.page.type("#symbol-filter", "L2099");
+      assert.deepEqual(await tab.texts("#symbols button"), ["0833 L2099"]);
+      assert.equal(await tab.text("#symbols-more"), "");
+      await tab.page.$eval("#symbol-filter", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+      await tab.load(example("formats.obj"), example("segments.obj"));
+    });
+
     test("the bytes of a file at a warning and at a section", async () => {
       const segments = fs.readFileSync(example("segments.obj"));
       const dialog = () => tab.page.$eval("#hex", (hex) => ({
@@ -156,7 +171,8 @@ for (const size of sizes) {
       const hash = await tab.page.evaluate(() => location.hash);
       assert.equal(hash, "#segments=256&D=1&at=8001&find=R0+R0");
       const before = {target: (await tab.target()).text, count: await tab.text("#find-count"), shown: await tab.shown()};
-      await tab.open(hash);
+      await tab.reload();
+      assert.equal(await tab.shownCount(), 0, "a page of its own, with no files");
       assert.equal(await tab.page.$eval("#disassemble-all", (box) => box.checked), true);
       assert.equal(await tab.page.$eval("#segments", (select) => select.value), "256");
       await tab.load(example("formats.obj"), example("segments.obj"));

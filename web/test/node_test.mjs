@@ -69,10 +69,13 @@ test("the page's build lists as tq5_listing does, byte for byte", () => {
       const web = tq5.run(files.map((file) => ({name: file, bytes: fs.readFileSync(path.join(directory, file))})), options);
       const expected = runNative([...commandLine(options), ...files]);
       assert.equal(web.status, expected.status, name);
-      assert.equal(web.diagnostics, expected.stderr, name);
-      // The modules' own message shares standard output in the native run.
+      // The modules' own messages share standard output or standard error in
+      // the native run; the web build keeps them apart from both.
       const stdout = expected.stdout.toString("latin1");
-      assert.equal(web.output, web.messages === "" ? stdout : stdout.replace(web.messages, ""), name);
+      assert.ok(web.messages === "" || stdout.includes(web.messages) || expected.stderr.includes(web.messages), name);
+      const apart = (text) => web.messages === "" ? text : text.replace(web.messages, "");
+      assert.equal(web.diagnostics, apart(expected.stderr), name);
+      assert.equal(web.output, apart(stdout), name);
       assert.deepEqual(Buffer.from(web.bytes), Buffer.from(web.output, "latin1"), name);
       ++runs;
     }

@@ -124,7 +124,7 @@ function cleanUp() {
 // A page of the served build at `size` (and in the dark theme with
 // `dark`), with helpers. `noise` gathers every console message, page
 // error, failed request and response of 400 or more.
-export async function openPage(started, size, {dark = false, fragment = ""} = {}) {
+export async function openPage(started, size, {dark = false} = {}) {
   const page = await started().browser.newPage();
   await page.bringToFront();  // the keyboard, and the file chooser it opens, go to the page in front
   await page.setViewport({width: size.width, height: size.height});
@@ -141,8 +141,13 @@ export async function openPage(started, size, {dark = false, fragment = ""} = {}
   await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
   const helpers = {
     page, noise, downloads,
-    async open(hash = fragment) {
+    async open(hash = "") {
       await page.goto(started().url + hash);
+      await page.waitForSelector("body[data-ready=true]");
+    },
+    // Loads the page afresh, with the URL it has.
+    async reload() {
+      await page.reload();
       await page.waitForSelector("body[data-ready=true]");
     },
     // Waits until the page has shown one more run than `before`.
