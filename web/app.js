@@ -146,11 +146,15 @@
       $("view").value = "listing";
       $("format").value = "text";
       refresh();
-    } else if (state.result !== null && state.result.status === 0) {
+      return;
+    }
+    if (state.result !== null && state.result.status === 0) {
       markAddress(address);
       view.draw();
-      saveUrl();
+    } else {
+      $("goto-result").textContent = `No listing to find ${hex(address)} in.`;
     }
+    saveUrl();
   }
 
   // Finds the text of the find field afresh (step 0: from the word gone to,

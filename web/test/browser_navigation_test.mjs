@@ -178,6 +178,11 @@ for (const size of sizes) {
       await tab.load(example("formats.obj"), example("segments.obj"));
       assert.deepEqual({target: (await tab.target()).text, count: await tab.text("#find-count"), shown: await tab.shown()}, before);
       assert.equal(await tab.page.evaluate(() => location.hash), hash);
+      // A fragment changed by hand is followed at once.
+      await tab.changing(() => { location.hash = "#at=3004"; });
+      assert.equal(await tab.page.$eval("#disassemble-all", (box) => box.checked), false);
+      assert.match((await tab.target()).text, /^LOOP3004 /);
+      assert.equal(await tab.text("#find-count"), "");
       // Back to the page's own defaults: an empty fragment.
       await tab.open("");
       await tab.load(example("formats.obj"), example("segments.obj"));
