@@ -69,13 +69,14 @@ test("the page's build lists as tq5_listing does, byte for byte", () => {
       const web = tq5.run(files.map((file) => ({name: file, bytes: fs.readFileSync(path.join(directory, file))})), options);
       const expected = runNative([...commandLine(options), ...files]);
       assert.equal(web.status, expected.status, name);
-      // The modules' own messages share standard output or standard error in
-      // the native run; the web build keeps them apart from both.
+      // The modules' own messages share standard output, or standard error
+      // with a newline after them, in the native run; the web build keeps
+      // them apart from both.
       const stdout = expected.stdout.toString("latin1");
       assert.ok(web.messages === "" || stdout.includes(web.messages) || expected.stderr.includes(web.messages), name);
-      const apart = (text) => web.messages === "" ? text : text.replace(web.messages, "");
-      assert.equal(web.diagnostics, apart(expected.stderr), name);
-      assert.equal(web.output, apart(stdout), name);
+      const apart = (text, ended) => web.messages === "" ? text : text.replace(web.messages + ended, "");
+      assert.equal(web.diagnostics, apart(apart(expected.stderr, "\n"), ""), name);
+      assert.equal(web.output, apart(stdout, ""), name);
       assert.deepEqual(Buffer.from(web.bytes), Buffer.from(web.output, "latin1"), name);
       ++runs;
     }
