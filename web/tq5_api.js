@@ -10,7 +10,9 @@
 // text), disassembleAll, syms, sections, format ("text" or "json"),
 // warnings (false: -w), strict, escapeLabels (true: --escape-labels, false:
 // --raw-labels). The text that comes back holds the output's bytes one to a
-// character, code points 0 to 255, so that nothing is lost.
+// character, code points 0 to 255, so that nothing is lost. tq5.run() gives
+// the whole of a run, its output as bytes; tq5.runText() the same with the
+// output as a page shows it.
 
 // The command-line arguments for `options`. (Written without destructuring
 // or spread: the optimiser of the emscripten in use mangles them.)
