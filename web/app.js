@@ -1,191 +1,289 @@
-// The page: object files chosen or dropped load in order into one memory
-// through tq5_listing itself, in WebAssembly; its output is shown a screen
-// of lines at a time, so that a listing of all 65536 words scrolls freely.
+// The page: the object files load in order into one memory through
+// tq5_listing itself, in WebAssembly. The controls are its command line;
+// what it writes is shown as on a terminal (labels escaped by the program's
+// own --escape-labels) and saved as it writes it to a file.
 "use strict";
 
 (async function () {
   const tq5 = await createTq5();
   const $ = (id) => document.getElementById(id);
-  const listing = $("listing"), lines = $("lines"), spacer = $("spacer");
-  const lineHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--line"));
-  const state = {files: [], output: new Uint8Array(), lines: [""], target: -1, rowLines: null};
+  const hex = Tq5Find.hex;
+  const view = Tq5View.create($("listing"));
 
   for (let segments = 1; segments <= 65536; segments *= 2)
     $("segments").add(new Option(String(segments), String(segments), false, segments === 4096));
+  const urlState = Tq5UrlState.create([
+    ["view", $("view")], ["format", $("format")], ["segments", $("segments")], ["segment", $("segment")],
+    ["start", $("start-address")], ["stop", $("stop-address")], ["D", $("disassemble-all")], ["strict", $("strict")],
+  ]);
+
+  const state = {
+    files: [],
+    version: 0,                      // counts the changes of `files`, for what is kept below
+    options: null,                   // those of the run shown
+    result: null,                    // the run shown
+    symbols: {key: "", items: [], endWords: []},  // the symbol table of the words shown: {address, text}
+    pieces: {key: "", files: null},  // what each file holds where (Tq5Hex.pieces)
+    at: -1,                          // the address last gone to
+    matches: new Int32Array(0),
+    current: -1,                     // the match in sight
+    shown: 0,                        // runs shown
+  };
 
   // The options of the command line that the controls say.
-  function options(view) {
+  function options() {
     const chosen = {segments: Number($("segments").value), format: $("format").value};
     if ($("segment").value !== "") chosen.segment = $("segment").value;
     if ($("start-address").value.trim() !== "") chosen.startAddress = $("start-address").value.trim();
     if ($("stop-address").value.trim() !== "") chosen.stopAddress = $("stop-address").value.trim();
     if ($("disassemble-all").checked) chosen.disassembleAll = true;
     if ($("strict").checked) chosen.strict = true;
-    if (view === "syms") chosen.syms = true;
-    if (view === "sections") chosen.sections = true;
+    if ($("view").value === "syms") chosen.syms = true;
+    if ($("view").value === "sections") chosen.sections = true;
     return chosen;
   }
 
-  // Draws the lines in sight, and some above and below.
-  function render() {
-    const first = Math.max(0, Math.floor(listing.scrollTop / lineHeight) - 40);
-    const last = Math.min(state.lines.length, first + Math.ceil(listing.clientHeight / lineHeight) + 80);
-    lines.style.top = first * lineHeight + "px";
-    lines.textContent = "";
-    if (state.target < first || state.target >= last) {
-      lines.textContent = state.lines.slice(first, last).join("\n");
-      return;
-    }
-    const mark = document.createElement("span");
-    mark.className = "target";
-    mark.textContent = state.lines[state.target];
-    lines.append(state.lines.slice(first, state.target).join("\n") + (state.target > first ? "\n" : ""), mark,
-                 (state.target + 1 < last ? "\n" : "") + state.lines.slice(state.target + 1, last).join("\n"));
-  }
-
-  function show(bytes) {
-    // Labels are text, never markup; a label's UTF-8 reads as such.
-    state.lines = new TextDecoder().decode(bytes).split("\n");
-    spacer.style.height = state.lines.length * lineHeight + "px";
-    render();
-  }
-
-  function list(item, text) {
-    const entry = document.createElement("li");
-    entry.append(item || text);
-    return entry;
-  }
-
-  function showSymbols(wordOptions) {
-    const symbols = $("symbols");
-    symbols.textContent = "";
-    // The symbol table as tq5_listing writes it on a terminal: control bytes of a label made visible.
-    const table = tq5.run(state.files, Object.assign({}, wordOptions, {syms: true, format: "text", escapeLabels: true}));
-    if (table.status !== 0) return;
-    for (const line of new TextDecoder().decode(table.bytes).split("\n")) {
-      if (line === "") continue;
-      const button = document.createElement("button");
-      button.type = "button";
-      button.textContent = line;
-      button.addEventListener("click", () => goToWord(parseInt(line.slice(0, 4), 16)));
-      symbols.append(list(button));
+  // A run over the files, its output as text (tq5.runText) or, with
+  // `bytes`, as bytes (tq5.run); one that throws (the module out of memory)
+  // is a failure like any other.
+  function run(chosen, bytes = false) {
+    try {
+      return bytes ? tq5.run(state.files, chosen) : tq5.runText(state.files, chosen);
+    } catch (error) {
+      return {status: 1, text: "", bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""};
     }
   }
 
-  // The line of the text listing on which each word's row begins: a row
-  // labelled END without assembly text leaves its line open for the next.
-  function rowLines() {
-    if (state.rowLines !== null) return state.rowLines;
-    const chosen = options("listing");
-    const rows = JSON.parse(new TextDecoder().decode(
-        tq5.run(state.files, Object.assign({}, chosen, {format: "json"})).bytes)).rows;
-    state.rowLines = new Map();
-    let line = chosen.segment === undefined ? 1 : 0;
-    for (const row of rows) {
-      state.rowLines.set(row.address, line);
-      if (!(row.label === "END" && row.assembly === null)) ++line;
+  const lines = (text) => text.split("\n").filter((line) => line !== "");
+
+  // The symbol table of the words that `chosen` selects, as on a terminal;
+  // kept while the files and those options stay.
+  function updateSymbols(chosen) {
+    const words = {syms: true, escapeLabels: true};
+    for (const option of ["segments", "segment", "startAddress", "stopAddress", "strict"])
+      if (chosen[option] !== undefined) words[option] = chosen[option];
+    const key = JSON.stringify([state.version, words]);
+    if (state.symbols.key !== key) {
+      const table = run(words);
+      const items = table.status !== 0 ? [] : lines(table.text).map((line) => ({
+        address: parseInt(line.slice(0, 4), 16), text: line,
+      }));
+      state.symbols = {key, items, endWords: items.filter((item) => item.text.slice(5) === "END").map((item) => item.address)};
+      showSymbols();
     }
-    return state.rowLines;
   }
 
-  function goToWord(address) {
-    if ($("view").value !== "listing" || $("format").value !== "text") {
+  // What each file holds where, from the program's reading of its sections.
+  function pieces() {
+    const strict = state.options.strict === true, key = JSON.stringify([state.version, strict]);
+    if (state.pieces.key !== key)
+      state.pieces = {key, files: Tq5Hex.pieces(run({sections: true, format: "json", strict}).text)};
+    return state.pieces.files;
+  }
+
+  // Opens the bytes of file `index` at the piece that begins at `offset`.
+  function showBytes(index, offset, opener) {
+    const file = pieces()[index] || {pieces: []};
+    const piece = file.pieces.find((piece) => piece.offset === offset) || {offset, end: offset + 1};
+    Tq5Hex.open($("hex"), state.files[index].name, state.files[index].bytes, piece.offset, piece.end, opener);
+  }
+
+  // In the sections as text, a line for each piece: the header line, then
+  // each file's pieces and, for a file that loaded, its summary line.
+  function sectionLines() {
+    const byLine = new Map();
+    let line = 1;
+    pieces().forEach((file, index) => {
+      for (const piece of file.pieces) byLine.set(line++, {index, offset: piece.offset});
+      if (file.loaded) ++line;
+    });
+    return {
+      title: (line) => byLine.has(line) ? "Show the bytes of this piece" : null,
+      run: (line, button) => showBytes(byLine.get(line).index, byLine.get(line).offset, button),
+    };
+  }
+
+  function showSymbols() {
+    const filter = $("symbol-filter").value.toLowerCase();
+    const items = state.symbols.items.filter((item) => item.text.toLowerCase().includes(filter));
+    Tq5Lists.fill($("symbols"), $("symbols-more"), items, (item) => item.text, (item) => goTo(item.address));
+    if (state.result !== null && state.result.status === 0 && items.length === 0)
+      $("symbols-more").textContent = filter === "" ? "No word shown is labelled." : "No symbol holds that text.";
+  }
+
+  function showWarnings(warnings) {
+    $("warnings-part").hidden = warnings.length === 0;
+    Tq5Lists.fill($("warnings"), $("warnings-more"), warnings,
+                  (warning) => `${warning.file}: byte 0x${hex(warning.offset)}: ${warning.text}`,
+                  (warning, button) => showBytes(warning.index, warning.offset, button));
+  }
+
+  // The program's error lines, and the modules' own messages below them.
+  function showError(result) {
+    const failed = result !== null && result.status !== 0;
+    $("error").hidden = !failed;
+    $("error-lines").textContent = failed ? result.errors : "";
+    $("messages-part").hidden = !failed || result.messages === "";
+    $("messages").textContent = failed ? result.messages : "";
+  }
+
+  const listingShown = () => $("view").value === "listing" && $("format").value === "text";
+
+  // Marks the word at `address` (or the next one) in the listing.
+  function markAddress(address) {
+    const place = Tq5Find.lineOfAddress(view, address, state.symbols.endWords);
+    view.target(place.line);
+    $("goto-result").textContent = place.address === address ? `At ${hex(address)}, line ${place.line + 1}.` :
+        place.address < 0 ? `No word at ${hex(address)} or after it.` :
+        `No word at ${hex(address)}; went on to ${hex(place.address)}.`;
+  }
+
+  // Goes to the word at `address` in the text listing.
+  function goTo(address) {
+    state.at = address;
+    $("goto-address").value = hex(address);
+    if (!listingShown()) {
       $("view").value = "listing";
       $("format").value = "text";
       refresh();
-    }
-    const line = rowLines().get(address);
-    if (line === undefined) return;
-    state.target = line;
-    listing.scrollTop = Math.max(0, line * lineHeight - listing.clientHeight / 3);
-    render();
-  }
-
-  function refresh() {
-    state.target = -1;
-    state.rowLines = null;
-    $("error").hidden = true;
-    $("warnings").textContent = "";
-    $("symbols").textContent = "";
-    $("save").disabled = state.files.length === 0;
-    $("file-list").textContent = "";
-    for (const file of state.files) $("file-list").append(list(null, file.name));
-    if (state.files.length === 0) {
-      state.output = new Uint8Array();
-      show(state.output);
-      $("status").textContent = "";
       return;
     }
-    const view = $("view").value, chosen = options(view);
-    const started = performance.now();
-    let result;
-    try {
-      result = tq5.run(state.files, chosen);
-    } catch (error) {
-      result = {status: 2, bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""};
-    }
-    const listed = performance.now();
-    state.output = result.bytes;
-    let shown = result.bytes;
-    // On a terminal tq5_listing escapes a label's control bytes and
-    // backslashes; the page shows what the terminal would.
-    if (chosen.format === "text" && /[\x00-\x09\x0b-\x1f\x7f\\]/.test(result.output))
-      shown = tq5.run(state.files, Object.assign({}, chosen, {escapeLabels: true})).bytes;
-    show(shown);
-    for (const warning of result.warnings)
-      $("warnings").append(list(null, warning.file + ": byte 0x" + warning.offset.toString(16).toUpperCase().padStart(4, "0") +
-                                          ": " + warning.text));
-    if (result.status !== 0) {
-      $("error").hidden = false;
-      $("error").textContent = [result.messages, result.errors].filter((text) => text !== "").join("\n");
+    if (state.result !== null && state.result.status === 0) {
+      markAddress(address);
+      view.draw();
     } else {
-      showSymbols(options("listing"));
+      $("goto-result").textContent = `No listing to find ${hex(address)} in.`;
     }
-    const drawn = performance.now();
-    $("status").textContent = state.files.length + (state.files.length === 1 ? " file, " : " files, ") +
-        (state.lines.length - 1) + " lines: listed in " + Math.round(listed - started) + " ms, shown in " +
-        Math.round(drawn - listed) + " ms";
+    saveUrl();
   }
 
-  async function addFiles(fileList) {
-    for (const file of Array.from(fileList))
-      state.files.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
-    refresh();
+  // Finds the text of the find field afresh (step 0: from the word gone to,
+  // or else the line in sight), or steps to the next (1) or previous (-1)
+  // match; scrolls to it unless told not to, and draws the output.
+  function find(step, scroll = true) {
+    const needle = $("find-text").value, count = state.matches.length;
+    if (step === 0) {
+      state.matches = Tq5Find.matches(view.text(), needle);
+      const from = view.targetLine() >= 0 ? view.targetLine() : view.topLine();
+      const next = Tq5View.lowerBound(state.matches, view.startOf(from));
+      state.current = state.matches.length === 0 ? -1 : next % state.matches.length;
+    } else if (count > 0) {
+      state.current = (state.current + step + count) % count;
+    }
+    view.mark(state.matches, needle.length, state.current, scroll);
+    view.draw();
+    $("find-count").textContent = needle === "" ? "" : state.matches.length === 0 ? "No match" :
+        `${state.current + 1} of ${state.matches.length}`;
+    saveUrl();
   }
 
+  function saveUrl() {
+    urlState.save({at: state.at < 0 ? "" : hex(state.at), find: $("find-text").value});
+  }
+
+  // Runs the program as the controls say and shows what it wrote.
+  function refresh() {
+    const chosen = options(), files = state.files.length;
+    state.options = chosen;
+    const started = performance.now();
+    const result = files === 0 ? null : run(Object.assign({}, chosen, {escapeLabels: true}));
+    const listed = performance.now();
+    state.result = result;
+    const listedWell = result !== null && result.status === 0;
+    view.show(result === null ? "" : result.text,
+              result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
+    showError(result);
+    showWarnings(result === null ? [] : result.warnings);
+    if (listedWell) {
+      updateSymbols(chosen);
+    } else {
+      state.symbols = {key: "", items: [], endWords: []};
+      showSymbols();
+    }
+    $("save").disabled = $("copy").disabled = !listedWell;
+    if (listedWell && state.at >= 0 && listingShown()) markAddress(state.at);
+    find(0, view.targetLine() < 0);  // and draws
+    const shown = performance.now();
+    const named = files + (files === 1 ? " file" : " files"), count = view.count();
+    $("status").textContent = result === null ? "No file loaded." :
+        !listedWell ? `${named}: the run failed with exit status ${result.status}; see Errors.` :
+        `${named}, ${count} line${count === 1 ? "" : "s"}: listed in ${Math.round(listed - started)} ms, ` +
+        `shown in ${Math.round(shown - listed)} ms`;
+    document.body.dataset.shown = ++state.shown;  // for whoever waits for a run to be shown
+  }
+
+  // Saves the output as tq5_listing writes it to a file, labels as they are.
   function save() {
+    const result = run(Object.assign({}, state.options, {escapeLabels: false}), true);
+    if (result.status !== 0) return;
     const stem = state.files[0].name.replace(/\.[^.]*$/, "");
-    const view = $("view").value, json = $("format").value === "json";
-    const name = stem + (view === "listing" ? "" : "-" + view) + (json ? ".json" : view === "listing" ? ".lst" : ".txt");
+    const shown = $("view").value, json = $("format").value === "json";
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([state.output], {type: "application/octet-stream"}));
-    link.download = name;
+    link.href = URL.createObjectURL(new Blob([result.bytes], {type: "application/octet-stream"}));
+    link.download = stem + (shown === "listing" ? "" : "-" + shown) + (json ? ".json" : shown === "listing" ? ".lst" : ".txt");
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
-  $("files").addEventListener("change", (event) => {
-    addFiles(event.target.files);
-    event.target.value = "";
-  });
-  $("clear").addEventListener("click", () => {
-    state.files = [];
+  // Copies the output as it is shown.
+  async function copy() {
+    try {
+      await navigator.clipboard.writeText(view.text());
+      $("status").textContent = `Copied ${view.count()} line${view.count() === 1 ? "" : "s"} to the clipboard.`;
+    } catch (error) {
+      $("status").textContent = "The clipboard refused the output: " + error.message;
+    }
+  }
+
+  Tq5Files.create($("file-list"), (files) => {
+    state.files = files;
+    ++state.version;
     refresh();
   });
   $("save").addEventListener("click", save);
+  $("copy").addEventListener("click", copy);
   for (const id of ["view", "format", "segments", "segment", "start-address", "stop-address", "disassemble-all", "strict"])
     $(id).addEventListener("change", refresh);
-  listing.addEventListener("scroll", () => requestAnimationFrame(render));
-  window.addEventListener("resize", render);
-  document.addEventListener("dragover", (event) => {
+  $("goto").addEventListener("submit", (event) => {
     event.preventDefault();
-    document.body.classList.add("dragging");
+    const address = Tq5Find.parseAddress($("goto-address").value);
+    if (address >= 0) {
+      goTo(address);
+      return;
+    }
+    state.at = -1;
+    view.target(-1);
+    view.draw();
+    $("goto-result").textContent = $("goto-address").value.trim() === "" ? "" :
+        "An address is hexadecimal, 0 to FFFF.";
+    saveUrl();
   });
-  document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
-  document.addEventListener("drop", (event) => {
+  $("find-text").addEventListener("input", () => find(0));
+  $("find-text").addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || !event.shiftKey) return;
     event.preventDefault();
-    document.body.classList.remove("dragging");
-    addFiles(event.dataTransfer.files);
+    find(-1);
+  });
+  $("find").addEventListener("submit", (event) => {
+    event.preventDefault();
+    find(1);
+  });
+  $("find-previous").addEventListener("click", () => find(-1));
+  $("symbol-filter").addEventListener("input", showSymbols);
+  Tq5Lists.roam($("symbols"));
+  Tq5Lists.roam($("warnings"));
+
+  // The view the fragment says: now, and whenever it is changed by hand.
+  function restore() {
+    const params = urlState.restore();
+    state.at = Tq5Find.parseAddress(params.get("at") || "");
+    $("goto-address").value = state.at < 0 ? "" : hex(state.at);
+    $("find-text").value = params.get("find") || "";
+  }
+  restore();
+  window.addEventListener("hashchange", () => {
+    restore();
+    refresh();
   });
   document.body.dataset.ready = "true";
 })();

@@ -10,7 +10,9 @@
 // text), disassembleAll, syms, sections, format ("text" or "json"),
 // warnings (false: -w), strict, escapeLabels (true: --escape-labels, false:
 // --raw-labels). The text that comes back holds the output's bytes one to a
-// character, code points 0 to 255, so that nothing is lost.
+// character, code points 0 to 255, so that nothing is lost. tq5.run() gives
+// the whole of a run, its output as bytes; tq5.runText() the same with the
+// output as a page shows it.
 
 // The command-line arguments for `options`. (Written without destructuring
 // or spread: the optimiser of the emscripten in use mangles them.)
@@ -37,12 +39,21 @@ function tq5Arguments(options) {
   return args;
 }
 
-// Bytes as text, one character a byte.
+// Bytes as text, one character a byte: node's Buffer does it at memory
+// speed; elsewhere in slices small enough for fromCharCode's arguments.
 function tq5ByteText(bytes) {
+  if (typeof Buffer === "function") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
   let text = "";
   for (let at = 0; at < bytes.length; at += 8192)
     text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
   return text;
+}
+
+// What the last run wrote to its output (0) or diagnostics (1), in the
+// module's memory: valid until the next run.
+function tq5Written(which) {
+  const start = _tq5_web_bytes(which) >>> 0;
+  return HEAPU8.subarray(start, start + (_tq5_web_size(which) >>> 0));
 }
 
 // Writes the files under /tq5/in, each under a name of its own, and returns
@@ -101,11 +112,12 @@ function tq5Call(argv) {
   }
 }
 
-// The whole of a run: {status, output (text, a character a byte), bytes,
-// warnings: [{file, offset, text}], errors (the other diagnostics),
-// diagnostics (all of them, as the program writes them to standard error),
-// messages (the modules' own, which the program writes to standard output)}.
-Module["run"] = function (files, options) {
+// Runs tq5_listing over `files` with `options`: {status, warnings: [{file,
+// index (of the file in `files`), offset, text}], errors (the other
+// diagnostics), diagnostics (all of them, as the program writes them to
+// standard error), messages (the modules' own, kept apart from both)}. The
+// output stays in tq5Written(0) until the next run.
+function tq5Run(files, options) {
   const args = tq5Arguments(options);
   const names = tq5WriteFiles(files);
   let status;
@@ -115,27 +127,53 @@ Module["run"] = function (files, options) {
   } finally {
     tq5RemoveFiles("/tq5/in");
   }
-  const bytes = FS.readFile("/tq5/output");
-  const diagnostics = new TextDecoder().decode(FS.readFile("/tq5/diagnostics"));
+  const diagnostics = new TextDecoder().decode(tq5Written(1));
   const warnings = [];
   const errors = [];
   for (const line of diagnostics.split("\n").filter((line) => line !== "")) {
-    const name = names.find((name) => line.startsWith("tq5_listing: " + name + ": warning: byte 0x"));
-    if (name === undefined) {
+    const index = names.findIndex((name) => line.startsWith("tq5_listing: " + name + ": warning: byte 0x"));
+    if (index < 0) {
       errors.push(line);
       continue;
     }
-    const rest = line.slice(("tq5_listing: " + name + ": warning: byte 0x").length);
+    const rest = line.slice(("tq5_listing: " + names[index] + ": warning: byte 0x").length);
     const colon = rest.indexOf(": ");
-    warnings.push({file: name, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
+    warnings.push({file: names[index], index: index, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
   }
   const messages = tq5ByteText(FS.readFile("/tq5/messages"));
-  return {status, output: tq5ByteText(bytes), bytes, warnings, errors: errors.join("\n"), diagnostics, messages};
+  return {status: status, warnings: warnings, errors: errors.join("\n"), diagnostics: diagnostics, messages: messages};
+}
+
+// The whole of a run: that of tq5Run, with the output's bytes and, made when
+// first asked for, `output`: text, a character a byte.
+Module["run"] = function (files, options) {
+  const result = tq5Run(files, options);
+  const bytes = tq5Written(0).slice();
+  let output = null;
+  result.bytes = bytes;
+  Object.defineProperty(result, "output", {
+    enumerable: true,
+    get: function () {
+      if (output === null) output = tq5ByteText(bytes);
+      return output;
+    },
+  });
+  return result;
 };
 
-// The output alone; a failure throws an Error with the program's own text.
+// The same run with the output as a page shows it, `text`: its UTF-8
+// decoded, each byte that is no part of it U+FFFD. Decoded where the
+// program wrote it, without a copy of the bytes.
+Module["runText"] = function (files, options) {
+  const result = tq5Run(files, options);
+  result.text = new TextDecoder().decode(tq5Written(0));
+  return result;
+};
+
+// The output alone, as text made where the program wrote it; a failure
+// throws an Error with the program's own text.
 Module["listing"] = function (files, options) {
-  const result = Module["run"](files, options);
+  const result = tq5Run(files, options);
   if (result.status !== 0) throw new Error(result.errors || "tq5_listing ended with status " + result.status);
-  return result.output;
+  return tq5ByteText(tq5Written(0));
 };

@@ -1,133 +1,112 @@
-// In a real browser: headless Chromium, driven by puppeteer-core, against
-// the page served on 127.0.0.1. Loads the examples through the file input
-// and compares the listing shown and the listing saved with the shipped
-// ones, loads two files in order, looks at a warning and a failing file,
-// clicks a symbol in the full 64K-word image, and saves a screenshot.
-// usage: TQ5_WEB_BUILD=build-web TQ5_IMAGE=build/tools/tq5_image node --test web/test/
+// In headless Chromium, at a phone's and a desktop's size: the page shows
+// what tq5_listing writes on a terminal and saves what it writes to a file,
+// byte for byte; labels with control bytes and newlines keep one line of the
+// page to one line of the listing; failures say so and save nothing; files
+// are chosen, added, dropped and removed.
+// usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
-import {execFileSync} from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
-import path from "node:path";
-import test from "node:test";
+import {after, before, describe, test} from "node:test";
 
-import puppeteer from "puppeteer-core";
+import {example, openPage, overviewWith, runNative, sizes, skip, symbol, useBrowser} from "../testing/browser.mjs";
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
-const webBuild = path.resolve(process.env.TQ5_WEB_BUILD || path.join(root, "build-web"));
-const imageTool = path.resolve(process.env.TQ5_IMAGE || path.join(root, "build/tools/tq5_image"));
-const example = (name) => path.join(root, "examples", name);
-const artifacts = path.join(webBuild, "test-artifacts");
+const started = useBrowser();
 
-// Chromium from the PATH, or where CHROMIUM says.
-function chromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const directory of (process.env.PATH || "").split(":"))
-    for (const name of ["chromium", "chromium-browser"])
-      if (fs.existsSync(path.join(directory, name))) return path.join(directory, name);
-  return null;
-}
-
-// The build directory over http on 127.0.0.1, as the README serves it.
-function serve() {
-  const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"};
-  const server = http.createServer((request, response) => {
-    const file = path.join(webBuild, path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)));
-    if (!file.startsWith(webBuild) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-const browserPath = chromium();
-
-test("the page in a real browser", {skip: browserPath === null ? "no chromium on the PATH" : false}, async () => {
-  fs.mkdirSync(artifacts, {recursive: true});
-  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "tq5-downloads-"));
-  const server = await serve();
-  const args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");  // Chromium will not start as root without it
-  const browser = await puppeteer.launch({executablePath: browserPath, args,
-                                          userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), "tq5-chromium-"))});
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 800});
-    const failures = [];
-    page.on("pageerror", (error) => failures.push(error.message));
-    const session = await page.createCDPSession();
-    await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
-    await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
-    await page.waitForSelector("body[data-ready=true]");
-
-    // Loads the files, in order, in place of any before; waits for the output.
-    async function load(...files) {
-      await page.click("#clear");
-      await page.waitForFunction(() => document.getElementById("status").textContent === "");
-      const input = await page.$("#files");
-      await input.uploadFile(...files);
-      await page.waitForFunction(() => document.getElementById("status").textContent !== "");
-    }
-    const shown = () => page.$eval("#lines", (lines) => lines.textContent);
-    const text = (selector) => page.$$eval(selector, (items) => items.map((item) => item.textContent));
-
-    // Each example, shown and saved, byte for byte.
-    for (const [files, listing] of [[["overview.obj"], "overview.lst"], [["formats.obj"], "formats.lst"],
-                                    [["segments.obj"], "segments.lst"], [["library.obj", "labels.obj"], "library_labels.lst"]]) {
-      await load(...files.map(example));
-      assert.deepEqual(await text("#file-list li"), files);
-      assert.equal(await shown(), fs.readFileSync(example(listing), "latin1"), listing);
-      const saved = path.join(downloads, files[0].replace(".obj", ".lst"));
-      fs.rmSync(saved, {force: true});
-      await page.click("#save");
-      for (let tries = 0; !fs.existsSync(saved) && tries < 100; ++tries) await new Promise((done) => setTimeout(done, 50));
-      assert.deepEqual(fs.readFileSync(saved), fs.readFileSync(example(listing)), "saved " + listing);
-    }
-
-    // A warning, with its byte offset, beside the listing.
-    await load(example("segments.obj"));
-    assert.deepEqual(await text("#warnings li"), ["segments.obj: byte 0x000E: word 0042 is no section header; passed over"]);
-    assert.equal(await page.$eval("#error", (error) => error.hidden), true);
-
-    // A file that fails: the program's own words, no listing.
-    await load(example("labels.obj"));
-    assert.equal(await page.$eval("#error", (error) => error.hidden), false);
-    assert.equal(await page.$eval("#error", (error) => error.textContent),
-                 "for_symbol malloc fails\ntq5_listing: labels.obj: a symbol names an address that no code or data section filled");
-    assert.equal(await shown(), "");
-
-    // A label with control bytes shows them escaped, as on a terminal, and is saved as it is.
-    const evil = path.join(downloads, "evil.obj");
-    fs.writeFileSync(evil, Buffer.concat([fs.readFileSync(example("overview.obj")),
-                                          Buffer.from([0xc3, 0xb7, 0x00, 0x01, 0x00, 0x06, 0x1b, 0x5b, 0x33, 0x31, 0x6d, 0x58])]));
-    await load(evil);
-    assert.match(await shown(), /\n\\x1B\[31mX0001 /);
-    assert.deepEqual(await text("#symbols li"), ["0000 MAIN", "0001 \\x1B[31mX"]);
-
-    // The full memory: its time in the page, and a symbol that scrolls the listing to its word.
-    const image = path.join(downloads, "image.obj");
-    execFileSync(imageTool, ["65536", image]);
-    await load(image);
-    const status = await page.$eval("#status", (status) => status.textContent);
-    console.log("full 64K-word image in the page: " + status);
-    assert.match(status, /^1 file, 65537 lines: listed in \d+ ms, shown in \d+ ms$/);
-    assert.equal((await text("#symbols li")).length, 1024);
-    await page.evaluate(() => [...document.querySelectorAll("#symbols button")].find((b) => b.textContent === "8000 L32768").click());
-    const target = await page.$eval("#lines .target", (mark) => {
-      const box = mark.getBoundingClientRect(), view = document.getElementById("listing").getBoundingClientRect();
-      return {text: mark.textContent, visible: box.top >= view.top && box.bottom <= view.bottom};
+for (const size of sizes) {
+  describe(`the page's output at ${size.width}x${size.height}`, {skip}, () => {
+    let tab;
+    before(async () => {
+      tab = await openPage(started, size);
     });
-    assert.match(target.text, /^L327688000 {8}[0-9A-F]{4} {9}(ADD|AND) /);
-    assert.equal(target.visible, true);
-    await page.screenshot({path: path.join(artifacts, "page.png")});
-    assert.deepEqual(failures, []);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-});
+    after(async () => {
+      assert.deepEqual(tab.noise, []);
+      await tab.page.close();
+    });
+
+    test("each example shown and saved byte for byte", async () => {
+      for (const [files, listing] of [[["overview.obj"], "overview.lst"], [["formats.obj"], "formats.lst"],
+                                      [["segments.obj"], "segments.lst"], [["library.obj", "labels.obj"], "library_labels.lst"]]) {
+        await tab.load(...files.map(example));
+        assert.deepEqual(await tab.texts("#file-list .file-name"), files);
+        assert.equal(await tab.shown(), fs.readFileSync(example(listing), "latin1"), listing);
+        assert.deepEqual(await tab.save(files[0].replace(".obj", ".lst")), fs.readFileSync(example(listing)), "saved " + listing);
+      }
+      // Copy gives the text shown.
+      await tab.page.click("#copy");
+      await tab.page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Copied"));
+      assert.equal(await tab.page.evaluate(() => navigator.clipboard.readText()),
+                   fs.readFileSync(example("library_labels.lst"), "latin1"));
+    });
+
+    test("labels shown as tq5_listing --escape-labels writes them, saved as they are", async () => {
+      // A newline, an escape sequence, a backslash, DEL, a C1 control, a bidi
+      // control and a byte that is no UTF-8 in labels; a plain label after them.
+      const file = overviewWith("labels-evil.obj", ...symbol(1, "A\nB"), ...symbol(2, "\x1b[31m\\\x7f\xc2\x85\xe2\x80\xae\xff"),
+                                ...[0xca, 0xde, 0x00, 0x03, 0x00, 0x01, 0x12, 0x83], ...symbol(3, "AFTER"));
+      await tab.load(file);
+      const escaped = runNative(["--escape-labels"], [file]).stdout;
+      assert.equal(await tab.shown(), new TextDecoder().decode(escaped));
+      assert.equal(await tab.lineCount(), escaped.toString("latin1").split("\n").length - 1);
+      assert.deepEqual(await tab.texts("#symbols button"),
+                       new TextDecoder().decode(runNative(["-t", "--escape-labels"], [file]).stdout).split("\n").slice(0, -1));
+      assert.deepEqual(await tab.save("labels-evil.lst"), runNative([], [file]).stdout);
+      // Every line after the newline label stays in its place.
+      await tab.page.evaluate(() => [...document.querySelectorAll("#symbols button")].find((button) => button.textContent === "0003 AFTER").click());
+      assert.match((await tab.target()).text, /^AFTER0003 {8}1283 /);
+    });
+
+    test("a failing run says so, shows the program's errors and the modules' messages apart, and saves nothing", async () => {
+      const disabled = (id) => tab.page.$eval(id, (button) => button.disabled);
+      for (const [files, strict, startAddress, status, error, messages] of [
+        [["labels.obj"], false, "", 1, "tq5_listing: labels.obj: a symbol names an address that no code or data section filled", true],
+        [["segments.obj"], true, "", 1, "tq5_listing: segments.obj: malformed object file (1 warning)", false],
+        [["overview.obj"], false, "12345", 2, /^tq5_listing: --start-address takes a hexadecimal address/, false],
+      ]) {
+        await tab.load(example("overview.obj"));
+        await tab.page.$eval("#strict", (box, on) => { box.checked = on; }, strict);
+        await tab.page.$eval("#start-address", (field, value) => { field.value = value; }, startAddress);
+        await tab.load(...files.map(example));
+        assert.match(await tab.text("#status"), new RegExp(`failed with exit status ${status}`));
+        assert.equal(await disabled("#save"), true);
+        assert.equal(await disabled("#copy"), true);
+        assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
+        if (error instanceof RegExp) assert.match(await tab.text("#error-lines"), error);
+        else assert.equal(await tab.text("#error-lines"), error);
+        assert.equal(await tab.page.$eval("#messages-part", (part) => part.hidden), !messages);
+        if (messages) assert.notEqual(await tab.text("#messages"), "");
+        assert.equal(await tab.shown(), "");
+        assert.deepEqual(await tab.texts("#symbols button"), []);
+      }
+      await tab.set("#start-address", "");
+      assert.equal(await tab.page.$eval("#error", (part) => part.hidden), true);
+      assert.equal(await disabled("#save"), false);
+    });
+
+    test("choosing replaces the files, adding and dropping with Shift add, each file removable", async () => {
+      const names = () => tab.texts("#file-list .file-name");
+      await tab.load(example("library.obj"));
+      await tab.load(example("segments.obj"));
+      assert.deepEqual(await names(), ["segments.obj"]);
+      await tab.add(example("segments.obj"), example("formats.obj"));
+      assert.deepEqual(await names(), ["segments.obj", "segments.obj", "formats.obj"]);
+      const warning = runNative(["-o", "/dev/null"], [example("segments.obj")]).stderr.split(": warning: ")[1].trim();
+      assert.deepEqual(await tab.texts("#warnings button"), [`segments.obj: ${warning}`, `2/segments.obj: ${warning}`]);
+      await tab.changing(() => document.querySelectorAll("#file-list button.remove")[1].click());
+      assert.deepEqual(await names(), ["segments.obj", "formats.obj"]);
+      assert.equal(await tab.shown(), runNative([], [example("segments.obj"), example("formats.obj")]).stdout.toString("latin1"));
+      // Dropped files: in place of those before, or added with Shift held.
+      for (const [shiftKey, expected] of [[false, ["dropped.obj"]], [true, ["dropped.obj", "dropped.obj"]]]) {
+        await tab.changing((overview, shift) => {
+          const files = new DataTransfer();
+          files.items.add(new File([new Uint8Array(overview)], "dropped.obj"));
+          document.getElementById("listing").dispatchEvent(new DragEvent("drop", {dataTransfer: files, shiftKey: shift, bubbles: true, cancelable: true}));
+        }, [...fs.readFileSync(example("overview.obj"))], shiftKey);
+        assert.deepEqual(await names(), expected);
+      }
+      await tab.changing(() => document.getElementById("clear").click());
+      assert.deepEqual(await names(), []);
+      assert.equal(await tab.text("#status"), "No file loaded.");
+      assert.equal(await tab.page.$eval("#save", (button) => button.disabled), true);
+    });
+  });
+}

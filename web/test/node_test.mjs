@@ -1,9 +1,9 @@
 // In node: for every shipped example and a table of malformed files, under
 // every view and option, the WebAssembly build shows exactly what the
 // native tq5_listing writes, byte for byte.
-// usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
+// usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing TQ5_IMAGE=build/tools/tq5_image node --test web/test/
 import assert from "node:assert/strict";
-import {spawnSync} from "node:child_process";
+import {execFileSync, spawnSync} from "node:child_process";
 import fs from "node:fs";
 import {createRequire} from "node:module";
 import os from "node:os";
@@ -13,6 +13,7 @@ import test from "node:test";
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
 const webBuild = path.resolve(process.env.TQ5_WEB_BUILD || path.join(root, "build-web"));
 const native = path.resolve(process.env.TQ5_LISTING || path.join(root, "build/tq5_listing"));
+const imageTool = path.resolve(process.env.TQ5_IMAGE || path.join(root, "build/tools/tq5_image"));
 const createTq5 = createRequire(import.meta.url)(path.join(webBuild, "tq5.js"));
 const tq5 = await createTq5();
 
@@ -36,7 +37,7 @@ for (const name of fs.readdirSync(path.join(root, "examples")).filter((name) => 
 
 // The native program's run in that directory.
 function runNative(args) {
-  const run = spawnSync(native, args, {cwd: directory, stdio: ["ignore", "pipe", "pipe"]});
+  const run = spawnSync(native, args, {cwd: directory, stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26});
   return {status: run.status, stdout: run.stdout, stderr: run.stderr.toString()};
 }
 
@@ -68,10 +69,14 @@ test("the page's build lists as tq5_listing does, byte for byte", () => {
       const web = tq5.run(files.map((file) => ({name: file, bytes: fs.readFileSync(path.join(directory, file))})), options);
       const expected = runNative([...commandLine(options), ...files]);
       assert.equal(web.status, expected.status, name);
-      assert.equal(web.diagnostics, expected.stderr, name);
-      // The modules' own message shares standard output in the native run.
+      // The modules' own messages share standard output, or standard error
+      // with a newline after them, in the native run; the web build keeps
+      // them apart from both.
       const stdout = expected.stdout.toString("latin1");
-      assert.equal(web.output, web.messages === "" ? stdout : stdout.replace(web.messages, ""), name);
+      assert.ok(web.messages === "" || stdout.includes(web.messages) || expected.stderr.includes(web.messages), name);
+      const apart = (text, ended) => web.messages === "" ? text : text.replace(web.messages + ended, "");
+      assert.equal(web.diagnostics, apart(apart(expected.stderr, "\n"), ""), name);
+      assert.equal(web.output, apart(stdout, ""), name);
       assert.deepEqual(Buffer.from(web.bytes), Buffer.from(web.output, "latin1"), name);
       ++runs;
     }
@@ -94,8 +99,19 @@ test("a load failure throws the program's own text; warnings come as an array", 
                 {message: "tq5_listing: --segment 4096 is not below the 4096 segments\nTry 'tq5_listing --help' for more information."});
   assert.throws(() => tq5.listing([labels], {colour: true}), TypeError);
   const segments = {name: "segments.obj", bytes: fs.readFileSync(path.join(directory, "segments.obj"))};
-  assert.deepEqual(tq5.run([segments]).warnings,
-                   [{file: "segments.obj", offset: 14, text: "word 0042 is no section header; passed over"}]);
+  const said = runNative(["overview.obj", "segments.obj"]).stderr;
+  assert.deepEqual(tq5.run([overview, segments]).warnings,
+                   [{file: "segments.obj", index: 1, offset: 14, text: said.slice(said.indexOf("0x000E: ") + 8, -1)}]);
   // The same name twice, and a name with a directory in it, still load.
   assert.equal(tq5.run([segments, {name: "x/segments.obj", bytes: segments.bytes}]).status, 0);
 });
+
+test("the full 64K-word image, byte for byte", () => {
+  const image = path.join(directory, "image65536.obj");
+  execFileSync(imageTool, ["65536", image]);
+  const expected = runNative(["image65536.obj"]).stdout;
+  assert.ok(expected.length > 3000000);
+  assert.equal(tq5.listing([new Uint8Array(fs.readFileSync(image))]), expected.toString("latin1"));
+});
+
+test.after(() => fs.rmSync(directory, {recursive: true, force: true}));

@@ -1,0 +1,81 @@
+// The bytes of a file around one of its pieces, drawn from the bytes already
+// in the page: an offset, 16 bytes in hexadecimal and the same as characters
+// a line, the piece marked. Where the pieces lie comes from the program's
+// own --sections reading.
+"use strict";
+
+const Tq5Hex = (function () {
+  const kBefore = 4, kMostLines = 32;  // lines shown before the piece; lines shown at most
+
+  // The bytes a piece takes when nothing follows it: a section's header of
+  // three words, then what it held (words, or a name's bytes).
+  function ownLength(piece) {
+    const header = piece.kind === "code" || piece.kind === "data" || piece.kind === "symbol" ? 6 : 0;
+    return header + piece.held * (piece.kind === "symbol" || piece.kind === "byte" ? 1 : 2);
+  }
+
+  // For each file, whether it loaded and its pieces, {offset, end, kind},
+  // from the program's JSON of --sections. Pieces lie end to end; the last
+  // runs to the end of a file that loaded, and over what it holds in a file
+  // that failed there.
+  function pieces(sectionsJson) {
+    if (sectionsJson === "") return [];  // a run that could not even begin
+    return JSON.parse(sectionsJson).files.map((file) => ({
+      loaded: file.error === null,
+      pieces: file.sections.map((piece, index, all) => ({
+        offset: piece.offset,
+        kind: piece.kind,
+        end: index + 1 < all.length ? all[index + 1].offset :
+             file.error === null ? file.bytes : Math.min(file.bytes, piece.offset + ownLength(piece)),
+      })),
+    }));
+  }
+
+  const hex = Tq5Find.hex;
+
+  // One line of the dump into `element`: the bytes from `at`, those from
+  // `start` up to `end` marked.
+  function dumpLine(element, bytes, at, start, end) {
+    const hexPart = [], charPart = [];
+    for (let offset = at; offset < at + 16; ++offset) {
+      const byte = bytes[offset];
+      const shown = offset >= bytes.length ? ["  ", " "] :
+          [hex(byte, 2), byte >= 0x20 && byte < 0x7f ? String.fromCharCode(byte) : "."];
+      const marked = offset >= start && offset < end;
+      const between = offset === at ? "" : offset === at + 8 ? "  " : " ";
+      hexPart.push([between, marked && offset > start], [shown[0], marked]);
+      charPart.push([shown[1], marked]);
+    }
+    const parts = [[hex(at, 8) + "  ", false], ...hexPart, ["  |", false], ...charPart, ["|\n", false]];
+    // Neighbours alike go into one text or one mark.
+    for (let index = 0; index < parts.length; ++index) {
+      let text = parts[index][0];
+      while (index + 1 < parts.length && parts[index + 1][1] === parts[index][1]) text += parts[++index][0];
+      if (!parts[index][1]) {
+        element.append(text);
+        continue;
+      }
+      const mark = document.createElement("mark");
+      mark.textContent = text;
+      element.append(mark);
+    }
+  }
+
+  // Opens `dialog` on `bytes` (a file called `name`) around the piece from
+  // `start` up to `end`; focus goes back to `opener` when it closes.
+  function open(dialog, name, bytes, start, end, opener) {
+    const first = Math.max(0, Math.floor(start / 16) - kBefore);
+    const last = Math.min(Math.ceil(bytes.length / 16), Math.ceil(end / 16) + kBefore, first + kMostLines);
+    const dump = dialog.querySelector("#hex-bytes");
+    dump.textContent = "";
+    for (let line = first; line < last; ++line) dumpLine(dump, bytes, line * 16, start, end);
+    dialog.querySelector("#hex-title").textContent = `${name}: bytes 0x${hex(start, 4)} to 0x${hex(end, 4)}`;
+    dialog.querySelector("#hex-note").textContent =
+        `The piece is marked: ${end - start} byte${end - start === 1 ? "" : "s"} of ${bytes.length}` +
+        (last * 16 < end ? `; the lines shown end at 0x${hex(last * 16, 4)}.` : ".");
+    dialog.addEventListener("close", () => opener.focus(), {once: true});
+    dialog.showModal();
+  }
+
+  return {pieces, open};
+})();

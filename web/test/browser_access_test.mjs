@@ -1,0 +1,155 @@
+// In headless Chromium: the layout from 320 px up, a journey by keyboard
+// alone at a phone's and a desktop's size, the accessibility engine's
+// verdict in the light and the dark theme, and a screenshot at each size.
+// usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
+import assert from "node:assert/strict";
+import path from "node:path";
+import {describe, test} from "node:test";
+
+import {artifacts, example, openPage, runNative, seriousViolations, sizes, skip, useBrowser} from "../testing/browser.mjs";
+
+const started = useBrowser();
+
+const box = (page, selector) => page.$eval(selector, (element) => {
+  const {left, top, right, bottom, width} = element.getBoundingClientRect();
+  return {left, top, right, bottom, width};
+});
+
+describe("the layout from a small phone to a wide screen", {skip}, () => {
+  for (const [width, height] of [[320, 640], [390, 844], [768, 1024], [1366, 768]]) {
+    test(`${width}x${height}`, async () => {
+      const tab = await openPage(started, {width, height});
+      const empty = await box(tab.page, "#listing");
+      await tab.load(example("formats.obj"), example("segments.obj"));
+      assert.deepEqual(await box(tab.page, "#listing"), empty, "the listing stays where it was when files load");
+      await tab.load(example("labels.obj"));
+      assert.deepEqual(await box(tab.page, "#listing"), empty, "and when a file fails");
+      await tab.load(example("formats.obj"));
+      const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
+      if (width < 900) {
+        assert.ok(listing.width >= 0.9 * width, `the listing takes ${listing.width} of ${width} px`);
+        assert.ok(aside.top >= listing.bottom, "the side panel is under the listing");
+      } else {
+        assert.ok(aside.left >= listing.right, "the side panel is beside the listing");
+      }
+      // Nothing is wider than the window; the listing scrolls inside itself to its widest line.
+      assert.ok(await tab.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+      assert.ok(await tab.page.$eval("#listing", (listing) =>
+        listing.scrollWidth >= Math.max(...[...listing.querySelectorAll(".line")].map((line) => line.scrollWidth))));
+      assert.deepEqual(tab.noise, []);
+      await tab.page.close();
+    });
+  }
+});
+
+for (const size of sizes) {
+  describe(`keyboard and assistive technology at ${size.width}x${size.height}`, {skip}, () => {
+    test("a journey by keyboard alone: choose two files, go to, find, a symbol, a warning's bytes, save", async () => {
+      const tab = await openPage(started, size);
+      const {page} = tab;
+      await page.evaluate(() => {
+        window.pointerEvents = 0;
+        for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup"])
+          document.addEventListener(type, () => ++window.pointerEvents, true);
+      });
+      // What has focus, and whether it (or the control it is the input of) shows a focus ring.
+      const focused = () => page.evaluate(() => {
+        const element = document.activeElement, shown = element.closest("label.button") || element;
+        const style = getComputedStyle(shown);
+        return {id: element.id, text: element.textContent, list: element.closest("ul")?.id,
+                ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2};
+      });
+      const rings = [];
+      // Presses Tab (or Shift+Tab) until `wanted` holds for what has focus.
+      async function tabTo(wanted, back = false) {
+        for (let presses = 0; presses < 40; ++presses) {
+          if (back) await page.keyboard.down("Shift");
+          await page.keyboard.press("Tab");
+          if (back) await page.keyboard.up("Shift");
+          const now = await focused();
+          rings.push(now);
+          if (wanted(now)) return;
+        }
+        assert.fail("Tab never reached it");
+      }
+      // Waiting for the chooser from the start has its interception on well before the key that opens it.
+      const chooser = page.waitForFileChooser();
+      await tabTo((now) => now.id === "files");
+      await page.keyboard.press("Enter");
+      const before = await tab.shownCount();
+      await (await chooser).accept([example("formats.obj"), example("segments.obj")]);
+      await tab.shownAfter(before);
+      assert.deepEqual(await tab.texts("#file-list .file-name"), ["formats.obj", "segments.obj"]);
+
+      await tabTo((now) => now.id === "goto-address");
+      await page.keyboard.type("3005");
+      await page.keyboard.press("Enter");
+      assert.match((await tab.target()).text, /^ {11}3005 /);
+
+      await tabTo((now) => now.id === "find-text");
+      await page.keyboard.type("mul");
+      await page.keyboard.press("Enter");
+      assert.equal(await tab.text("#find-count"), "1 of 1");
+      assert.deepEqual(await tab.texts("#listing mark.current"), ["MUL"]);
+
+      await tabTo((now) => now.list === "symbols");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowDown");
+      assert.equal((await focused()).text, "3004 LOOP");
+      await page.keyboard.press("Enter");
+      assert.match((await tab.target()).text, /^LOOP3004 /);
+
+      await tabTo((now) => now.list === "warnings", true);
+      await page.keyboard.press("Enter");
+      assert.equal(await page.$eval("#hex", (dialog) => dialog.open), true);
+      assert.equal(await page.evaluate(() => document.getElementById("hex").contains(document.activeElement)), true);
+      assert.match(await tab.text("#hex-title"), /^segments\.obj: bytes 0x000E to 0x0010$/);
+      await page.keyboard.press("Escape");
+      assert.equal(await page.$eval("#hex", (dialog) => dialog.open), false);
+      assert.equal((await focused()).list, "warnings");
+
+      await tabTo((now) => now.id === "save", true);
+      const saved = await tab.save("formats.lst", () => page.keyboard.press("Enter"));
+      assert.deepEqual(saved, runNative([], [example("formats.obj"), example("segments.obj")]).stdout);
+
+      assert.equal(await page.evaluate(() => window.pointerEvents), 0, "no pointer was used");
+      assert.deepEqual(rings.filter((now) => !now.ring), [], "every stop shows a focus ring");
+      assert.deepEqual(tab.noise, []);
+      await page.close();
+    });
+
+    test("no serious or critical violation in the accessibility engine, light and dark; a screenshot", async () => {
+      for (const dark of [false, true]) {
+        const tab = await openPage(started, size, {dark});
+        const colours = await tab.page.evaluate(() => [getComputedStyle(document.documentElement).backgroundColor, getComputedStyle(document.body).color]);
+        const light = (colour) => colour.match(/\d+/g).slice(0, 3).reduce((sum, value) => sum + Number(value), 0) / 765;
+        assert.equal(light(colours[0]) < 0.5, dark, "the background follows the theme");
+        assert.equal(light(colours[1]) > 0.5, dark, "the text follows the theme");
+        // A listing with its warning; a warning and an error; a file's bytes.
+        await tab.load(example("formats.obj"), example("segments.obj"));
+        const named = [];
+        (function walk(node) {
+          named.push(`${node.role} ${node.name || ""}`.trim());
+          for (const child of node.children || []) walk(child);
+        })(await tab.page.accessibility.snapshot());
+        for (const expected of ["button Choose files…", "button Add files…", "region Output", "status", "textbox Go to address (hex)",
+                                "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
+          assert.ok(named.some((name) => name.startsWith(expected)), `the accessibility tree holds ${expected}`);
+        assert.deepEqual(await seriousViolations(tab.page), [], "a listing");
+        if (!dark) {
+          await tab.page.type("#goto-address", "3004");
+          await tab.page.keyboard.press("Enter");
+          await tab.page.type("#find-text", "R3");
+          await tab.page.screenshot({path: path.join(artifacts, `page-${size.name}.png`)});
+        }
+        await tab.load(example("segments.obj"), example("labels.obj"));
+        assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
+        assert.deepEqual(await seriousViolations(tab.page), [], "a warning and an error");
+        await tab.page.click("#warnings button");
+        assert.deepEqual(await seriousViolations(tab.page), [], "a file's bytes");
+        assert.deepEqual(tab.noise, []);
+        await tab.page.close();
+      }
+    });
+  });
+}

@@ -1,0 +1,234 @@
+// In headless Chromium, at a phone's and a desktop's size: going to an
+// address, finding text, the symbols and their filter, the bytes of a file
+// at a warning or a section, the view restored from the URL's fragment, and
+// all of it on the full 64K-word image, whose times are printed.
+// usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing TQ5_IMAGE=build/tools/tq5_image node --test web/test/
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import {after, before, describe, test} from "node:test";
+
+import {example, fullImage, openPage, runNative, scratch, sizes, skip, symbol, useBrowser} from "../testing/browser.mjs";
+
+const started = useBrowser();
+
+// `bytes` from `start` up to `end` as the hex view writes them.
+const hexBytes = (bytes, start, end) => [...bytes.subarray(start, end)].map((byte) => byte.toString(16).toUpperCase().padStart(2, "0"));
+
+for (const size of sizes) {
+  describe(`finding one's way at ${size.width}x${size.height}`, {skip}, () => {
+    let tab;
+    before(async () => {
+      tab = await openPage(started, size);
+      await tab.load(example("formats.obj"), example("segments.obj"));
+    });
+    after(async () => {
+      assert.deepEqual(tab.noise, []);
+      await tab.page.close();
+    });
+
+    // Types `text` into the field and presses Enter (with Shift, when asked).
+    async function enter(selector, text, shift = false) {
+      await tab.page.$eval(selector, (field) => { field.value = ""; });
+      await tab.page.type(selector, text);
+      if (shift) await tab.page.keyboard.down("Shift");
+      await tab.page.keyboard.press("Enter");
+      if (shift) await tab.page.keyboard.up("Shift");
+    }
+
+    test("go to an address: the word's line, or the next word's with a word that none is there", async () => {
+      for (const [address, said, line] of [
+        ["3005", /^At 3005, line 9\.$/, /^ {11}3005 {8}1E2F /],
+        ["0x3004", /^At 3004, line 8\.$/, /^LOOP3004 /],
+        ["300d", /^At 300D, line 16\.$/, /^END {8}300C {8}0000 {20}300D /],  // shares END's line
+        ["3010", /^No word at 3010; went on to 4000\.$/, /^TABLE4000 /],
+        ["fffd", /^No word at FFFD; went on to FFFE\.$/, /^TOPFFFE /],
+      ]) {
+        await enter("#goto-address", address);
+        assert.match(await tab.text("#goto-result"), said, address);
+        const target = await tab.target();
+        assert.match(target.text, line, address);
+        assert.equal(target.inSight, true, address);
+      }
+      await tab.load(example("formats.obj"));
+      await enter("#goto-address", "4003");
+      assert.equal(await tab.text("#goto-result"), "No word at 4003 or after it.");
+      await enter("#goto-address", "12345");
+      assert.equal(await tab.text("#goto-result"), "An address is hexadecimal, 0 to FFFF.");
+      assert.equal(await tab.page.$("#listing .line.target"), null);
+      // From another view, the listing comes back to show the word.
+      await tab.set("#view", "syms");
+      await enter("#goto-address", "3004");
+      assert.equal(await tab.page.$eval("#view", (view) => view.value), "listing");
+      assert.match((await tab.target()).text, /^LOOP3004 /);
+      await tab.load(example("formats.obj"), example("segments.obj"));
+    });
+
+    test("find labels, mnemonics and hexadecimal contents, next and previous", async () => {
+      await tab.load(example("formats.obj"));
+      await enter("#goto-address", "");  // nothing gone to: finding starts from the top
+      for (const [text, count] of [["MUL", 1], ["loop", 1], ["128b", 1], ["add", 4], ["R3 #", 1], ["NOWHERE", 0]]) {
+        await tab.page.$eval("#find-text", (field) => { field.value = ""; });
+        await tab.page.type("#find-text", text);
+        assert.equal(await tab.text("#find-count"), count === 0 ? "No match" : `1 of ${count}`, text);
+        assert.equal((await tab.texts("#listing mark")).length, count);
+        if (count > 0) assert.equal((await tab.texts("#listing mark.current"))[0].toLowerCase(), text.toLowerCase());
+      }
+      await tab.page.$eval("#find-text", (field) => { field.value = ""; });
+      await enter("#find-text", "ADD");  // typing finds the first, Enter the next
+      assert.equal(await tab.text("#find-count"), "2 of 4");
+      for (const [press, expected] of [[() => tab.page.keyboard.press("Enter"), "3 of 4"],
+                                       [() => tab.page.click("#find-previous"), "2 of 4"],
+                                       [() => tab.page.click("#find-next"), "3 of 4"],
+                                       [() => tab.page.click("#find-next"), "4 of 4"],
+                                       [() => tab.page.click("#find-next"), "1 of 4"],
+                                       [() => tab.page.click("#find-previous"), "4 of 4"]]) {
+        await press();
+        assert.equal(await tab.text("#find-count"), expected);
+      }
+      await tab.page.focus("#find-text");
+      await tab.page.keyboard.down("Shift");
+      await tab.page.keyboard.press("Enter");
+      await tab.page.keyboard.up("Shift");
+      assert.equal(await tab.text("#find-count"), "3 of 4");
+      await tab.page.$eval("#find-text", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+      assert.equal(await tab.text("#find-count"), "");
+      await tab.load(example("formats.obj"), example("segments.obj"));
+    });
+
+    test("the symbols go to their words, and a filter narrows them", async () => {
+      assert.deepEqual(await tab.texts("#symbols button"),
+                       ["0001 BOTTOM", "3000 START", "3004 LOOP", "300C END", "4000 TABLE", "FFFE TOP"]);
+      for (const [name, line] of [["300C END", /^END {8}300C /], ["FFFE TOP", /^TOPFFFE /]]) {
+        await tab.page.evaluate((name) => [...document.querySelectorAll("#symbols button")].find((button) => button.textContent === name).click(), name);
+        assert.match((await tab.target()).text, line);
+      }
+      await tab.page.type("#symbol-filter", "o");
+      assert.deepEqual(await tab.texts("#symbols button"), ["0001 BOTTOM", "3004 LOOP", "FFFE TOP"]);
+      await tab.page.type("#symbol-filter", "t");
+      assert.deepEqual(await tab.texts("#symbols button"), ["0001 BOTTOM"]);
+      await tab.page.type("#symbol-filter", "x");
+      assert.deepEqual(await tab.texts("#symbols button"), []);
+      assert.equal(await tab.text("#symbols-more"), "No symbol holds that text.");
+      await tab.page.$eval("#symbol-filter", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+      assert.equal((await tab.texts("#symbols button")).length, 6);
+    });
+
+    test("a long list of symbols shows its first ones and says how many there are", async () => {
+      const words = 2100, file = path.join(scratch(), "labelled.obj");
+      fs.writeFileSync(file, Buffer.from([0xca, 0xde, 0, 0, words >> 8, words & 0xff, ...Array(words).fill([0x12, 0x83]).flat(),
+                                          ...Array.from({length: words}, (_, address) => symbol(address, "L" + address)).flat()]));
+      await tab.load(file);
+      assert.equal((await tab.texts("#symbols button")).length, 2000);
+      assert.equal(await tab.text("#symbols-more"), "The first 2,000 of 2,100 are shown.");
+      await tab.page.type("#symbol-filter", "L2099");
+      assert.deepEqual(await tab.texts("#symbols button"), ["0833 L2099"]);
+      assert.equal(await tab.text("#symbols-more"), "");
+      await tab.page.$eval("#symbol-filter", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+      await tab.load(example("formats.obj"), example("segments.obj"));
+    });
+
+    test("the bytes of a file at a warning and at a section", async () => {
+      const segments = fs.readFileSync(example("segments.obj"));
+      const dialog = () => tab.page.$eval("#hex", (hex) => ({
+        open: hex.open, title: hex.querySelector("#hex-title").textContent,
+        marked: [...hex.querySelectorAll("#hex-bytes mark")].map((mark) => mark.textContent),
+        lines: hex.querySelector("#hex-bytes").textContent.split("\n").slice(0, -1),
+      }));
+      await tab.page.click("#warnings button");
+      let shown = await dialog();
+      assert.equal(shown.open, true);
+      assert.equal(shown.title, "segments.obj: bytes 0x000E to 0x0010");
+      assert.deepEqual(shown.marked, [hexBytes(segments, 14, 16).join(" "), ".B"]);
+      assert.deepEqual(shown.lines.slice(0, 3), [
+        "00000000  DA DA FF FE 00 04 11 11  55 55 1F C7 5F DF 00 42  |........UU.._..B|",
+        "00000010  CA DE 80 00 00 03 50 00  50 01 70 00 C3 B7 FF FE  |......P.P.p.....|",
+        "00000020  00 03 54 4F 50 C3 B7 00  01 00 06 42 4F 54 54 4F  |..TOP......BOTTO|",
+      ]);
+      assert.equal(shown.lines[3], `00000030  4D${" ".repeat(46)}  |M${" ".repeat(15)}|`);
+      assert.equal(shown.lines.length, 4);
+      await tab.page.keyboard.press("Escape");
+      assert.equal((await dialog()).open, false);
+      assert.equal(await tab.page.evaluate(() => document.activeElement.textContent), await tab.text("#warnings button"));
+      // In the sections view, each piece's line opens its bytes: TOP's symbol section here.
+      await tab.set("#view", "sections");
+      const sections = runNative(["--sections"], [example("formats.obj"), example("segments.obj")]).stdout.toString();
+      assert.deepEqual(await tab.texts("#listing button.line"),
+                       sections.split("\n").filter((line) => line.startsWith("0x")).map((line) => line + "\n"));
+      await tab.page.evaluate(() => [...document.querySelectorAll("#listing button.line")].find((line) => line.textContent.includes("TOP")).click());
+      shown = await dialog();
+      assert.equal(shown.title, "segments.obj: bytes 0x001C to 0x0025");
+      assert.deepEqual(shown.marked, [hexBytes(segments, 28, 32).join(" "), "....", hexBytes(segments, 32, 37).join(" "), "..TOP"]);
+      await tab.page.click("#hex-close");
+      await tab.set("#view", "listing");
+    });
+
+    test("the fragment keeps the options, the address and the text found over a reload", async () => {
+      await tab.set("#disassemble-all", true);
+      await tab.set("#segments", "256");
+      await enter("#goto-address", "8001");
+      await tab.page.type("#find-text", "R0 R0");
+      const hash = await tab.page.evaluate(() => location.hash);
+      assert.equal(hash, "#segments=256&D=1&at=8001&find=R0+R0");
+      const before = {target: (await tab.target()).text, count: await tab.text("#find-count"), shown: await tab.shown()};
+      await tab.reload();
+      assert.equal(await tab.shownCount(), 0, "a page of its own, with no files");
+      assert.equal(await tab.page.$eval("#disassemble-all", (box) => box.checked), true);
+      assert.equal(await tab.page.$eval("#segments", (select) => select.value), "256");
+      await tab.load(example("formats.obj"), example("segments.obj"));
+      assert.deepEqual({target: (await tab.target()).text, count: await tab.text("#find-count"), shown: await tab.shown()}, before);
+      assert.equal(await tab.page.evaluate(() => location.hash), hash);
+      // A fragment changed by hand is followed at once.
+      await tab.changing(() => { location.hash = "#at=3004"; });
+      assert.equal(await tab.page.$eval("#disassemble-all", (box) => box.checked), false);
+      assert.match((await tab.target()).text, /^LOOP3004 /);
+      assert.equal(await tab.text("#find-count"), "");
+      // Back to the page's own defaults: an empty fragment.
+      await tab.open("");
+      await tab.load(example("formats.obj"), example("segments.obj"));
+      assert.equal(await tab.page.evaluate(() => location.hash), "");
+    });
+  });
+}
+
+describe("the full 64K-word image", {skip}, () => {
+  test("listed, gone about in and redrawn; the times printed", async () => {
+    const tab = await openPage(started, sizes[1]);
+    await tab.load(fullImage());
+    assert.match(await tab.text("#status"), /^1 file, 65537 lines: listed in \d+ ms, shown in \d+ ms$/);
+    assert.equal((await tab.texts("#symbols button")).length, 1024);
+    // Each action's time in the page, five times, from the event to its drawing done; with the
+    // "listed in" of the status after it.
+    const time = (work) => tab.page.evaluate((work) => {
+      const times = [];
+      for (let run = 0; run < 5; ++run) {
+        const started = performance.now();
+        new Function(work)();
+        document.getElementById("listing").getBoundingClientRect();
+        const status = document.getElementById("status").textContent.match(/listed in (\d+) ms/);
+        times.push([performance.now() - started, Number(status[1])]);
+      }
+      return times;
+    }, work);
+    const median = (times, which = 0) => times.map((pair) => pair[which]).sort((a, b) => a - b)[2];
+    const click = await time(`[...document.querySelectorAll("#symbols button")].find((b) => b.textContent === "8000 L32768").click();`);
+    assert.match((await tab.target()).text, /^L327688000 {8}[0-9A-F]{4} {9}(ADD|AND) /);
+    assert.equal((await tab.target()).inSight, true);
+    const goTo = await time(`document.getElementById("goto-address").value = "C001";
+                             document.getElementById("goto").requestSubmit();`);
+    assert.match((await tab.target()).text, /^ {11}C001 /);
+    const find = await time(`const field = document.getElementById("find-text");
+                             field.value = field.value === "R7 R7" ? "R6 R6" : "R7 R7";
+                             field.dispatchEvent(new Event("input"));`);
+    assert.match(await tab.text("#find-count"), /^\d+ of \d+$/);
+    await tab.page.$eval("#find-text", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+    // Toggling -D against the listing run within the same redraws.
+    const toggles = await time(`document.getElementById("disassemble-all").click();`);
+    const [toggle, listing] = [median(toggles), median(toggles, 1)];
+    console.log(`full 64K-word image in the page: ${await tab.text("#status")}; medians of 5: symbol click ${median(click).toFixed(1)} ms, ` +
+                `go to ${median(goTo).toFixed(1)} ms, find ${median(find).toFixed(1)} ms, -D toggled and redrawn ${toggle.toFixed(1)} ms ` +
+                `(listing ${listing} ms, ${(toggle / Math.max(listing, 1)).toFixed(2)} times)`);
+    assert.deepEqual(tab.noise, []);
+    await tab.page.close();
+  });
+});
