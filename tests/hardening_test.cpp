@@ -150,8 +150,7 @@ TEST(Outputs, StayAsTheyWereWhenWritingFails) {
 }
 
 // A replaced file keeps its mode, its owner and group and its other names;
-// one the user may not write is refused as opening it would be. Everything
-// a run needs is in its directory, which any user may reach.
+// one the user may not write is refused as opening it would be.
 TEST(Outputs, KeepWhatTheOldFileWas) {
   const bool root = getuid() == 0;
   struct Case {
@@ -192,15 +191,13 @@ TEST(Outputs, KeepWhatTheOldFileWas) {
     }
     EXPECT_EQ(file_text(directory + "/other"), file_text(out)) << c.args[0];
 
-    // Read-only to its owner: refused, as the owner (the tests' user, or
-    // nobody, with a copy of the program where nobody may run it).
+    // Read-only: refused, to its owner or to root without the privileges
+    // that override file permissions (the file is nobody's then).
     ASSERT_EQ(chmod(out.c_str(), 0444), 0);
-    std::string name = c.program.substr(c.program.rfind('/') + 1), program = directory + "/" + name;
-    write_file(program, file_text(c.program));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    std::string name = c.program.substr(c.program.rfind('/') + 1);
     RunSetup setup;
-    setup.as_nobody = true;
-    ProgramRun refused = run(program, c.args, directory, setup);
+    setup.without_file_privileges = true;
+    ProgramRun refused = run(c.program, c.args, directory, setup);
     EXPECT_EQ(refused.status, 1) << c.args[0];
     EXPECT_EQ(refused.err, name + ": out: cannot write: Permission denied\n") << c.args[0];
     EXPECT_EQ(temporaries(directory), std::vector<std::string>()) << c.args[0];

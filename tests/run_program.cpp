@@ -1,10 +1,10 @@
 #include "run_program.h"
 
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
-#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +32,7 @@ struct MadeDirectories {
 
 std::string fresh_directory() {
   char name[] = "/tmp/tq5_runXXXXXX";
-  if (mkdtemp(name) == nullptr || chmod(name, 0777) != 0) throw std::runtime_error("no temporary directory");
+  if (mkdtemp(name) == nullptr) throw std::runtime_error("no temporary directory");
   made_directories.paths.push_back(name);
   return name;
 }
@@ -105,12 +105,10 @@ void limit_child(const RunSetup &setup) {
     struct rlimit bound = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (setrlimit(resource, &bound) != 0) _exit(127);
   }
-  if (setup.as_nobody && getuid() == 0) {
-    struct passwd *nobody = getpwnam("nobody");
-    if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-        setuid(nobody->pw_uid) != 0)
-      _exit(127);
-  }
+  // Dropped from the bounding set, the privileges stay dropped in the program run.
+  if (setup.without_file_privileges && geteuid() == 0)
+    for (int privilege : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      if (prctl(PR_CAPBSET_DROP, privilege, 0, 0, 0) != 0) _exit(127);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct RunSetup {
   bool out_append = false;               // out_file opened to append, not emptied
   long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1: none set
   long memory_limit = -1;                // RLIMIT_AS in bytes, -1: none set
-  bool as_nobody = false;                // run as the user nobody, when the tests run as root
+  bool without_file_privileges = false;  // as root: without the privileges that override file permissions
 };
 
 // Runs `argv` (argv[0] is the program's path) in `directory` as `setup`
@@ -47,8 +47,7 @@ ProgramRun run_with_input(const std::vector<std::string> &argv, const std::strin
 // The same with standard output on a terminal.
 ProgramRun run_on_terminal(const std::vector<std::string> &argv, const std::string &directory);
 
-// A new empty directory under /tmp, for one run (open to every user, so
-// that a run as nobody may write there).
+// A new empty directory under /tmp, for one run.
 std::string fresh_directory();
 
 // The whole content of the file at `path`; empty when it cannot be read.
