@@ -17,9 +17,14 @@ bool pair_differs(const WordPair &pair) {
   return pair.old_row == NULL || pair.new_row == NULL || contents_changed(pair) || label_changed(pair);
 }
 
-void WordSummary::count(const WordPair &pair) {
-  removed += pair.new_row == NULL;
-  added += pair.old_row == NULL;
-  changed += contents_changed(pair);
-  relabelled += label_changed(pair);
+bool WordSummary::count(const WordPair &pair) {
+  if (pair.old_row == NULL || pair.new_row == NULL) {
+    removed += pair.new_row == NULL;
+    added += pair.old_row == NULL;
+    return true;
+  }
+  bool contents = contents_changed(pair), label = label_changed(pair);
+  changed += contents;
+  relabelled += label;
+  return contents || label;
 }

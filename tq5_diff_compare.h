@@ -34,7 +34,8 @@ struct WordSummary {
   long removed = 0;     // only in OLD
   long added = 0;       // only in NEW
   long relabelled = 0;  // labels
-  void count(const WordPair &pair);
+  // Counts the pair's differences; returns whether it differs.
+  bool count(const WordPair &pair);
   bool any() const { return changed + removed + added + relabelled > 0; }
 };
 

@@ -43,8 +43,7 @@ void write_words_json(const DiffOptions &options, tq5_memory_segmented *old_memo
   JsonArray differences;
   begin_diff_json(output, &differences, "differences");
   walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
-    if (!pair_differs(pair)) return true;
-    summary->count(pair);
+    if (!summary->count(pair)) return true;
     differences.item();
     fprintf(output.out, "{\"address\": %u, \"old\": ", pair.address);
     write_side(output, pair.old_row);

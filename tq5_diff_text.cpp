@@ -117,8 +117,7 @@ bool write_words_text(const DiffOptions &options, tq5_memory_segmented *old_memo
     write_word_hunk(text, old_memory, new_memory, first, last);
   };
   walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
-    summary->count(pair);
-    hunks.entry(pair.address, pair_differs(pair), hunk);
+    hunks.entry(pair.address, summary->count(pair), hunk);
     return true;
   });
   hunks.finish(hunk);
