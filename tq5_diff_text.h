@@ -11,20 +11,21 @@
 #include "tq5_diff_output.h"
 
 // "--- OLD" and "+++ NEW".
-void write_file_header(const DiffOutput &text);
+void write_file_header(const DiffOutput &output);
 
 // A hunk's header line, "@@ RANGE @@", RANGE made from `format`.
-void write_hunk_header(const DiffOutput &text, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void write_hunk_header(const DiffOutput &output, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // The kinds of line: in a hunk, marked ' ', '-' and '+'; the headers.
 enum class Line { context, removed, added, file, hunk };
 
 // The start of a line (its colour, and in a hunk its mark) and its end.
-void begin_line(const DiffOutput &text, Line kind);
-void end_line(const DiffOutput &text, Line kind);
+void begin_line(const DiffOutput &output, Line kind);
+void end_line(const DiffOutput &output, Line kind);
 
 // "Files OLD and NEW differ".
-void write_brief(const DiffOutput &text);
+void write_brief(const DiffOutput &output);
 
 // The words' differences in [options.start, options.stop): the header
 // (when any word differs), then the hunks with options.context words of
@@ -32,9 +33,9 @@ void write_brief(const DiffOutput &text);
 // difference in `summary`. False when out of memory, before anything is
 // written.
 bool write_words_text(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                      tq5_memory_segmented *new_memory, const DiffOutput &text, WordSummary *summary);
+                      tq5_memory_segmented *new_memory, const DiffOutput &output, WordSummary *summary);
 
 // The --stat line of the words.
-void write_words_stat(const DiffOutput &text, const WordSummary &summary);
+void write_words_stat(const DiffOutput &output, const WordSummary &summary);
 
 #endif
