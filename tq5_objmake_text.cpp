@@ -27,6 +27,7 @@ struct Translation {
 };
 
 void write_bytes(Translation &t) {
+  if (t.bytes.empty()) return;
   std::fwrite(t.bytes.data(), 1, t.bytes.size(), t.out);
   t.bytes.clear();
 }
