@@ -90,8 +90,9 @@ TEST(DiffUsage, ReadsStandardInputForOneSide) {
   EXPECT_EQ(diff({"ten.obj", "-"}, directory, setup).status, 0);
 }
 
-// The output is never an input, whatever name it has.
-TEST(DiffUsage, WritesNoInput) {
+// The output is never an input, and a write that fails, or has nowhere to
+// go, is told by the status.
+TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
   std::string directory = fresh_directory();
   make_object(directory, "ten", kTen);
   make_object(directory, "other", kTen + "symbol 3001 X\n");
@@ -107,6 +108,12 @@ TEST(DiffUsage, WritesNoInput) {
   ProgramRun full = diff({"other.obj", "ten.obj"}, directory, setup);
   EXPECT_EQ(full.status, 2);
   EXPECT_EQ(full.err, "tq5_diff: standard output: cannot write: No space left on device\n");
+  // With its standard streams closed, the status still tells.
+  RunSetup closed;
+  closed.closed = {0, 1, 2};
+  EXPECT_EQ(diff({"other.obj", "ten.obj"}, directory, closed).status, 1);
+  EXPECT_EQ(diff({"ten.obj", "ten.obj"}, directory, closed).status, 0);
+  EXPECT_EQ(diff({"ten.obj", "missing.obj"}, directory, closed).status, 2);
 }
 
 // On a terminal the text is in colour and every byte from outside is
