@@ -1,5 +1,7 @@
 #include "tq5_command_line.h"
 
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "tq5_escape.h"
@@ -46,6 +48,24 @@ int usage_error(const CommandLine &line, FILE *err, const char *reason) {
   report(err, "%s: %s", line.program, reason);
   report(err, "Try '%s --help' for more information.", line.program);
   return 2;
+}
+
+bool refuse_value(const CommandLine &line, FILE *err, const char *option, const char *takes,
+                  const char *value) {
+  char reason[256], shown[72];
+  snprintf(reason, sizeof reason, "%s takes %s, not '%s'", option, takes, echoed(value, shown, sizeof shown));
+  usage_error(line, err, reason);
+  return false;
+}
+
+bool parse_decimal(const char *text, long most, long *number) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char *end;
+  unsigned long value = strtoul(text, &end, 10);
+  if (*end != '\0' || errno != 0 || value > static_cast<unsigned long>(most)) return false;
+  *number = static_cast<long>(value);
+  return true;
 }
 
 int next_option(const CommandLine &line, int argc, char **argv, FILE *err) {

@@ -22,4 +22,12 @@ int next_option(const CommandLine &line, int argc, char **argv, FILE *err);
 // the exit status of a usage error.
 int usage_error(const CommandLine &line, FILE *err, const char *reason);
 
+// Reports that `option` takes `takes`, not `value` (echoed, cut as
+// echoed() cuts it), as a usage error. Returns false.
+bool refuse_value(const CommandLine &line, FILE *err, const char *option, const char *takes,
+                  const char *value);
+
+// A whole decimal number from 0 to `most`, with nothing before or after it.
+bool parse_decimal(const char *text, long most, long *number);
+
 #endif

@@ -3,27 +3,32 @@
 #include <errno.h>
 #include <string.h>
 
-#include "tq5_loader.h"
 #include "tq5_report.h"
 #include "tq5_section_text.h"
 #include "tq5_streams.h"
 
 namespace {
 
+// Equal segments in ascending address.
+int segment_of(void *table, void *address) {
+  return segment_of_address(static_cast<tq5_memory_segmented *>(table), *static_cast<uint16_t *>(address));
+}
+
 // The reading of one OBJECT, as the observer sees it.
 struct ObjectReading {
-  const ListingOptions *options;
+  const LoadSettings *settings;
   const char *path;  // as given; "-" is standard input
   const char *name;  // in messages and in the sections
   FILE *err;
-  SectionsView *sections;
   FileSummary summary;
 };
 
-// Counts the piece, warns about it when it is irregular and shows it. The
-// caller's errno is kept: it tells whether the loader ran out of memory.
+// Counts the piece, warns about it when it is irregular, shows it and
+// tells whoever else looks. The caller's errno is kept: it tells whether
+// the loader ran out of memory.
 void observe(const tq5_section *section, void *context) {
   ObjectReading *reading = static_cast<ObjectReading *>(context);
+  const LoadSettings &settings = *reading->settings;
   int saved = errno;
   FileSummary &summary = reading->summary;
   ++summary.pieces;
@@ -33,11 +38,12 @@ void observe(const tq5_section *section, void *context) {
   bool irregular = describe_irregularity(section, text, sizeof text);
   if (irregular) {
     ++summary.warnings;
-    if (reading->options->warnings)
-      report(reading->err, "tq5_listing: %s: warning: byte 0x%04lX: %s", reading->name, section->offset,
-             text);
+    if (settings.warnings)
+      report(reading->err, "%s: %s: warning: byte 0x%04lX: %s", settings.program, reading->name,
+             section->offset, text);
   }
-  if (reading->sections != NULL) add_section(reading->sections, section, irregular ? text : NULL);
+  if (settings.sections != NULL) add_section(settings.sections, section, irregular ? text : NULL);
+  if (settings.observer != NULL) settings.observer(section, settings.context);
   errno = saved;
 }
 
@@ -67,25 +73,26 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
 
 // Loads one OBJECT ("-": standard input); on failure writes why to
 // `reason` and returns false.
-bool load_object(ObjectReading *reading, tq5_memory_segmented *memory, char *reason, size_t size) {
+bool load_reading(ObjectReading *reading, tq5_memory_segmented *memory, char *reason, size_t size) {
+  SectionsView *sections = reading->settings->sections;
   FILE *file = strcmp(reading->path, "-") == 0 ? stdin : open_file(reading->path);
   if (file == NULL) {
     snprintf(reason, size, errno == ENOMEM ? "out of memory" : "cannot open: %s", strerror(errno));
     end_module_message();
   }
-  if (reading->sections != NULL && !begin_sections_file(reading->sections, reading->name, file)) {
+  if (sections != NULL && !begin_sections_file(sections, reading->name, file)) {
     if (file != NULL) fclose(file);
     snprintf(reason, size, "out of memory");
     return false;
   }
   bool loaded = file != NULL && parse_object(reading, file, memory, reason, size);
   const long warnings = reading->summary.warnings;
-  if (loaded && reading->options->strict && warnings > 0) {
+  if (loaded && reading->settings->strict && warnings > 0) {
     snprintf(reason, size, "malformed object file (%ld warning%s)", warnings, warnings == 1 ? "" : "s");
     loaded = false;
   }
-  if (reading->sections != NULL &&
-      !end_sections_file(reading->sections, reading->name, reading->summary, loaded ? NULL : reason)) {
+  if (sections != NULL &&
+      !end_sections_file(sections, reading->name, reading->summary, loaded ? NULL : reason)) {
     snprintf(reason, size, "out of memory");
     loaded = false;
   }
@@ -94,23 +101,38 @@ bool load_object(ObjectReading *reading, tq5_memory_segmented *memory, char *rea
 
 }  // namespace
 
+tq5_memory_segmented *create_memory(long segments) {
+  tq5_memory_segmented *memory = create_hash_table(static_cast<int>(segments), segment_of);
+  if (memory == NULL) end_module_message();
+  return memory;
+}
+
+int segment_of_address(const tq5_memory_segmented *memory, uint32_t address) {
+  return static_cast<int>((address * static_cast<uint32_t>(memory->num_of_buckets)) >> 16);
+}
+
+const char *object_name(const char *path) { return strcmp(path, "-") == 0 ? "standard input" : path; }
+
 ListingStatus listing_failure(FILE *err, const char *file, const char *reason) {
-  if (file != NULL)
-    report(err, "tq5_listing: %s: %s", file, reason);
-  else
-    report(err, "tq5_listing: %s", reason);
+  report_failure(err, "tq5_listing", file, reason);
   return kFailed;
+}
+
+bool load_object(const LoadSettings &settings, const char *path, tq5_memory_segmented *memory, FILE *err) {
+  ObjectReading reading = {&settings, path, object_name(path), err, FileSummary()};
+  char reason[320];
+  if (load_reading(&reading, memory, reason, sizeof reason)) return true;
+  report_failure(err, settings.program, reading.name, reason);
+  return false;
 }
 
 ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
                            SectionsView *sections, FILE *err) {
-  for (int i = 0; i < options.object_count; ++i) {
-    const char *path = options.objects[i];
-    ObjectReading reading = {&options, path,     strcmp(path, "-") == 0 ? "standard input" : path,
-                             err,      sections, FileSummary()};
-    char reason[320];
-    if (!load_object(&reading, memory, reason, sizeof reason))
-      return listing_failure(err, reading.name, reason);
-  }
+  LoadSettings settings;
+  settings.warnings = options.warnings;
+  settings.strict = options.strict;
+  settings.sections = sections;
+  for (int i = 0; i < options.object_count; ++i)
+    if (!load_object(settings, options.objects[i], memory, err)) return kFailed;
   return kListed;
 }

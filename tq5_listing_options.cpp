@@ -1,11 +1,9 @@
 #include "tq5_listing_options.h"
 
-#include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include "tq5_address_options.h"
 #include "tq5_command_line.h"
-#include "tq5_escape.h"
 
 namespace {
 
@@ -46,56 +44,26 @@ const struct option kLongOptions[] = {
 
 const CommandLine kCommandLine = {kProgram, ":o:htDw", kLongOptions};
 
-// A whole decimal number from 0 to `most`, with nothing before or after it.
-bool parse_number(const char *text, long most, long *number) {
-  if (text[0] < '0' || text[0] > '9') return false;
-  errno = 0;
-  char *end;
-  unsigned long value = strtoul(text, &end, 10);
-  if (*end != '\0' || errno != 0 || value > static_cast<unsigned long>(most)) return false;
-  *number = static_cast<long>(value);
-  return true;
-}
-
-// A hexadecimal address from `least` to `most`, "0x" optional, with nothing
-// before or after it.
-bool parse_address(const char *text, uint32_t least, uint32_t most, uint32_t *address) {
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
-  size_t digits = strspn(text, "0123456789abcdefABCDEF");
-  if (digits == 0 || text[digits] != '\0') return false;
-  errno = 0;
-  char *end;
-  unsigned long value = strtoul(text, &end, 16);
-  if (*end != '\0' || errno != 0 || value < least || value > most) return false;
-  *address = static_cast<uint32_t>(value);
-  return true;
-}
-
 // Reports that an option's value is none of what it takes.
 bool bad_value(const char *option, const char *takes, const char *value, FILE *err) {
-  char reason[256], shown[72];
-  snprintf(reason, sizeof reason, "%s takes %s, not '%s'", option, takes, echoed(value, shown, sizeof shown));
-  usage_error(kCommandLine, err, reason);
-  return false;
+  return refuse_value(kCommandLine, err, option, takes, value);
 }
 
 // Takes the value of one option; false after reporting a bad value.
 bool take_value(int option, const char *value, ListingOptions *options, FILE *err) {
   switch (option) {
     case kSegments:
-      if (parse_number(value, kAddressSpace, &options->segments) && options->segments != 0 &&
+      if (parse_decimal(value, kAddressSpace, &options->segments) && options->segments != 0 &&
           (options->segments & (options->segments - 1)) == 0)
         return true;
       return bad_value("--segments", "a power of two from 1 to 65536", value, err);
     case kSegment:
-      if (parse_number(value, kAddressSpace - 1, &options->segment)) return true;
+      if (parse_decimal(value, kAddressSpace - 1, &options->segment)) return true;
       return bad_value("--segment", "a segment number", value, err);
     case kStartAddress:
-      if (parse_address(value, 0, 0xFFFF, &options->start)) return true;
-      return bad_value("--start-address", "a hexadecimal address from 0 to FFFF", value, err);
+      return take_start_address(kCommandLine, value, &options->start, err);
     case kStopAddress:
-      if (parse_address(value, 1, 0x10000, &options->stop)) return true;
-      return bad_value("--stop-address", "a hexadecimal address from 1 to 10000", value, err);
+      return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
       if (strcmp(value, "text") == 0 || strcmp(value, "json") == 0) {
         options->format = value[0] == 't' ? OutputFormat::text : OutputFormat::json;
@@ -107,24 +75,29 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
   return true;
 }
 
+// Writes to `reason` why the options cannot go together; false when they can.
+bool refused_together(const ListingOptions &options, char *reason, size_t size) {
+  if (options.segment >= options.segments) {
+    snprintf(reason, size, "--segment %ld is not below the %ld segments", options.segment, options.segments);
+    return true;
+  }
+  if (empty_address_range(options.start, options.stop, reason, size)) return true;
+  if (options.object_count == 0) {
+    snprintf(reason, size, "no OBJECT given");
+    return true;
+  }
+  // Standard input can be read once.
+  int standard_inputs = 0;
+  for (int i = 0; i < options.object_count; ++i) standard_inputs += strcmp(options.objects[i], "-") == 0;
+  if (standard_inputs < 2) return false;
+  snprintf(reason, size, "standard input (-) is given as an OBJECT more than once");
+  return true;
+}
+
 // Checks what the options say together.
 ListingStatus check_together(const ListingOptions &options, FILE *err) {
   char reason[128];
-  if (options.segment >= options.segments) {
-    snprintf(reason, sizeof reason, "--segment %ld is not below the %ld segments", options.segment,
-             options.segments);
-  } else if (options.start >= options.stop) {
-    snprintf(reason, sizeof reason, "--start-address %04X is not below --stop-address %04X",
-             static_cast<unsigned>(options.start), static_cast<unsigned>(options.stop));
-  } else if (options.object_count == 0) {
-    snprintf(reason, sizeof reason, "no OBJECT given");
-  } else {
-    // Standard input can be read once.
-    int standard_inputs = 0;
-    for (int i = 0; i < options.object_count; ++i) standard_inputs += strcmp(options.objects[i], "-") == 0;
-    if (standard_inputs < 2) return kListed;
-    snprintf(reason, sizeof reason, "standard input (-) is given as an OBJECT more than once");
-  }
+  if (!refused_together(options, reason, sizeof reason)) return kListed;
   return static_cast<ListingStatus>(usage_error(kCommandLine, err, reason));
 }
 

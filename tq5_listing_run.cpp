@@ -16,13 +16,6 @@
 
 namespace {
 
-// Segment k holds the addresses k * (65536 / N) up to the next segment's
-// first, so the buckets list memory in ascending address order.
-int segment_of(void *table, void *address) {
-  uint32_t segments = static_cast<uint32_t>(static_cast<tq5_memory_segmented *>(table)->num_of_buckets);
-  return static_cast<int>((*static_cast<uint16_t *>(address) * segments) >> 16);
-}
-
 // Where the output goes, and how bytes from outside are shown there.
 struct Output {
   OutputFile file;
@@ -96,11 +89,8 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   if (output_is_an_input(path, options.objects, options.object_count))
     return listing_failure(err, strcmp(path, "-") == 0 ? "standard output" : path,
                            "is also an input; not overwritten");
-  tq5_memory_segmented *memory = create_hash_table(static_cast<int>(options.segments), segment_of);
-  if (memory == NULL) {
-    end_module_message();
-    return listing_failure(err, NULL, "out of memory");
-  }
+  tq5_memory_segmented *memory = create_memory(options.segments);
+  if (memory == NULL) return listing_failure(err, NULL, "out of memory");
   Output output;
   bool opened = false;
   ListingStatus status;

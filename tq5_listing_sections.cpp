@@ -13,20 +13,6 @@ const char kTitleFormat[] = "%-10s  %-6s  %-7s  %5s  %5s";
 
 const char *plural(long count) { return count == 1 ? "" : "s"; }
 
-void add_section_text(SectionsView *view, const tq5_section *section) {
-  char offset[24], address[8] = "-", count[8] = "-", held[24];
-  snprintf(offset, sizeof offset, "0x%04lX", section->offset);
-  if (section->has_address) snprintf(address, sizeof address, "%04X", section->address);
-  if (section->has_count) snprintf(count, sizeof count, "%u", section->count);
-  snprintf(held, sizeof held, "%ld", section->held);
-  fprintf(view->out, kTitleFormat, offset, section_kind_name(section->kind), address, count, held);
-  if (section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section)) {
-    fputs("  ", view->out);
-    write_escaped(view->out, section->name, static_cast<size_t>(section->held), view->escape_labels);
-  }
-  putc('\n', view->out);
-}
-
 // An unsigned 16-bit field as a JSON number, or null where the file ended first.
 void json_field(FILE *out, const char *name, int present, unsigned value) {
   if (present)
@@ -35,9 +21,22 @@ void json_field(FILE *out, const char *name, int present, unsigned value) {
     fprintf(out, ", \"%s\": null", name);
 }
 
-void add_section_json(SectionsView *view, const tq5_section *section) {
-  FILE *out = view->out;
-  view->sections.item();
+}  // namespace
+
+void write_section_line(FILE *out, const tq5_section *section, bool escape_names) {
+  char offset[24], address[8] = "-", count[8] = "-", held[24];
+  snprintf(offset, sizeof offset, "0x%04lX", section->offset);
+  if (section->has_address) snprintf(address, sizeof address, "%04X", section->address);
+  if (section->has_count) snprintf(count, sizeof count, "%u", section->count);
+  snprintf(held, sizeof held, "%ld", section->held);
+  fprintf(out, kTitleFormat, offset, section_kind_name(section->kind), address, count, held);
+  if (section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section)) {
+    fputs("  ", out);
+    write_escaped(out, section->name, static_cast<size_t>(section->held), escape_names);
+  }
+}
+
+void write_section_object(FILE *out, const tq5_section *section, bool escape_names) {
   bool has_fields = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
   fprintf(out, "{\"offset\": %ld, \"kind\": \"%s\"", section->offset, section_kind_name(section->kind));
   json_field(out, "address", has_fields && section->has_address, section->address);
@@ -48,12 +47,10 @@ void add_section_json(SectionsView *view, const tq5_section *section) {
     if (section_cut_short(section))
       fputs("null", out);
     else
-      write_json_string(out, section->name, static_cast<size_t>(section->held), view->escape_labels);
+      write_json_string(out, section->name, static_cast<size_t>(section->held), escape_names);
   }
   putc('}', out);
 }
-
-}  // namespace
 
 void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool terminal, bool escape_labels) {
   view->out = out;
@@ -88,10 +85,12 @@ bool begin_sections_file(SectionsView *view, const char *path, FILE *file) {
 
 void add_section(SectionsView *view, const tq5_section *section, const char *warning) {
   if (view->format == OutputFormat::text) {
-    add_section_text(view, section);
+    write_section_line(view->out, section, view->escape_labels);
+    putc('\n', view->out);
     return;
   }
-  add_section_json(view, section);
+  view->sections.item();
+  write_section_object(view->out, section, view->escape_labels);
   if (warning == NULL) return;
   view->warnings.item();
   fprintf(view->gathered, "{\"offset\": %ld, \"text\": ", section->offset);

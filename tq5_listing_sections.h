@@ -52,4 +52,10 @@ bool end_sections_file(SectionsView *view, const char *path, const FileSummary &
 // Ends the view.
 void end_sections(SectionsView *view);
 
+// The pieces one by one, for views of their own (tq5_diff): a piece's row
+// of the text, without its line end (the name of a symbol escaped when
+// `escape_names`), and its JSON object.
+void write_section_line(FILE *out, const tq5_section *section, bool escape_names);
+void write_section_object(FILE *out, const tq5_section *section, bool escape_names);
+
 #endif

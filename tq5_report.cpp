@@ -31,3 +31,10 @@ void report(FILE *err, const char *format, ...) {
   putc('\n', err);
   if (text != line) free(text);
 }
+
+void report_failure(FILE *err, const char *program, const char *file, const char *reason) {
+  if (file != NULL)
+    report(err, "%s: %s: %s", program, file, reason);
+  else
+    report(err, "%s: %s", program, reason);
+}

@@ -12,4 +12,7 @@
 // through the arguments (cut with echoed() where it is echoed input).
 void report(FILE *err, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// Reports "PROGRAM: FILE: REASON", or "PROGRAM: REASON" for a null `file`.
+void report_failure(FILE *err, const char *program, const char *file, const char *reason);
+
 #endif

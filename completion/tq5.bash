@@ -1,5 +1,6 @@
-# bash completion for tq5_listing and tq5_objmake: their options, the values
-# of the options that take one of a fixed set, and files otherwise.
+# bash completion for tq5_listing, tq5_diff and tq5_objmake: their options,
+# the values of the options that take one of a fixed set, and files
+# otherwise.
 
 _tq5_files() {
   local IFS=$'\n'
@@ -7,26 +8,57 @@ _tq5_files() {
   compopt -o filenames 2>/dev/null
 }
 
-_tq5_listing() {
-  local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-  local options="-o --output --segments --segment --start-address= --stop-address= -t --syms --sections
-    -D --disassemble-all --format= -w --no-warnings --strict --escape-labels --raw-labels -h --help --version"
-  # bash splits --option=value at the '=' when '=' is in COMP_WORDBREAKS.
+# Sets the caller's `current` and `previous` words. bash splits
+# --option=value at the '=' when '=' is in COMP_WORDBREAKS.
+_tq5_words() {
+  current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
   if [[ $current == = ]]; then current=""; fi
   if [[ $previous == = ]]; then previous=${COMP_WORDS[COMP_CWORD - 2]}; fi
+}
+
+# The words of $1 that $2 begins.
+_tq5_values() {
+  COMPREPLY=($(compgen -W "$1" -- "$2"))
+}
+
+# The options of $1 that $2 begins, with no space after one that ends in '='.
+_tq5_options() {
+  _tq5_values "$1" "$2"
+  [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+}
+
+_tq5_listing() {
+  local current previous
+  _tq5_words
+  local options="-o --output --segments --segment --start-address= --stop-address= -t --syms --sections
+    -D --disassemble-all --format= -w --no-warnings --strict --escape-labels --raw-labels -h --help --version"
   case $previous in
     -o | --output) _tq5_files "$current"; return ;;
-    --segments) COMPREPLY=($(compgen -W "1 2 4 8 16 32 64 128 256 512 1024 2048 4096 8192 16384 32768 65536" -- "$current")); return ;;
+    --segments) _tq5_values "1 2 4 8 16 32 64 128 256 512 1024 2048 4096 8192 16384 32768 65536" "$current"; return ;;
     --segment | --start-address | --stop-address) COMPREPLY=(); return ;;
-    --format) COMPREPLY=($(compgen -W "text json" -- "$current")); return ;;
+    --format) _tq5_values "text json" "$current"; return ;;
   esac
   case $current in
-    --format=*) COMPREPLY=($(compgen -W "text json" -- "${current#--format=}")); return ;;
-    -*)
-      COMPREPLY=($(compgen -W "$options" -- "$current"))
-      [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
-      return
-      ;;
+    --format=*) _tq5_values "text json" "${current#--format=}"; return ;;
+    -*) _tq5_options "$options" "$current"; return ;;
+  esac
+  _tq5_files "$current"
+}
+
+_tq5_diff() {
+  local current previous
+  _tq5_words
+  local options="-U --unified= --start-address= --stop-address= --sections --format= --color= --stat
+    -q --brief -s --silent -w --no-warnings --strict -h --help --version"
+  case $previous in
+    -U | --unified | --start-address | --stop-address) COMPREPLY=(); return ;;
+    --format) _tq5_values "text json" "$current"; return ;;
+    --color) _tq5_values "auto always never" "$current"; return ;;
+  esac
+  case $current in
+    --format=*) _tq5_values "text json" "${current#--format=}"; return ;;
+    --color=*) _tq5_values "auto always never" "${current#--color=}"; return ;;
+    -*) _tq5_options "$options" "$current"; return ;;
   esac
   _tq5_files "$current"
 }
@@ -41,4 +73,5 @@ _tq5_objmake() {
 }
 
 complete -F _tq5_listing tq5_listing
+complete -F _tq5_diff tq5_diff
 complete -F _tq5_objmake tq5_objmake

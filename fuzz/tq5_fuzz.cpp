@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
 #include "tq5_hash.h"
@@ -44,12 +45,6 @@ int moving(void *table, void *address) {
   uint16_t *a = static_cast<uint16_t *>(address);
   *a = static_cast<uint16_t>(*a ^ 0x5A5A);
   return segment_of(table, address);
-}
-
-void check(bool holds, const char *what) {
-  if (holds) return;
-  fprintf(stderr, "broken: %s\n", what);
-  abort();
 }
 
 // What the pieces of the file say was loaded.
@@ -88,20 +83,6 @@ void check_loaded(tq5_memory_segmented *memory, const Reading &reading, int resu
   check(rows == reading.held, "the rows are the words the sections held");
   check(labels == reading.labels, "the labels are the symbols that were not dropped");
   check(result == 0 || reading.last_unlabelled, "only a symbol without its row fails the parse");
-}
-
-// What `write` puts on a stream.
-template <typename Write>
-std::string written(Write write) {
-  char *text = NULL;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  if (out == NULL) abort();
-  write(out);
-  fclose(out);
-  std::string shown(text, size);
-  free(text);
-  return shown;
 }
 
 // The whole listing text of `memory`.
@@ -189,9 +170,7 @@ void check_disassemble_all(tq5_memory_segmented *memory) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  null_stream = fopen("/dev/null", "w");
-  // The loader's messages go to standard output; keep the fuzzer's terminal quiet.
-  if (freopen("/dev/null", "w", stdout) == NULL) return 1;
+  null_stream = quiet_streams();
   return null_stream == NULL;
 }
 

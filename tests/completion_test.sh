@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The bash completion offers exactly the options that each program's --help
 # lists, the fixed values of --format and --segments, and files elsewhere.
-# usage: completion_test.sh COMPLETION TQ5_LISTING TQ5_OBJMAKE
+# usage: completion_test.sh COMPLETION TQ5_LISTING TQ5_OBJMAKE TQ5_DIFF
 set -euo pipefail
 # shellcheck source=/dev/null
 source "$1"
 listing=$2
 objmake=$3
+diff=$4
 failures=0
 
 # What the completion function $1 offers for the words after it.
@@ -34,6 +35,11 @@ options_of() {
 
 expect "tq5_listing options" "$(offered _tq5_listing tq5_listing -)" "$(options_of "$listing")"
 expect "tq5_objmake options" "$(offered _tq5_objmake tq5_objmake -)" "$(options_of "$objmake")"
+expect "tq5_diff options" "$(offered _tq5_diff tq5_diff -)" "$(options_of "$diff")"
+expect "--color values" "$(offered _tq5_diff tq5_diff --color = a)" "$(printf 'always\nauto')"
+expect "--color= in one word" "$(offered _tq5_diff tq5_diff --color=n)" "never"
+expect "tq5_diff --format values" "$(offered _tq5_diff tq5_diff --format = t)" "text"
+expect "no value offered for -U" "$(offered _tq5_diff tq5_diff -U "")" ""
 expect "--format values" "$(offered _tq5_listing tq5_listing --format = j)" "json"
 expect "--format= in one word" "$(offered _tq5_listing tq5_listing --format=)" "$(printf 'json\ntext')"
 expect "--segments values" "$(offered _tq5_listing tq5_listing --segments 409)" "4096"
@@ -43,4 +49,5 @@ touch one.obj two.obj
 expect "files" "$(offered _tq5_listing tq5_listing -t o)" "one.obj"
 expect "output file" "$(offered _tq5_listing tq5_listing -o t)" "two.obj"
 expect "objmake files" "$(offered _tq5_objmake tq5_objmake --dump tw)" "two.obj"
+expect "diff files" "$(offered _tq5_diff tq5_diff -q one.obj t)" "two.obj"
 exit $((failures > 0))

@@ -103,16 +103,19 @@ TEST(Listing, HelpExplainsEveryOption) {
 // heap when asked to show its statistics.
 TEST(Programs, AllocateWithMimallocWhenBuiltWithIt) {
   if (!TQ5_PROGRAMS_USE_MIMALLOC) GTEST_SKIP() << "the programs allocate with the C library's malloc";
-  for (const std::vector<std::string> &command : {std::vector<std::string>{kListing, example("formats.obj")},
-                                                  {kObjmake, "--dump", example("formats.obj")}}) {
+  for (const std::vector<std::string> &command :
+       {std::vector<std::string>{kListing, example("formats.obj")},
+        {kObjmake, "--dump", example("formats.obj")},
+        {kDiff, "-s", example("formats.obj"), example("overview.obj")}}) {
+    const int status = command[0] == kDiff ? 1 : 0;
     ProgramRun run = run_with_environment(command, "/tmp", {"MIMALLOC_SHOW_STATS=1"});
-    EXPECT_EQ(run.status, 0) << command[0];
+    EXPECT_EQ(run.status, status) << command[0];
     EXPECT_NE(run.err.find("heap stats"), std::string::npos) << command[0] << ": " << run.err;
   }
 }
 
 TEST(Programs, SayTheirVersion) {
-  for (const std::string &program : {kListing, kObjmake}) {
+  for (const std::string &program : {kListing, kObjmake, kDiff}) {
     ProgramRun run = run_program({program, "--version"}, "/tmp");
     const std::string name = program.substr(program.rfind('/') + 1);
     EXPECT_EQ(run.status, 0) << name;

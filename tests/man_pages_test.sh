@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages list exactly the options of each program's --help, and
 # render without a warning.
-# usage: man_pages_test.sh MAN_DIR TQ5_LISTING TQ5_OBJMAKE
+# usage: man_pages_test.sh MAN_DIR PROGRAM...
 set -euo pipefail
 man_dir=$1
 failures=0
@@ -17,7 +17,7 @@ page_options() {
     grep -oE -- '(^|[ "])(-[a-zA-Z]\b|--[a-z-]+=?)' | tr -d ' "' | sort -u
 }
 
-for program in "$2" "$3"; do
+for program in "${@:2}"; do
   page=$man_dir/$(basename "$program").1
   if [ "$(help_options "$program")" != "$(page_options "$page")" ]; then
     echo "$page and $(basename "$program") --help list other options:"

@@ -9,6 +9,7 @@
 
 inline const std::string kListing = TQ5_LISTING;
 inline const std::string kObjmake = TQ5_OBJMAKE;
+inline const std::string kDiff = TQ5_DIFF;
 inline const std::string kExamples = TQ5_EXAMPLES;
 inline const std::string kHint = "Try 'tq5_listing --help' for more information.\n";
 
@@ -25,6 +26,13 @@ struct OutputCase {
 inline ProgramRun listing(std::vector<std::string> args, const std::string &directory = "/tmp") {
   args.insert(args.begin(), kListing);
   return run_program(args, directory);
+}
+
+// Runs tq5_diff with `args` in `directory`.
+inline ProgramRun diff(std::vector<std::string> args, const std::string &directory,
+                       const RunSetup &setup = RunSetup()) {
+  args.insert(args.begin(), kDiff);
+  return run_program(args, directory, setup);
 }
 
 // The one warning of the shipped examples: segments.obj carries a stray word.

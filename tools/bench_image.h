@@ -13,14 +13,18 @@ namespace object_writer {
 // An image of `words` words from address 0 (a multiple of 128, at most 65536)
 // in two code sections of equal size, every word of the arithmetic or logic
 // group so that the disassembler walks all of it, then a symbol every 64 words.
-inline std::vector<uint8_t> bench_image(uint32_t words) {
+// With `changed_every` (N, above 1), the word in the middle of every N has
+// another value of its group: two such images differ in every Nth word.
+inline std::vector<uint8_t> bench_image(uint32_t words, uint32_t changed_every = 0) {
   std::vector<uint8_t> out;
   for (uint32_t half = 0; half < 2; ++half) {
     std::vector<uint16_t> section;
     for (uint32_t i = 0; i < words / 2; ++i) {
       uint32_t address = half * (words / 2) + i;
       uint16_t group = address % 2 == 0 ? 0x1000 : 0x5000;
-      section.push_back(static_cast<uint16_t>(group | ((address * 0x9E37u) & 0x0FFF)));
+      uint16_t word = static_cast<uint16_t>(group | ((address * 0x9E37u) & 0x0FFF));
+      if (changed_every > 1 && address % changed_every == changed_every / 2) word ^= 1;
+      section.push_back(word);
     }
     put_section(out, kCode, static_cast<uint16_t>(half * (words / 2)), section);
   }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Compares tq5_listing's views on the full-memory benchmark image with a
 # plain direct-indexed listing of the same text (tq5_reference_listing) and
-# with od and xxd dumping the same file: instructions counted by callgrind,
-# median wall time of several runs, and peak resident memory. Every BUILD
-# given is measured, named by the allocator its tq5_listing links.
+# with od and xxd dumping the same file, and tq5_diff comparing the image
+# with one that differs in every 64th word: instructions counted by
+# callgrind, median wall time of several runs, and peak resident memory.
+# Every BUILD given is measured, named by the allocator its tq5_listing
+# links.
 # usage: tools/perf_compare.sh [-n RUNS] BUILD...
 set -euo pipefail
 runs=11
@@ -13,7 +15,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$1/tools/tq5_image" 65536 "$work/image65536.obj"
 "$1/tools/tq5_image" 4096 "$work/image4096.obj"
+"$1/tools/tq5_image" 65536 "$work/changed65536.obj" 64
 image=$work/image65536.obj
+changed=$work/changed65536.obj
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" >/dev/null 2>"$work/callgrind.err"
@@ -55,6 +59,7 @@ for build in "$@"; do
   row "tq5_listing, loading alone ($allocator)" "${listing[@]}" -t --start-address=FFFF "$image"
   row "tq5_listing --sections ($allocator)" "${listing[@]}" --sections "$image"
   row "tq5_listing --format=json ($allocator)" "${listing[@]}" --format=json "$image"
+  row "tq5_diff, every 64th word changed ($allocator)" "$build/tq5_diff" "$image" "$changed"
 done
 row "reference (array, snprintf, one buffer)" "$1/tools/tq5_reference_listing" "$image"
 row "od" od -An -v -tx2 --endian=big -w2 "$image"
@@ -62,3 +67,5 @@ row "xxd" xxd "$image"
 small=$(instructions "$1/tq5_listing" "$work/image4096.obj")
 large=$(instructions "$1/tq5_listing" "$image")
 echo "tq5_listing 64K / 4K instructions: $(awk -v l="$large" -v s="$small" 'BEGIN { printf "%.2f", l / s }')"
+compared=$(instructions "$1/tq5_diff" "$image" "$changed")
+echo "tq5_diff / tq5_listing instructions: $(awk -v d="$compared" -v l="$large" 'BEGIN { printf "%.2f", d / l }')"

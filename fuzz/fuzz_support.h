@@ -1,0 +1,40 @@
+// What the fuzz targets share: quiet standard streams, an invariant that
+// does not hold ends the run as a finding, and what a writer puts on a
+// stream is read back whole.
+#ifndef TQ5_FUZZ_SUPPORT_H
+#define TQ5_FUZZ_SUPPORT_H
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+// Sends the loader's messages, which go to standard output, away from the
+// fuzzer's terminal; returns a stream that discards what is written to it,
+// or null.
+inline FILE *quiet_streams() {
+  if (freopen("/dev/null", "w", stdout) == NULL) return NULL;
+  return fopen("/dev/null", "w");
+}
+
+inline void check(bool holds, const char *what) {
+  if (holds) return;
+  fprintf(stderr, "broken: %s\n", what);
+  abort();
+}
+
+// What `write` puts on a stream.
+template <typename Write>
+std::string written(Write write) {
+  char *text = NULL;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  if (out == NULL) abort();
+  write(out);
+  fclose(out);
+  std::string shown(text, size);
+  free(text);
+  return shown;
+}
+
+#endif

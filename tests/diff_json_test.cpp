@@ -1,0 +1,102 @@
+// tq5_diff's JSON documents, read back with a real JSON parser: the words'
+// differences and the layouts', for any bytes in a label.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "diff_files.h"
+#include "programs.h"
+#include "run_program.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The document tq5_diff writes for `args` on old.obj and new.obj, which
+// must end with `status`.
+json document(const std::string &directory, std::vector<std::string> args, int status,
+              const RunSetup &setup = RunSetup()) {
+  args.insert(args.begin(), "--format=json");
+  args.insert(args.end(), {"old.obj", "new.obj"});
+  ProgramRun run = diff(args, directory, setup);
+  EXPECT_EQ(run.status, status) << run.err;
+  try {
+    return json::parse(run.out);
+  } catch (const json::exception &error) {
+    ADD_FAILURE() << "not JSON (" << error.what() << "): " << run.out;
+    return json();
+  }
+}
+
+TEST(DiffJson, TheWordsDifferences) {
+  std::string directory = fresh_directory();
+  make_object(directory, "old", kTen);
+  // 3003 changed, 3004 relabelled, 3009 gone, 4000 new.
+  make_object(directory, "new",
+              "code 3000\n  1283 128B 1293 129C 14F0 1E2F 5283 528B 5293\ndata 4000\n  0040\n"
+              "symbol 3000 START\nsymbol 3004 AGAIN\n");
+  const json expected = json::parse(R"json({"old": "old.obj", "new": "new.obj", "differences": [
+    {"address": 12291, "old": {"contents": 4763, "label": null, "assembly": "DIV R1 R2 R3"},
+                       "new": {"contents": 4764, "label": null, "assembly": "DIV R1 R2 R4"}},
+    {"address": 12292, "old": {"contents": 5360, "label": "LOOP", "assembly": "ADD R2 R3 #-16"},
+                       "new": {"contents": 5360, "label": "AGAIN", "assembly": "ADD R2 R3 #-16"}},
+    {"address": 12297, "old": {"contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"}, "new": null},
+    {"address": 16384, "old": null, "new": {"contents": 64, "label": null, "assembly": null}}],
+   "summary": {"changed": 1, "removed": 1, "added": 1, "relabelled": 1}})json");
+  EXPECT_EQ(document(directory, {}, 1), expected);
+  // Context and colour are the text's: the document stays the same.
+  EXPECT_EQ(document(directory, {"-U", "0", "--color=always", "--stat"}, 1), expected);
+  // The range selects the differences and what they count.
+  json range = document(directory, {"--start-address=3004", "--stop-address=300A"}, 1);
+  EXPECT_EQ(range["differences"].size(), 2u);
+  EXPECT_EQ(range["summary"],
+            json::parse(R"json({"changed": 0, "removed": 1, "added": 0, "relabelled": 1})json"));
+  make_object(directory, "new", kTen);
+  EXPECT_EQ(document(directory, {}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
+    "differences": [], "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0}})json"));
+}
+
+// Any bytes in a label and a file name give valid JSON, the same strings
+// to a parser on a terminal and elsewhere.
+TEST(DiffJson, ValidForAnyBytes) {
+  std::string directory = fresh_directory();
+  make_object(directory, "old", kTen);
+  std::string label = "\x1B[31m\x7F|\xC2\x9B|\xE2\x80\xAE|\xFF|\xC3\xA9\\\"";
+  make_object(directory, "new", kTen + "symbol 3001 " + label + "\n");
+  const json expected = {{"contents", 4747},
+                         {"label", "\u001b[31m\u007f|\u009b|\u202e|\ufffd|\u00e9\\\""},
+                         {"assembly", "MUL R1 R2 R3"}};
+  RunSetup terminal;
+  terminal.out_on_terminal = true;
+  for (bool on_terminal : {false, true}) {
+    json found = document(directory, {}, 1, on_terminal ? terminal : RunSetup());
+    EXPECT_EQ(found["differences"][0]["new"], expected) << on_terminal;
+  }
+}
+
+TEST(DiffJson, TheLayoutsDifferences) {
+  std::string directory = fresh_directory();
+  make_object(directory, "old", kTen + "raw 0042\n");
+  // The code shorter, LOOP before START and so moved, a data section and a
+  // stray word no longer there.
+  make_object(directory, "new",
+              "data 3005\n  1E2F 5283 528B 5293 529B\ncode 3000\n  1283 128B 1293 129B 14F0\n"
+              "symbol 3004 LOOP\nsymbol 3000 START\n");
+  EXPECT_EQ(document(directory, {"--sections", "-w"}, 1), json::parse(R"json({"old": "old.obj",
+    "new": "new.obj", "sections": [
+    {"change": "added", "old": null, "new": {"offset": 0, "kind": "data", "address": 12293, "count": 5, "held": 5}},
+    {"change": "changed", "old": {"offset": 0, "kind": "code", "address": 12288, "count": 10, "held": 10},
+                          "new": {"offset": 16, "kind": "code", "address": 12288, "count": 5, "held": 5}},
+    {"change": "moved", "old": {"offset": 37, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"},
+                        "new": {"offset": 32, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"}},
+    {"change": "removed", "old": {"offset": 47, "kind": "stray", "address": null, "count": null, "held": 1},
+                          "new": null}],
+    "summary": {"changed": 1, "moved": 1, "removed": 1, "added": 1}})json"));
+  make_object(directory, "new", kTen + "raw 0043\n");
+  EXPECT_EQ(document(directory, {"--sections", "-w"}, 0), json::parse(R"json({"old": "old.obj",
+    "new": "new.obj", "sections": [], "summary": {"changed": 0, "moved": 0, "removed": 0, "added": 0}})json"));
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// tq5_diff, run as a user runs it: pairs of files made from their text
+// form, with the exact text and exit status each pair gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../tools/bench_image.h"
+#include "diff_files.h"
+#include "programs.h"
+#include "run_program.h"
+
+namespace {
+
+// A pair of files and what tq5_diff says of them.
+struct DiffCase {
+  const char *name;
+  std::string old_text, new_text;  // the text forms of old.obj and new.obj
+  std::vector<std::string> args;   // before the operands
+  int status;
+  std::string out;
+  std::string err = "";
+  std::vector<std::string> operands = {"old.obj", "new.obj"};
+};
+
+// kTen with the word at 3003 changed.
+const std::string kTenChanged =
+    "code 3000\n"
+    "  1283 128B 1293 129C 14F0 1E2F 5283 528B 5293 529B\n"
+    "symbol 3000 START\n"
+    "symbol 3004 LOOP\n";
+
+// kTen's words and labels, laid out otherwise.
+const std::string kTenRearranged =
+    "data 3005\n"
+    "  1E2F 5283 528B 5293 529B\n"
+    "code 3000\n"
+    "  1283 128B 1293 129B 14F0\n"
+    "symbol 3004 LOOP\n"
+    "symbol 3000 START\n";
+
+// `text` with `to` in place of `from`, which it holds.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+std::string ten_with(const std::string &from, const std::string &to) { return replaced(kTen, from, to); }
+
+// Sixteen words: eight from 0000 and eight up to FFFF.
+const std::string kEnds =
+    "code 0000\n  0001 0002 0003 0004 0005 0006 0007 0008\n"
+    "code FFF8\n  0001 0002 0003 0004 0005 0006 0007 0008\n";
+
+// Four words from FFFE, wrapping to 0000.
+const std::string kWrap = "data FFFE\n  1111 2222 3333 4444\n";
+
+const std::string kOneChange = "@@ 3000-3006 @@\n" + ten(0) + ten(1) + ten(2) + "-" + kTenLines[3] +
+                               "+3003  129C  DIV R1 R2 R4\n" + ten(4) + ten(5) + ten(6);
+
+// Runs every case on its pair of files.
+void expect_diffs(const DiffCase *cases, size_t count) {
+  std::string directory = fresh_directory();
+  for (const DiffCase &c : std::vector<DiffCase>(cases, cases + count)) {
+    make_object(directory, "old", c.old_text);
+    make_object(directory, "new", c.new_text);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), c.operands.begin(), c.operands.end());
+    ProgramRun run = diff(args, directory);
+    EXPECT_EQ(run.status, c.status) << "case " << c.name;
+    EXPECT_EQ(run.out, c.out) << "case " << c.name;
+    EXPECT_EQ(run.err, c.err) << "case " << c.name;
+  }
+}
+
+const std::string kStrayWarning =
+    "tq5_diff: new.obj: warning: byte 0x002F: word 0042 is no section header; passed over\n";
+
+TEST(Diff, TellsWhatDiffersWordByWord) {
+  const DiffCase cases[] = {
+      // what is compared
+      {"identical files", kTen, kTen, {}, 0, ""},
+      {"the same memory laid out otherwise", kTen, kTenRearranged, {}, 0, ""},
+      {"one word changed", kTen, kTenChanged, {}, 1, kDiffHeader + kOneChange},
+      {"a word only in OLD",
+       kTen,
+       ten_with(" 529B\n", "\n"),
+       {},
+       1,
+       kDiffHeader + "@@ 3006-3009 @@\n" + ten(6) + ten(7) + ten(8) + "-" + kTenLines[9]},
+      {"a word only in NEW",
+       kTen,
+       kTen + "data 3010\n  0007\n",
+       {},
+       1,
+       kDiffHeader + "@@ 3007-3010 @@\n" + ten(7) + ten(8) + ten(9) + "+3010  0007\n"},
+      {"a label added",
+       kTen,
+       kTen + "symbol 3008 NEXT\n",
+       {},
+       1,
+       kDiffHeader + "@@ 3005-3009 @@\n" + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
+           "+3008  5293  OR R1 R2 R3     \"NEXT\"\n" + ten(9)},
+      {"a label removed",
+       kTen,
+       ten_with("symbol 3004 LOOP\n", ""),
+       {},
+       1,
+       kDiffHeader + "@@ 3001-3007 @@\n" + ten(1) + ten(2) + ten(3) + "-" + kTenLines[4] +
+           "+3004  14F0  ADD R2 R3 #-16\n" + ten(5) + ten(6) + ten(7)},
+      {"a label renamed",
+       kTen,
+       ten_with("LOOP", "AGAIN"),
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ 3004-3004 @@\n-" + kTenLines[4] + "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n"},
+      {"an empty label is a label",
+       kTen,
+       kTen + "symbol 3001\n",
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ 3001-3001 @@\n-" + kTenLines[1] + "+3001  128B  MUL R1 R2 R3    \"\"\n"},
+      {"a label with blanks and quotes runs to the end of the line",
+       kTen,
+       kTen + "symbol 3009 a \"b\" c\n",
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ 3009-3009 @@\n-" + kTenLines[9] + "+3009  529B  XOR R1 R2 R3    \"a \"b\" c\"\n"},
+      {"a label on a word without assembly text",
+       "data 4000\n  0040\n",
+       "data 4000\n  0040\nsymbol 4000 TABLE\n",
+       {},
+       1,
+       kDiffHeader + "@@ 4000-4000 @@\n-4000  0040\n+4000  0040                  \"TABLE\"\n"},
+      {"every arithmetic and logic word has its text, wherever the walk ends",
+       "code 0100\n  0E02 1283\n",
+       "code 0100\n  0E02 1284\n",
+       {},
+       1,
+       kDiffHeader + "@@ 0100-0101 @@\n 0100  0E02\n-0101  1283  ADD R1 R2 R3\n+0101  1284  ADD R1 R2 R4\n"},
+      // hunks and their context
+      {"changes at 0000 and FFFF",
+       kEnds,
+       "code 0000\n  0009 0002 0003 0004 0005 0006 0007 0008\n"
+       "code FFF8\n  0001 0002 0003 0004 0005 0006 0007 0009\n",
+       {},
+       1,
+       kDiffHeader + "@@ 0000-0003 @@\n-0000  0001\n+0000  0009\n 0001  0002\n 0002  0003\n 0003  0004\n"
+                     "@@ FFFC-FFFF @@\n FFFC  0005\n FFFD  0006\n FFFE  0007\n-FFFF  0008\n+FFFF  0009\n"},
+      {"across the wrap, the hunks keep the listing's order",
+       kWrap,
+       "data FFFE\n  1111 2223 3334 4444\n",
+       {"-U", "0"},
+       1,
+       kDiffHeader +
+           "@@ 0000-0000 @@\n-0000  3333\n+0000  3334\n@@ FFFF-FFFF @@\n-FFFF  2222\n+FFFF  2223\n"},
+      {"context counts words, not addresses",
+       kWrap,
+       "data FFFE\n  1111 2223 3334 4444\n",
+       {},
+       1,
+       kDiffHeader + "@@ 0000-FFFF @@\n-0000  3333\n+0000  3334\n 0001  4444\n FFFE  1111  SUB R0 R4 R1\n"
+                     "-FFFF  2222\n+FFFF  2223\n"},
+      {"context merging two hunks",
+       kTen,
+       replaced(ten_with("128B", "128C"), "5293", "5294"),
+       {},
+       1,
+       kDiffHeader + "@@ 3000-3009 @@\n" + ten(0) + "-" + kTenLines[1] + "+3001  128C  MUL R1 R2 R4\n" +
+           ten(2) + ten(3) + ten(4) + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
+           "+3008  5294  OR R1 R2 R4\n" + ten(9)},
+      {"context keeping two hunks apart",
+       kTen,
+       replaced(ten_with("1283", "1284"), "5293", "5294"),
+       {},
+       1,
+       kDiffHeader + "@@ 3000-3003 @@\n-" + kTenLines[0] + "+3000  1284  ADD R1 R2 R4    \"START\"\n" +
+           ten(1) + ten(2) + ten(3) + "@@ 3005-3009 @@\n" + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
+           "+3008  5294  OR R1 R2 R4\n" + ten(9)},
+      {"-U 0",
+       kTen,
+       kTenChanged,
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ 3003-3003 @@\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n"},
+      {"--unified=1",
+       kTen,
+       kTenChanged,
+       {"--unified=1"},
+       1,
+       kDiffHeader + "@@ 3002-3004 @@\n" + ten(2) + "-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n" +
+           ten(4)},
+      {"more context than words",
+       kTen,
+       kTenChanged,
+       {"-U", "2147483647"},
+       1,
+       kDiffHeader + "@@ 3000-3009 @@\n" + ten(0) + ten(1) + ten(2) + "-" + kTenLines[3] +
+           "+3003  129C  DIV R1 R2 R4\n" + ten(4) + ten(5) + ten(6) + ten(7) + ten(8) + ten(9)},
+      // the address range
+      {"a range",
+       kTen,
+       replaced(ten_with("128B", "128C"), "5293", "5294"),
+       {"--start-address=3004", "--stop-address=3009"},
+       1,
+       kDiffHeader + "@@ 3005-3008 @@\n" + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
+           "+3008  5294  OR R1 R2 R4\n"},
+      {"a range without the difference", kTen, kTenChanged, {"--stop-address=0x3003"}, 0, ""},
+      {"the range's last word",
+       kTen,
+       kTenChanged,
+       {"--start-address", "3003", "--stop-address", "3004"},
+       1,
+       kDiffHeader + "@@ 3003-3003 @@\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n"},
+      {"the top word",
+       kWrap,
+       "data FFFE\n  1111 2223 3334 4444\n",
+       {"--start-address=FFFF"},
+       1,
+       kDiffHeader + "@@ FFFF-FFFF @@\n-FFFF  2222\n+FFFF  2223\n"},
+      // what is said
+      {"--brief", kTen, kTenChanged, {"--brief"}, 1, "Files old.obj and new.obj differ\n"},
+      {"-q of the same memories", kTen, kTenRearranged, {"-q"}, 0, ""},
+      {"--silent", kTen, kTenChanged, {"--silent"}, 1, ""},
+      {"-s of the same memories", kTen, kTen, {"-s"}, 0, ""},
+      {"the last of -q and -s holds",
+       kTen,
+       kTenChanged,
+       {"-s", "-q"},
+       1,
+       "Files old.obj and new.obj differ\n"},
+      {"--stat",
+       kTen,
+       "code 3000\n  1283 128B 1293 129C 14F1 1E2F 5283 528B 5293\ndata 3010\n  0007\n"
+       "symbol 3000 START\nsymbol 3004 AGAIN\n",
+       {"--stat", "-U", "0"},
+       1,
+       kDiffHeader + "@@ 3003-3004 @@\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n-" + kTenLines[4] +
+           "+3004  14F1  ADD R2 R3 #-15  \"AGAIN\"\n@@ 3009-3010 @@\n-" + kTenLines[9] + "+3010  0007\n" +
+           "2 words changed, 1 only in OLD, 1 only in NEW, 1 label changed\n"},
+      {"--stat of the same memories",
+       kTen,
+       kTenRearranged,
+       {"--stat"},
+       0,
+       "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed\n"},
+      {"--stat and --brief", kTen, kTenChanged, {"--stat", "-q"}, 1, "Files old.obj and new.obj differ\n"},
+      {"--color=always",
+       kTen,
+       kTenChanged,
+       {"--color=always", "-U", "1"},
+       1,
+       "\033[1m--- old.obj\033[m\n\033[1m+++ new.obj\033[m\n\033[36m@@ 3002-3004 @@\033[m\n" + ten(2) +
+           "\033[31m-" + kTenLines[3].substr(0, kTenLines[3].size() - 1) +
+           "\033[m\n\033[32m+3003  129C  DIV R1 R2 R4\033[m\n" + ten(4)},
+      {"--color=never", kTen, kTenChanged, {"--color=never"}, 1, kDiffHeader + kOneChange},
+      // warnings and trouble
+      {"a warning changes nothing", kTen, kTen + "raw 0042\n", {}, 0, "", kStrayWarning},
+      {"-w", kTen, kTen + "raw 0042\n", {"-w"}, 0, ""},
+      {"--strict with a warning",
+       kTen,
+       kTen + "raw 0042\n",
+       {"--strict"},
+       2,
+       "",
+       kStrayWarning + "tq5_diff: new.obj: malformed object file (1 warning)\n"},
+      {"--strict -w",
+       kTen,
+       kTen + "raw 0042\n",
+       {"--strict", "-w"},
+       2,
+       "",
+       "tq5_diff: new.obj: malformed object file (1 warning)\n"},
+      {"a file that fails to load",
+       kTen,
+       "symbol 0005 X\n",
+       {},
+       2,
+       "",
+       "for_symbol malloc fails\ntq5_diff: new.obj: a symbol names an address that no code or data section "
+       "filled\n"},
+      {"a file that cannot be opened",
+       kTen,
+       kTen,
+       {},
+       2,
+       "",
+       "error in open\ntq5_diff: missing.obj: cannot open: No such file or directory\n",
+       {"missing.obj", "new.obj"}},
+      {"OLD fails first: NEW is not read",
+       "symbol 0005 X\n",
+       kTen,
+       {},
+       2,
+       "",
+       "for_symbol malloc fails\ntq5_diff: old.obj: a symbol names an address that no code or data section "
+       "filled\n",
+       {"old.obj", "missing.obj"}},
+  };
+  expect_diffs(cases, std::size(cases));
+}
+
+TEST(Diff, ComparesLayoutsWithSections) {
+  const std::string kStray = kTen + "raw 0042\n";
+  const DiffCase cases[] = {
+      {"the same layout", kTen, kTen, {"--sections"}, 0, ""},
+      {"another layout of the same memory",
+       kTen,
+       kTenRearranged,
+       {"--sections"},
+       1,
+       kDiffHeader + "@@ -1,3 +1,4 @@\n"
+                     "+0x0000      data    3005         5      5\n"
+                     "-0x0000      code    3000        10     10\n"
+                     "+0x0010      code    3000         5      5\n"
+                     "+0x0020      symbol  3004         4      4  LOOP\n"
+                     " 0x002A      symbol  3000         5      5  START\n"
+                     "-0x0025      symbol  3004         4      4  LOOP\n"},
+      {"a symbol renamed, -U 0",
+       kTen,
+       ten_with("LOOP", "AGAIN"),
+       {"--sections", "-U", "0"},
+       1,
+       kDiffHeader + "@@ -3,1 +3,1 @@\n"
+                     "-0x0025      symbol  3004         4      4  LOOP\n"
+                     "+0x0025      symbol  3004         5      5  AGAIN\n"},
+      {"a piece added at the end: an empty side of a hunk names the piece before",
+       kTen,
+       kTen + "data 4000\n  0001\n",
+       {"--sections", "-U", "0"},
+       1,
+       kDiffHeader + "@@ -3,0 +4,1 @@\n"
+                     "+0x002F      data    4000         1      1\n"},
+      {"a piece removed from the start",
+       "data 4000\n  0001\n" + kTen,
+       kTen,
+       {"--sections", "-U", "1"},
+       1,
+       kDiffHeader + "@@ -1,2 +1,1 @@\n"
+                     "-0x0000      data    4000         1      1\n"
+                     " 0x0000      code    3000        10     10\n"},
+      {"a memory change the layout does not show", kTen, kTenChanged, {"--sections"}, 0, ""},
+      {"stray words, their count",
+       kStray,
+       kTen + "raw 0042 0043\n",
+       {"--sections", "-w", "-U", "0"},
+       1,
+       kDiffHeader + "@@ -4,1 +4,1 @@\n"
+                     "-0x002F      stray   -            -      1\n"
+                     "+0x002F      stray   -            -      2\n"},
+      {"stray words, their values", kStray, kTen + "raw 0043\n", {"--sections", "-w"}, 0, ""},
+      {"--stat",
+       kTen,
+       kTenRearranged,
+       {"--sections", "--stat", "-U", "0"},
+       1,
+       kDiffHeader + "@@ -1,1 +1,3 @@\n"
+                     "+0x0000      data    3005         5      5\n"
+                     "-0x0000      code    3000        10     10\n"
+                     "+0x0010      code    3000         5      5\n"
+                     "+0x0020      symbol  3004         4      4  LOOP\n"
+                     "@@ -3,1 +4,0 @@\n"
+                     "-0x0025      symbol  3004         4      4  LOOP\n"
+                     "1 piece changed, 0 only in OLD, 1 only in NEW, 1 moved\n"},
+      {"--brief", kTen, kTenRearranged, {"--sections", "-q"}, 1, "Files old.obj and new.obj differ\n"},
+      {"the address range does not apply",
+       kTen,
+       kTenRearranged,
+       {"--sections", "-s", "--stop-address=1"},
+       1,
+       ""},
+      {"--strict",
+       kTen,
+       kStray,
+       {"--sections", "--strict"},
+       2,
+       "",
+       kStrayWarning + "tq5_diff: new.obj: malformed object file (1 warning)\n"},
+      {"a file that fails to load",
+       kTen,
+       "symbol 0005 X\n",
+       {"--sections"},
+       2,
+       "",
+       "for_symbol malloc fails\ntq5_diff: new.obj: a symbol names an address that no code or data section "
+       "filled\n"},
+  };
+  expect_diffs(cases, std::size(cases));
+}
+
+}  // namespace

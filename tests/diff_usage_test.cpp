@@ -1,0 +1,200 @@
+// tq5_diff's command line, its streams and its limits: usage errors,
+// standard input, terminals, write errors and too little memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../tools/bench_image.h"
+#include "diff_files.h"
+#include "programs.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string kHint = "Try 'tq5_diff --help' for more information.\n";
+
+TEST(DiffUsage, RefusesWhatItCannotCompare) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, "tq5_diff: two files to compare, OLD and NEW, are needed; 0 given\n"},
+      {{"a.obj"}, "tq5_diff: two files to compare, OLD and NEW, are needed; 1 given\n"},
+      {{"a.obj", "b.obj", "c.obj"}, "tq5_diff: two files to compare, OLD and NEW, are needed; 3 given\n"},
+      {{"-", "-"}, "tq5_diff: standard input (-) is given as both OLD and NEW\n"},
+      {{"-U", "x", "a", "b"}, "tq5_diff: --unified takes a number of lines from 0 to 2147483647, not 'x'\n"},
+      {{"-U", "-1", "a", "b"},
+       "tq5_diff: --unified takes a number of lines from 0 to 2147483647, not '-1'\n"},
+      {{"--unified=2147483648", "a", "b"},
+       "tq5_diff: --unified takes a number of lines from 0 to 2147483647, not '2147483648'\n"},
+      {{"-U"}, "tq5_diff: option '-U' needs a value\n"},
+      {{"--color=blue", "a", "b"}, "tq5_diff: --color takes auto, always or never, not 'blue'\n"},
+      {{"--format=xml", "a", "b"}, "tq5_diff: --format takes text or json, not 'xml'\n"},
+      {{"--start-address=10000", "a", "b"},
+       "tq5_diff: --start-address takes a hexadecimal address from 0 to FFFF, not '10000'\n"},
+      {{"--stop-address=0", "a", "b"},
+       "tq5_diff: --stop-address takes a hexadecimal address from 1 to 10000, not '0'\n"},
+      {{"--start-address=3000", "--stop-address=3000", "a", "b"},
+       "tq5_diff: --start-address 3000 is not below --stop-address 3000\n"},
+      {{"--st=1", "a", "b"},
+       "tq5_diff: option '--st=1' is ambiguous: it could be --start-address, --stop-address, --stat or "
+       "--strict\n"},
+      {{"--stat=1", "a", "b"}, "tq5_diff: option '--stat' takes no value\n"},
+      {{"-x", "a", "b"}, "tq5_diff: unknown option '-x'\n"},
+      {{"--output=x", "a", "b"}, "tq5_diff: unknown option '--output=x'\n"},
+  };
+  for (const auto &c : cases) {
+    ProgramRun run = diff(c.args, "/tmp");
+    const std::string name = c.args.empty() ? "no arguments" : c.args[0];
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err, c.err + kHint) << name;
+  }
+}
+
+TEST(DiffUsage, HelpAndVersion) {
+  for (const char *option : {"-h", "--help"}) {
+    ProgramRun run = diff({option}, "/tmp");
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.err, "") << option;
+    for (const char *word :
+         {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified=N", "--sections", "Exit status"})
+      EXPECT_NE(run.out.find(word), std::string::npos) << option << " lacks " << word;
+  }
+  // Written to a full disk: trouble, said.
+  RunSetup full;
+  full.out_file = "/dev/full";
+  for (const char *option : {"--help", "--version"}) {
+    ProgramRun run = diff({option}, "/tmp", full);
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_EQ(run.err, "tq5_diff: standard output: cannot write: No space left on device\n") << option;
+  }
+}
+
+// Either file may be standard input, which is named so.
+TEST(DiffUsage, ReadsStandardInputForOneSide) {
+  std::string directory = fresh_directory();
+  make_object(directory, "ten", kTen);
+  make_object(directory, "other", kTen + "symbol 3001 X\n");
+  RunSetup setup;
+  setup.in_file = directory + "/ten.obj";
+  ProgramRun old_side = diff({"-q", "-", "other.obj"}, directory, setup);
+  EXPECT_EQ(old_side.status, 1);
+  EXPECT_EQ(old_side.out, "Files standard input and other.obj differ\n");
+  ProgramRun new_side = diff({"-U", "0", "other.obj", "-"}, directory, setup);
+  EXPECT_EQ(new_side.status, 1);
+  EXPECT_EQ(new_side.out,
+            "--- other.obj\n+++ standard input\n@@ 3001-3001 @@\n"
+            "-3001  128B  MUL R1 R2 R3    \"X\"\n+3001  128B  MUL R1 R2 R3\n");
+  EXPECT_EQ(diff({"ten.obj", "-"}, directory, setup).status, 0);
+}
+
+// The output is never an input, and a write that fails, or has nowhere to
+// go, is told by the status.
+TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
+  std::string directory = fresh_directory();
+  make_object(directory, "ten", kTen);
+  make_object(directory, "other", kTen + "symbol 3001 X\n");
+  const std::string before = file_text(directory + "/ten.obj");
+  RunSetup setup;
+  setup.out_file = directory + "/ten.obj";
+  setup.out_append = true;
+  ProgramRun run = diff({"other.obj", "ten.obj"}, directory, setup);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "tq5_diff: standard output: is also an input; not overwritten\n");
+  EXPECT_EQ(file_text(directory + "/ten.obj"), before);
+  setup.out_file = "/dev/full";
+  ProgramRun full = diff({"other.obj", "ten.obj"}, directory, setup);
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "tq5_diff: standard output: cannot write: No space left on device\n");
+  // With its standard streams closed, the status still tells.
+  RunSetup closed;
+  closed.closed = {0, 1, 2};
+  EXPECT_EQ(diff({"other.obj", "ten.obj"}, directory, closed).status, 1);
+  EXPECT_EQ(diff({"ten.obj", "ten.obj"}, directory, closed).status, 0);
+  EXPECT_EQ(diff({"ten.obj", "missing.obj"}, directory, closed).status, 2);
+}
+
+// On a terminal the text is in colour and every byte from outside is
+// escaped; to a pipe, labels and names keep their bytes.
+TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
+  std::string directory = fresh_directory();
+  const std::string label = "\x1B[2J\xE2\x80\xAE\\";
+  const std::string odd = "odd\x1B]0;.obj";
+  make_object(directory, "ten", kTen);
+  make_object(directory, "labelled", kTen + "symbol 3001 " + label + "\n");
+  ASSERT_EQ(std::rename((directory + "/labelled.obj").c_str(), (directory + "/" + odd).c_str()), 0);
+  const std::vector<std::string> args = {"-U", "0", "ten.obj", odd};
+  RunSetup terminal;
+  terminal.out_on_terminal = terminal.err_on_terminal = true;
+  ProgramRun shown = diff(args, directory, terminal);
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.out,
+            "\033[1m--- ten.obj\033[m\n\033[1m+++ odd\\x1B]0;.obj\033[m\n\033[36m@@ 3001-3001 @@\033[m\n"
+            "\033[31m-3001  128B  MUL R1 R2 R3\033[m\n"
+            "\033[32m+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\033[m\n");
+  ProgramRun piped = diff(args, directory);
+  EXPECT_EQ(piped.out, "--- ten.obj\n+++ " + odd + "\n@@ 3001-3001 @@\n-3001  128B  MUL R1 R2 R3\n" +
+                           "+3001  128B  MUL R1 R2 R3    \"" + label + "\"\n");
+  ProgramRun never = diff({"--color=never", "-q", "ten.obj", odd}, directory, terminal);
+  EXPECT_EQ(never.out, "Files ten.obj and odd\\x1B]0;.obj differ\n");
+  ProgramRun missing = diff({"ten.obj", "\x1B[1m.obj"}, directory, terminal);
+  EXPECT_EQ(missing.err, "error in open\ntq5_diff: \\x1B[1m.obj: cannot open: No such file or directory\n");
+}
+
+// Two full images that differ in every 64th word: each difference is a
+// hunk of its own, and --stat counts them.
+TEST(DiffUsage, ComparesFullMemories) {
+  std::string directory = fresh_directory();
+  const std::vector<uint8_t> old_image = object_writer::bench_image(65536);
+  const std::vector<uint8_t> new_image = object_writer::bench_image(65536, 64);
+  write_file(directory + "/old.obj", std::string(old_image.begin(), old_image.end()));
+  write_file(directory + "/new.obj", std::string(new_image.begin(), new_image.end()));
+  ProgramRun run = diff({"--stat", "old.obj", "new.obj"}, directory);
+  EXPECT_EQ(run.status, 1);
+  size_t hunks = 0;
+  for (size_t at = run.out.find("\n@@ "); at != std::string::npos; at = run.out.find("\n@@ ", at + 1))
+    ++hunks;
+  EXPECT_EQ(hunks, 1024u);
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed\n");
+  EXPECT_EQ(diff({"-s", "old.obj", "old.obj"}, directory).status, 0);
+}
+
+// Every allocation failing from the kth on, k = 1, 2, ... up to the first
+// run that succeeds: each ends as trouble that names the lack of memory.
+TEST(DiffUsage, RunsOutOfMemoryCleanly) {
+  if (TQ5_SANITIZED) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+  std::string directory = fresh_directory();
+  make_object(directory, "old", kTen);
+  make_object(directory, "new", kTen + "data 4000\n  0001\nsymbol 3001 X\n");
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--stat", "old.obj", "new.obj"},
+                                               {"--format=json", "old.obj", "new.obj"},
+                                               {"--sections", "old.obj", "new.obj"}}) {
+    std::vector<std::string> argv = {kDiff};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramRun expected = run_program(argv, directory);
+    ASSERT_EQ(expected.status, 1) << expected.err;
+    int failures = 0;
+    for (int k = 1; k < 1000; ++k) {
+      const std::string name = args[0] + ", from allocation " + std::to_string(k);
+      ProgramRun run = run_with_environment(
+          argv, directory, {"LD_PRELOAD=" TQ5_FAIL_ALLOC, "TQ5_FAIL_FROM=" + std::to_string(k)});
+      if (run.status != 2) {
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, expected.out) << name;
+        EXPECT_EQ(run.err, expected.err) << name;
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(run.out, "") << name;
+      bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
+                          run.err.find("Cannot allocate memory\n") != std::string::npos;
+      EXPECT_TRUE(names_memory) << name << ": " << run.err;
+    }
+    EXPECT_GT(failures, 10) << args[0];
+  }
+}
+
+}  // namespace

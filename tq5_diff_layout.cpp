@@ -1,0 +1,223 @@
+#include "tq5_diff_layout.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tq5_section_text.h"
+
+namespace {
+
+const size_t kNone = SIZE_MAX;
+
+// A block of `count` items of `size` bytes; null when out of memory.
+void *blocks(size_t count, size_t size) {
+  if (count > SIZE_MAX / size) return NULL;
+  return malloc(count > 0 ? count * size : 1);
+}
+
+// Room for one more piece; false when out of memory.
+bool make_room(Layout *layout) {
+  if (layout->count < layout->room) return true;
+  size_t room = layout->room > 0 ? layout->room * 2 : 64;
+  if (room > SIZE_MAX / sizeof *layout->pieces) return false;
+  void *grown = realloc(layout->pieces, room * sizeof *layout->pieces);
+  if (grown == NULL) return false;
+  layout->pieces = static_cast<tq5_section *>(grown);
+  layout->room = room;
+  return true;
+}
+
+// Where a piece pairs: its kind, then its address where it has one.
+uint32_t key_of(const tq5_section &piece) {
+  bool addressed = piece.kind != TQ5_STRAY_WORDS && piece.kind != TQ5_LONE_BYTE && piece.has_address;
+  return static_cast<uint32_t>(piece.kind) << 17 | (addressed ? 0x10000u | piece.address : 0u);
+}
+
+// Whether a pair's pieces show the same row but for their offsets: the
+// same count, held words or bytes, and name where the row shows one.
+bool same_fields(const tq5_section &a, const tq5_section &b) {
+  if (a.has_count != b.has_count || (a.has_count && a.count != b.count) || a.held != b.held) return false;
+  if (a.kind != TQ5_SYMBOL_SECTION || section_cut_short(&a)) return true;
+  return memcmp(a.name, b.name, static_cast<size_t>(a.held)) == 0;
+}
+
+struct Keyed {
+  uint32_t key;
+  size_t index;  // in its file
+};
+
+int by_key(const void *a, const void *b) {
+  const Keyed &x = *static_cast<const Keyed *>(a), &y = *static_cast<const Keyed *>(b);
+  if (x.key != y.key) return x.key < y.key ? -1 : 1;
+  return x.index < y.index ? -1 : x.index > y.index;
+}
+
+// The pieces of a layout sorted by key, in file order within a key.
+Keyed *sorted_keys(const Layout &layout) {
+  Keyed *keyed = static_cast<Keyed *>(blocks(layout.count, sizeof(Keyed)));
+  if (keyed == NULL) return NULL;
+  for (size_t i = 0; i < layout.count; ++i) keyed[i] = {key_of(layout.pieces[i]), i};
+  qsort(keyed, layout.count, sizeof *keyed, by_key);
+  return keyed;
+}
+
+// The working of one alignment: each piece's partner in the other file
+// (kNone when it has none) and whether it is in order.
+struct Pairing {
+  size_t old_count, new_count;
+  size_t *old_partner, *new_partner;
+  bool *old_in_order, *new_in_order;
+};
+
+// Pairs the k-th piece of a key in OLD with the k-th in NEW.
+void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys) {
+  size_t i = 0, j = 0;
+  while (i < pairing->old_count && j < pairing->new_count) {
+    if (old_keys[i].key < new_keys[j].key) {
+      ++i;
+      continue;
+    }
+    if (old_keys[i].key > new_keys[j].key) {
+      ++j;
+      continue;
+    }
+    pairing->old_partner[old_keys[i].index] = new_keys[j].index;
+    pairing->new_partner[new_keys[j].index] = old_keys[i].index;
+    ++i;
+    ++j;
+  }
+}
+
+// Marks the most pairs whose order is the same in both files: the longest
+// increasing run of OLD places in NEW order, found by patience sorting.
+// False when out of memory.
+bool mark_in_order(Pairing *pairing) {
+  size_t count = pairing->new_count;
+  size_t *tails = static_cast<size_t *>(blocks(count, sizeof(size_t)));
+  size_t *before = static_cast<size_t *>(blocks(count, sizeof(size_t)));
+  if (tails == NULL || before == NULL) {
+    free(tails);
+    free(before);
+    return false;
+  }
+  const size_t *partner = pairing->new_partner;
+  size_t length = 0;
+  for (size_t j = 0; j < count; ++j) {
+    if (partner[j] == kNone) continue;
+    size_t low = 0, high = length;  // the first run whose tail is not below
+    while (low < high) {
+      size_t middle = low + (high - low) / 2;
+      if (partner[tails[middle]] < partner[j])
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    tails[low] = j;
+    before[j] = low > 0 ? tails[low - 1] : kNone;
+    if (low == length) ++length;
+  }
+  for (size_t j = length > 0 ? tails[length - 1] : kNone; j != kNone; j = before[j]) {
+    pairing->new_in_order[j] = true;
+    pairing->old_in_order[partner[j]] = true;
+  }
+  free(tails);
+  free(before);
+  return true;
+}
+
+// Lays the files side by side in `alignment`, whose entries have room for
+// every piece of both.
+void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new_layout,
+             Alignment *alignment) {
+  size_t i = 0, j = 0;
+  while (i < pairing.old_count || j < pairing.new_count) {
+    AlignedPiece entry = {NULL, NULL, PieceChange::same, false, i, j};
+    if (i < pairing.old_count && !pairing.old_in_order[i]) {
+      size_t partner = pairing.old_partner[i];
+      entry.old_piece = &old_layout.pieces[i++];
+      entry.new_piece = partner != kNone ? &new_layout.pieces[partner] : NULL;
+      entry.change = partner != kNone ? PieceChange::moved : PieceChange::removed;
+      entry.at_old = true;
+      alignment->removed += partner == kNone;
+    } else if (j < pairing.new_count && !pairing.new_in_order[j]) {
+      size_t partner = pairing.new_partner[j];
+      entry.old_piece = partner != kNone ? &old_layout.pieces[partner] : NULL;
+      entry.new_piece = &new_layout.pieces[j++];
+      entry.change = partner != kNone ? PieceChange::moved : PieceChange::added;
+      alignment->moved += partner != kNone;
+      alignment->added += partner == kNone;
+    } else {
+      // In order, the next pieces of both are partners.
+      entry.old_piece = &old_layout.pieces[i++];
+      entry.new_piece = &new_layout.pieces[j++];
+      bool same = same_fields(*entry.old_piece, *entry.new_piece);
+      entry.change = same ? PieceChange::same : PieceChange::changed;
+      alignment->changed += !same;
+    }
+    alignment->entries[alignment->count++] = entry;
+  }
+}
+
+}  // namespace
+
+void keep_piece(const tq5_section *section, void *context) {
+  Layout *layout = static_cast<Layout *>(context);
+  if (layout->out_of_memory) return;
+  tq5_section piece = *section;
+  char *name = NULL;
+  if (section->kind == TQ5_SYMBOL_SECTION) {
+    size_t length = static_cast<size_t>(section->held);
+    name = static_cast<char *>(malloc(length + 1));
+    if (name != NULL && length > 0) memcpy(name, section->name, length);
+    if (name != NULL) name[length] = '\0';
+  }
+  piece.name = name;
+  if ((section->kind == TQ5_SYMBOL_SECTION && name == NULL) || !make_room(layout)) {
+    free(name);
+    layout->out_of_memory = true;
+    return;
+  }
+  layout->pieces[layout->count++] = piece;
+}
+
+void release_layout(Layout *layout) {
+  for (size_t i = 0; i < layout->count; ++i) free(const_cast<char *>(layout->pieces[i].name));
+  free(layout->pieces);
+  *layout = Layout();
+}
+
+bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment *alignment) {
+  const size_t n = old_layout.count, m = new_layout.count;
+  Pairing pairing = {n,
+                     m,
+                     static_cast<size_t *>(blocks(n, sizeof(size_t))),
+                     static_cast<size_t *>(blocks(m, sizeof(size_t))),
+                     static_cast<bool *>(calloc(n + 1, 1)),
+                     static_cast<bool *>(calloc(m + 1, 1))};
+  Keyed *old_keys = sorted_keys(old_layout), *new_keys = sorted_keys(new_layout);
+  alignment->entries = static_cast<AlignedPiece *>(blocks(n + m, sizeof(AlignedPiece)));
+  bool ready = pairing.old_partner != NULL && pairing.new_partner != NULL && pairing.old_in_order != NULL &&
+               pairing.new_in_order != NULL && old_keys != NULL && new_keys != NULL &&
+               alignment->entries != NULL;
+  if (ready) {
+    for (size_t i = 0; i < n; ++i) pairing.old_partner[i] = kNone;
+    for (size_t j = 0; j < m; ++j) pairing.new_partner[j] = kNone;
+    pair_pieces(&pairing, old_keys, new_keys);
+    ready = mark_in_order(&pairing);
+  }
+  if (ready) lay_out(pairing, old_layout, new_layout, alignment);
+  free(old_keys);
+  free(new_keys);
+  free(pairing.old_partner);
+  free(pairing.new_partner);
+  free(pairing.old_in_order);
+  free(pairing.new_in_order);
+  if (!ready) release_alignment(alignment);
+  return ready;
+}
+
+void release_alignment(Alignment *alignment) {
+  free(alignment->entries);
+  *alignment = Alignment();
+}

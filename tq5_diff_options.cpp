@@ -1,0 +1,191 @@
+#include "tq5_diff_options.h"
+
+#include <limits.h>
+#include <string.h>
+
+#include "tq5_address_options.h"
+#include "tq5_command_line.h"
+
+namespace {
+
+enum LongOnly {
+  kSections = 256,
+  kStartAddress,
+  kStopAddress,
+  kFormat,
+  kColor,
+  kStat,
+  kStrict,
+  kVersion,
+};
+
+const struct option kLongOptions[] = {
+    {"unified", required_argument, NULL, 'U'},
+    {"sections", no_argument, NULL, kSections},
+    {"start-address", required_argument, NULL, kStartAddress},
+    {"stop-address", required_argument, NULL, kStopAddress},
+    {"format", required_argument, NULL, kFormat},
+    {"color", required_argument, NULL, kColor},
+    {"stat", no_argument, NULL, kStat},
+    {"brief", no_argument, NULL, 'q'},
+    {"silent", no_argument, NULL, 's'},
+    {"no-warnings", no_argument, NULL, 'w'},
+    {"strict", no_argument, NULL, kStrict},
+    {"help", no_argument, NULL, 'h'},
+    {"version", no_argument, NULL, kVersion},
+    {NULL, 0, NULL, 0},
+};
+
+const CommandLine kCommandLine = {"tq5_diff", ":U:qswh", kLongOptions};
+
+// The value of --color or --format: the index of `value` among `names`.
+bool take_name(const char *value, const char *const *names, int count, int *index) {
+  for (int i = 0; i < count; ++i)
+    if (strcmp(value, names[i]) == 0) {
+      *index = i;
+      return true;
+    }
+  return false;
+}
+
+// Takes the value of one option; false after reporting a bad value.
+bool take_value(int option, const char *value, DiffOptions *options, FILE *err) {
+  static const char *const kFormats[] = {"text", "json"};
+  static const char *const kColors[] = {"auto", "always", "never"};
+  int index;
+  switch (option) {
+    case 'U':
+      if (parse_decimal(value, INT_MAX, &options->context)) return true;
+      return refuse_value(kCommandLine, err, "--unified", "a number of lines from 0 to 2147483647", value);
+    case kStartAddress:
+      return take_start_address(kCommandLine, value, &options->start, err);
+    case kStopAddress:
+      return take_stop_address(kCommandLine, value, &options->stop, err);
+    case kFormat:
+      if (!take_name(value, kFormats, 2, &index))
+        return refuse_value(kCommandLine, err, "--format", "text or json", value);
+      options->format = index == 0 ? DiffFormat::text : DiffFormat::json;
+      return true;
+  }
+  if (!take_name(value, kColors, 3, &index))  // --color
+    return refuse_value(kCommandLine, err, "--color", "auto, always or never", value);
+  options->color = index == 0 ? DiffColor::on_terminal : index == 1 ? DiffColor::always : DiffColor::never;
+  return true;
+}
+
+// Writes to `reason` why the operands cannot be compared; false when they can.
+bool refused_operands(const DiffOptions &options, int operands, char *reason, size_t size) {
+  if (empty_address_range(options.start, options.stop, reason, size)) return true;
+  if (operands != 2) {
+    snprintf(reason, size, "two files to compare, OLD and NEW, are needed; %d given", operands);
+    return true;
+  }
+  if (strcmp(options.old_path, "-") != 0 || strcmp(options.new_path, "-") != 0) return false;
+  // Standard input can be read once.
+  snprintf(reason, size, "standard input (-) is given as both OLD and NEW");
+  return true;
+}
+
+}  // namespace
+
+DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE *err) {
+  optind = 0;  // a fresh scan, should the options be read more than once
+  int option;
+  while ((option = next_option(kCommandLine, argc, argv, err)) != -1) {
+    switch (option) {
+      case kSections:
+        options->sections = true;
+        break;
+      case kStat:
+        options->stat = true;
+        break;
+      case 'q':
+        options->report = DiffReport::brief;
+        break;
+      case 's':
+        options->report = DiffReport::silent;
+        break;
+      case 'w':
+        options->warnings = false;
+        break;
+      case kStrict:
+        options->strict = true;
+        break;
+      case 'h':
+        options->help = true;
+        return kSame;
+      case kVersion:
+        options->version = true;
+        return kSame;
+      case '?':
+        return kTrouble;
+      default:
+        if (!take_value(option, optarg, options, err)) return kTrouble;
+    }
+  }
+  int operands = argc - optind;
+  if (operands == 2) {
+    options->old_path = argv[optind];
+    options->new_path = argv[optind + 1];
+  }
+  char reason[128];
+  if (!refused_operands(*options, operands, reason, sizeof reason)) return kSame;
+  return static_cast<DiffStatus>(usage_error(kCommandLine, err, reason));
+}
+
+void print_diff_help(FILE *out) {
+  fputs(
+      "Usage: tq5_diff [OPTION]... OLD NEW\n"
+      "Compare two TQ5 object files by what they load: for every address, whether a\n"
+      "word is there, its contents and its label. Two files that load the same\n"
+      "memory and labels are the same, however their sections are laid out. Each\n"
+      "is loaded as tq5_listing loads one, into a memory of its own; one of them\n"
+      "may be - for standard input.\n"
+      "\n"
+      "What is compared and shown:\n"
+      "  -U, --unified=N        N equal words of context on each side of a\n"
+      "                         difference (default 3)\n"
+      "      --start-address=ADDR  compare only the words at ADDR and above:\n"
+      "                         hexadecimal, 0x optional, 0 to FFFF (default 0)\n"
+      "      --stop-address=ADDR   compare only the words below ADDR: 1 to 10000\n"
+      "                         (default 10000), above the start address\n"
+      "      --sections         compare the layouts instead: the pieces of each file\n"
+      "                         as tq5_listing --sections reads them, paired by kind\n"
+      "                         and address (the address range does not apply)\n"
+      "      --format=FORMAT    text (the default), or json: one JSON document with\n"
+      "                         \"differences\" (\"sections\" with --sections) and\n"
+      "                         \"summary\"\n"
+      "      --color=WHEN       colour OLD's lines red and NEW's green: auto (on a\n"
+      "                         terminal; the default), always or never\n"
+      "      --stat             end the text with a line of counts: words changed,\n"
+      "                         only in OLD, only in NEW, labels changed (with\n"
+      "                         --sections: pieces changed, only in OLD, only in\n"
+      "                         NEW, moved)\n"
+      "  -q, --brief            only say \"Files OLD and NEW differ\" when they do\n"
+      "  -s, --silent           say nothing: the exit status tells\n"
+      "\n"
+      "The text is a header, \"--- OLD\" and \"+++ NEW\", then hunks in ascending\n"
+      "address, each headed \"@@ FIRST-LAST @@\", with a line per word:\n"
+      "  MAAAA  CCCC  ASSEMBLY        \"LABEL\"\n"
+      "the mark M (- OLD's word, + NEW's, a blank for an equal word of context),\n"
+      "the address, the contents, the assembly text of a word of the arithmetic or\n"
+      "logic group, and the label in quotes, which end the line. A changed word is\n"
+      "its - line followed by its + line. Hunks never wrap from FFFF to 0000.\n"
+      "Labels and file names show by the terminal rule of tq5_listing on a terminal,\n"
+      "and byte for byte elsewhere.\n"
+      "\n"
+      "Warnings:\n"
+      "  -w, --no-warnings      do not warn about irregular object files\n"
+      "      --strict           a file that draws a warning is trouble, as if it\n"
+      "                         could not be loaded\n"
+      "\n"
+      "  -h, --help             show this help and exit\n"
+      "      --version          show the version and exit\n"
+      "\n"
+      "Exit status:\n"
+      "  0  the files are the same\n"
+      "  1  they differ\n"
+      "  2  trouble: a usage error, a file that could not be opened or loaded (or\n"
+      "     drew a warning, with --strict), a write error, or memory ran out\n",
+      out);
+}

@@ -1,0 +1,38 @@
+// The command line of tq5_diff.
+#ifndef TQ5_DIFF_OPTIONS_H
+#define TQ5_DIFF_OPTIONS_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+// The exit status, as diff and cmp give it.
+enum DiffStatus { kSame = 0, kDiffer = 1, kTrouble = 2 };
+
+enum class DiffFormat { text, json };
+enum class DiffColor { on_terminal, always, never };
+// What is said: the differences, only whether there are any (-q), or
+// nothing, the exit status alone telling (-s).
+enum class DiffReport { differences, brief, silent };
+
+struct DiffOptions {
+  long context = 3;  // -U: equal words (or pieces) shown on each side of a difference
+  DiffColor color = DiffColor::on_terminal;
+  bool stat = false;
+  DiffFormat format = DiffFormat::text;
+  bool sections = false;  // the layouts compared, in place of the memories
+  DiffReport report = DiffReport::differences;
+  uint32_t start = 0, stop = 0x10000;
+  bool warnings = true;
+  bool strict = false;
+  bool help = false, version = false;
+  const char *old_path = nullptr, *new_path = nullptr;
+};
+
+// Reads the command line into `options`. Returns kSame to go on, or
+// kTrouble after writing the reason and a hint to `err`.
+DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE *err);
+
+// The full usage text.
+void print_diff_help(FILE *out);
+
+#endif

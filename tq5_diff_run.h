@@ -1,0 +1,13 @@
+// The whole of tq5_diff behind its command line, writing to the streams it
+// is given, so that it runs the same wherever it is built.
+#ifndef TQ5_DIFF_RUN_H
+#define TQ5_DIFF_RUN_H
+
+#include <stdio.h>
+
+// Runs tq5_diff with `argv` (argv[0] is the program's name), writing what
+// it finds to `out` and its diagnostics to `err`. Returns the exit status:
+// 0 the files are the same, 1 they differ, 2 trouble.
+int diff_main(int argc, char **argv, FILE *out, FILE *err);
+
+#endif
