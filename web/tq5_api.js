@@ -1,40 +1,77 @@
 // The toolkit's JavaScript interface, added to the module that createTq5()
-// makes: tq5_listing itself, given the object files as bytes.
+// makes: tq5_listing and tq5_diff themselves, given the object files as
+// bytes.
 //
 //   const tq5 = await createTq5();
 //   const text = tq5.listing([bytesOfFile1, bytesOfFile2], {segments: 4096});
+//   const changes = tq5.diff(bytesOfOld, bytesOfNew, {context: 0});
 //
 // A file is a Uint8Array, an ArrayBuffer, or {name, bytes} (the name shows in
-// messages and in the sections). The options are the command line's:
-// segments, segment, startAddress and stopAddress (numbers, or hexadecimal
-// text), disassembleAll, syms, sections, format ("text" or "json"),
-// warnings (false: -w), strict, escapeLabels (true: --escape-labels, false:
-// --raw-labels). The text that comes back holds the output's bytes one to a
-// character, code points 0 to 255, so that nothing is lost. tq5.run() gives
-// the whole of a run, its output as bytes; tq5.runText() the same with the
-// output as a page shows it.
+// messages and in the sections). The options are the command line's. For
+// the listing: segments, segment, startAddress and stopAddress (numbers, or
+// hexadecimal text), disassembleAll, syms, sections, format ("text" or
+// "json"), warnings (false: -w), strict, escapeLabels (true:
+// --escape-labels, false: --raw-labels). For the diff: context (-U), stat,
+// brief (-q), silent (-s), color ("auto", "always" or "never"), and
+// startAddress, stopAddress, sections, format, warnings and strict as for
+// the listing. The text that comes back holds the output's bytes one to a
+// character, code points 0 to 255, so that nothing is lost. tq5.run() and
+// tq5.runDiff() give the whole of a run, its output as bytes;
+// tq5.runText() and tq5.runDiffText() the same with the output as a page
+// shows it.
 
-// The command-line arguments for `options`. (Written without destructuring
-// or spread: the optimiser of the emscripten in use mangles them.)
-function tq5Arguments(options) {
+// What each option adds to the command line, by its name. (Written without
+// destructuring or spread: the optimiser of the emscripten in use mangles
+// them.)
+function tq5Flag(flag) {
+  return function (value) { return value ? [flag] : []; };
+}
+function tq5Address(option) {
+  return function (value) { return [option + (typeof value === "number" ? value.toString(16) : String(value))]; };
+}
+var tq5SharedOptions = {
+  startAddress: tq5Address("--start-address="),
+  stopAddress: tq5Address("--stop-address="),
+  sections: tq5Flag("--sections"),
+  format: function (value) { return ["--format=" + value]; },
+  warnings: function (value) { return value === false ? ["-w"] : []; },
+  strict: tq5Flag("--strict"),
+};
+
+// The two programs: the name, the entry, the options and the exit statuses
+// that are results rather than failures.
+var tq5Listing = {
+  name: "tq5_listing",
+  entry: function (argc, argv) { return _tq5_web_run(argc, argv); },
+  options: Object.assign({
+    segments: function (value) { return ["--segments", String(value)]; },
+    segment: function (value) { return ["--segment", String(value)]; },
+    disassembleAll: tq5Flag("-D"),
+    syms: tq5Flag("-t"),
+    escapeLabels: function (value) { return [value ? "--escape-labels" : "--raw-labels"]; },
+  }, tq5SharedOptions),
+  results: [0],
+};
+var tq5Diff = {
+  name: "tq5_diff",
+  entry: function (argc, argv) { return _tq5_web_diff(argc, argv); },
+  options: Object.assign({
+    context: function (value) { return ["-U", String(value)]; },
+    stat: tq5Flag("--stat"),
+    brief: tq5Flag("-q"),
+    silent: tq5Flag("-s"),
+    color: function (value) { return ["--color=" + value]; },
+  }, tq5SharedOptions),
+  results: [0, 1],
+};
+
+// The command-line arguments of `program` for `options`.
+function tq5Arguments(program, options) {
   var args = [];
-  var hex = function (value) { return typeof value === "number" ? value.toString(16) : String(value); };
   Object.keys(options || {}).forEach(function (key) {
-    var value = options[key];
-    switch (key) {
-      case "segments": args.push("--segments", String(value)); break;
-      case "segment": args.push("--segment", String(value)); break;
-      case "startAddress": args.push("--start-address=" + hex(value)); break;
-      case "stopAddress": args.push("--stop-address=" + hex(value)); break;
-      case "disassembleAll": if (value) args.push("-D"); break;
-      case "syms": if (value) args.push("-t"); break;
-      case "sections": if (value) args.push("--sections"); break;
-      case "format": args.push("--format=" + value); break;
-      case "warnings": if (value === false) args.push("-w"); break;
-      case "strict": if (value) args.push("--strict"); break;
-      case "escapeLabels": args.push(value ? "--escape-labels" : "--raw-labels"); break;
-      default: throw new TypeError("tq5: unknown option '" + key + "'");
-    }
+    if (!Object.prototype.hasOwnProperty.call(program.options, key))
+      throw new TypeError("tq5: unknown option '" + key + "'");
+    args = args.concat(program.options[key](options[key]));
   });
   return args;
 }
@@ -93,8 +130,8 @@ function tq5RemoveFiles(path) {
   }
 }
 
-// Runs tq5_listing with `argv`; returns its exit status.
-function tq5Call(argv) {
+// Runs `program` with `argv`; returns its exit status.
+function tq5Call(program, argv) {
   const pointers = argv.map((arg) => {
     const size = lengthBytesUTF8(arg) + 1;
     const pointer = _malloc(size);
@@ -105,38 +142,39 @@ function tq5Call(argv) {
   pointers.forEach((pointer, i) => setValue(array + 4 * i, pointer, "i32"));
   setValue(array + 4 * pointers.length, 0, "i32");
   try {
-    return _tq5_web_run(argv.length, array);
+    return program.entry(argv.length, array);
   } finally {
     pointers.forEach((pointer) => _free(pointer));
     _free(array);
   }
 }
 
-// Runs tq5_listing over `files` with `options`: {status, warnings: [{file,
+// Runs `program` over `files` with `options`: {status, warnings: [{file,
 // index (of the file in `files`), offset, text}], errors (the other
 // diagnostics), diagnostics (all of them, as the program writes them to
 // standard error), messages (the modules' own, kept apart from both)}. The
 // output stays in tq5Written(0) until the next run.
-function tq5Run(files, options) {
-  const args = tq5Arguments(options);
+function tq5Run(program, files, options) {
+  const args = tq5Arguments(program, options);
   const names = tq5WriteFiles(files);
   let status;
   try {
     FS.chdir("/tq5/in");
-    status = tq5Call(["tq5_listing"].concat(args, ["--"], names));
+    status = tq5Call(program, [program.name].concat(args, ["--"], names));
   } finally {
     tq5RemoveFiles("/tq5/in");
   }
   const diagnostics = new TextDecoder().decode(tq5Written(1));
   const warnings = [];
   const errors = [];
+  const warningOf = (name) => program.name + ": " + name + ": warning: byte 0x";
   for (const line of diagnostics.split("\n").filter((line) => line !== "")) {
-    const index = names.findIndex((name) => line.startsWith("tq5_listing: " + name + ": warning: byte 0x"));
+    const index = names.findIndex((name) => line.startsWith(warningOf(name)));
     if (index < 0) {
       errors.push(line);
       continue;
     }
-    const rest = line.slice(("tq5_listing: " + names[index] + ": warning: byte 0x").length);
+    const rest = line.slice(warningOf(names[index]).length);
     const colon = rest.indexOf(": ");
     warnings.push({file: names[index], index: index, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
   }
@@ -146,8 +184,7 @@ function tq5Run(files, options) {
 
 // The whole of a run: that of tq5Run, with the output's bytes and, made when
 // first asked for, `output`: text, a character a byte.
-Module["run"] = function (files, options) {
-  const result = tq5Run(files, options);
+function tq5WithBytes(result) {
   const bytes = tq5Written(0).slice();
   let output = null;
   result.bytes = bytes;
@@ -159,21 +196,36 @@ Module["run"] = function (files, options) {
     },
   });
   return result;
-};
+}
 
 // The same run with the output as a page shows it, `text`: its UTF-8
 // decoded, each byte that is no part of it U+FFFD. Decoded where the
 // program wrote it, without a copy of the bytes.
-Module["runText"] = function (files, options) {
-  const result = tq5Run(files, options);
+function tq5WithText(result) {
   result.text = new TextDecoder().decode(tq5Written(0));
   return result;
-};
+}
 
 // The output alone, as text made where the program wrote it; a failure
 // throws an Error with the program's own text.
-Module["listing"] = function (files, options) {
-  const result = tq5Run(files, options);
-  if (result.status !== 0) throw new Error(result.errors || "tq5_listing ended with status " + result.status);
+function tq5Output(program, files, options) {
+  const result = tq5Run(program, files, options);
+  if (!program.results.includes(result.status))
+    throw new Error(result.errors || program.name + " ended with status " + result.status);
   return tq5ByteText(tq5Written(0));
+}
+
+// tq5_listing over the files, loaded in order into one memory.
+Module["run"] = function (files, options) { return tq5WithBytes(tq5Run(tq5Listing, files, options)); };
+Module["runText"] = function (files, options) { return tq5WithText(tq5Run(tq5Listing, files, options)); };
+Module["listing"] = function (files, options) { return tq5Output(tq5Listing, files, options); };
+
+// tq5_diff of OLD and NEW: the output for status 0 (the same) and 1 (they
+// differ); status 2 is trouble, thrown by diff() and told by the others.
+Module["runDiff"] = function (oldFile, newFile, options) {
+  return tq5WithBytes(tq5Run(tq5Diff, [oldFile, newFile], options));
 };
+Module["runDiffText"] = function (oldFile, newFile, options) {
+  return tq5WithText(tq5Run(tq5Diff, [oldFile, newFile], options));
+};
+Module["diff"] = function (oldFile, newFile, options) { return tq5Output(tq5Diff, [oldFile, newFile], options); };

@@ -1,10 +1,12 @@
-// The entry of the WebAssembly build: tq5_listing itself, run over files in
-// the in-memory file system. Its output and diagnostics are kept in memory
-// streams, which the page or node reads straight from the module's memory;
-// the modules' own messages are kept apart in a file.
+// The entries of the WebAssembly build: tq5_listing and tq5_diff themselves,
+// run over files in the in-memory file system. A run's output and
+// diagnostics are kept in memory streams, which the page or node reads
+// straight from the module's memory; the modules' own messages are kept
+// apart in a file.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "tq5_diff_run.h"
 #include "tq5_listing_run.h"
 
 namespace {
@@ -27,24 +29,30 @@ bool capture_messages() {
   setvbuf(stdout, NULL, _IONBF, 0);
   return true;
 }
-}  // namespace
 
-// Runs tq5_listing with `argv`; what it shows and its diagnostics are kept
-// for tq5_web_bytes(0) and tq5_web_bytes(1), the modules' messages go to
-// /tq5/messages. Returns the exit status, or -1 when the streams cannot be
+// Runs `program_main` with `argv`, its output and diagnostics kept in
+// memory streams. Returns its exit status, or -1 when the streams cannot be
 // made.
-extern "C" int tq5_web_run(int argc, char **argv) {
+int run_captured(int (*program_main)(int, char **, FILE *, FILE *), int argc, char **argv) {
   for (Captured &stream : captured) {
     free(stream.bytes);
     stream = Captured();
   }
   FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
   FILE *err = open_memstream(&captured[1].bytes, &captured[1].size);
-  int status = out != NULL && err != NULL && capture_messages() ? listing_main(argc, argv, out, err) : -1;
+  int status = out != NULL && err != NULL && capture_messages() ? program_main(argc, argv, out, err) : -1;
   if (out != NULL) fclose(out);
   if (err != NULL) fclose(err);
   return status;
 }
+}  // namespace
+
+// Runs tq5_listing (tq5_web_run) or tq5_diff (tq5_web_diff) with `argv`;
+// what it writes and its diagnostics are kept for tq5_web_bytes(0) and
+// tq5_web_bytes(1), the modules' messages go to /tq5/messages. Returns the
+// exit status, or -1 when the streams cannot be made.
+extern "C" int tq5_web_run(int argc, char **argv) { return run_captured(listing_main, argc, argv); }
+extern "C" int tq5_web_diff(int argc, char **argv) { return run_captured(diff_main, argc, argv); }
 
 // The bytes of the last run's output (0) or diagnostics (1), their count in
 // tq5_web_size(which); they stay until the next run.

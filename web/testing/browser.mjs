@@ -2,8 +2,9 @@
 // headless Chromium driven by puppeteer-core, and a page at a given size
 // that records every console message, failed request and download.
 // Environment: TQ5_WEB_BUILD (build-web), TQ5_LISTING (build/tq5_listing),
-// TQ5_IMAGE (build/tools/tq5_image), CHROMIUM (else chromium on the PATH).
-import {execFileSync, spawnSync} from "node:child_process";
+// TQ5_DIFF (build/tq5_diff), TQ5_IMAGE (build/tools/tq5_image), CHROMIUM
+// (else chromium on the PATH).
+import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -12,10 +13,9 @@ import {after, before} from "node:test";
 
 import puppeteer from "puppeteer-core";
 
-export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
-export const webBuild = path.resolve(process.env.TQ5_WEB_BUILD || path.join(root, "build-web"));
-const native = path.resolve(process.env.TQ5_LISTING || path.join(root, "build/tq5_listing"));
-const imageTool = path.resolve(process.env.TQ5_IMAGE || path.join(root, "build/tools/tq5_image"));
+import {programs, root, runIn, webBuild} from "./native.mjs";
+
+export {root, webBuild};
 export const artifacts = path.join(webBuild, "test-artifacts");
 export const example = (name) => path.join(root, "examples", name);
 export const sizes = [{name: "phone", width: 390, height: 844}, {name: "desktop", width: 1366, height: 768}];
@@ -30,10 +30,20 @@ export const browserPath = (() => {
 })();
 export const skip = browserPath === null ? "no chromium on the PATH" : false;
 
-// The native program's run over `files` with `args`: {status, stdout, stderr}.
-export function runNative(args, files) {
-  const run = spawnSync(native, [...args, ...files], {stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26});
-  return {status: run.status, stdout: run.stdout, stderr: run.stderr.toString()};
+// The native tq5_listing's run over `files` with `args`: {status, stdout, stderr}.
+export const runNative = (args, files) => runIn(root, programs.listing, [...args, ...files]);
+
+// The native tq5_diff's of `oldFile` and `newFile` under the names the page
+// gives them (their own, the second in 2/ when both are the same).
+export function runNativeDiff(args, oldFile, newFile) {
+  const directory = scratch(), names = [path.basename(oldFile), path.basename(newFile)];
+  if (names[1] === names[0]) {
+    fs.mkdirSync(path.join(directory, "2"));
+    names[1] = "2/" + names[1];
+  }
+  fs.copyFileSync(oldFile, path.join(directory, names[0]));
+  fs.copyFileSync(newFile, path.join(directory, names[1]));
+  return runIn(directory, programs.diff, [...args, ...names]);
 }
 
 // A directory of its own for a test's files, removed by cleanUp().
@@ -49,7 +59,7 @@ let image = null;
 export function fullImage() {
   if (image === null) {
     image = path.join(scratch(), "image65536.obj");
-    execFileSync(imageTool, ["65536", image]);
+    execFileSync(programs.image, ["65536", image]);
   }
   return image;
 }
