@@ -1,7 +1,9 @@
 // The page: the object files load in order into one memory through
-// tq5_listing itself, in WebAssembly. The controls are its command line;
-// what it writes is shown as on a terminal (labels escaped by the program's
-// own --escape-labels) and saved as it writes it to a file.
+// tq5_listing itself, in WebAssembly; or, in Compare mode, two of them are
+// compared by tq5_diff itself (compare.js). The controls are the command
+// line; what the program writes is shown as on a terminal (the listing's
+// labels escaped by its own --escape-labels, the comparison in its own
+// colours) and saved as it writes it to a file.
 "use strict";
 
 (async function () {
@@ -12,9 +14,16 @@
 
   for (let segments = 1; segments <= 65536; segments *= 2)
     $("segments").add(new Option(String(segments), String(segments), false, segments === 4096));
+  const modes = [...document.querySelectorAll("input[name=mode]")];
+  const mode = {  // the mode switch, as a control of one value
+    get value() { return modes.find((radio) => radio.checked).value; },
+    set value(value) { modes.forEach((radio) => { radio.checked = radio.value === value; }); },
+  };
+  const comparing = () => mode.value === "compare";
   const urlState = Tq5UrlState.create([
-    ["view", $("view")], ["format", $("format")], ["segments", $("segments")], ["segment", $("segment")],
+    ["mode", mode], ["view", $("view")], ["format", $("format")], ["segments", $("segments")], ["segment", $("segment")],
     ["start", $("start-address")], ["stop", $("stop-address")], ["D", $("disassemble-all")], ["strict", $("strict")],
+    ["U", $("context")], ["layouts", $("layouts")], ["stat", $("stat")], ["report", $("report")],
   ]);
 
   const state = {
@@ -30,29 +39,49 @@
     shown: 0,                        // runs shown
   };
 
-  // The options of the command line that the controls say.
+  // The options of the command line that the controls say: those both
+  // programs take, then those of the mode's.
   function options() {
-    const chosen = {segments: Number($("segments").value), format: $("format").value};
-    if ($("segment").value !== "") chosen.segment = $("segment").value;
+    const chosen = {format: $("format").value};
     if ($("start-address").value.trim() !== "") chosen.startAddress = $("start-address").value.trim();
     if ($("stop-address").value.trim() !== "") chosen.stopAddress = $("stop-address").value.trim();
-    if ($("disassemble-all").checked) chosen.disassembleAll = true;
     if ($("strict").checked) chosen.strict = true;
+    if (comparing()) return Object.assign(chosen, Tq5Compare.options());
+    chosen.segments = Number($("segments").value);
+    if ($("segment").value !== "") chosen.segment = $("segment").value;
+    if ($("disassemble-all").checked) chosen.disassembleAll = true;
     if ($("view").value === "syms") chosen.syms = true;
     if ($("view").value === "sections") chosen.sections = true;
     return chosen;
   }
 
-  // A run over the files, its output as text (tq5.runText) or, with
-  // `bytes`, as bytes (tq5.run); one that throws (the module out of memory)
-  // is a failure like any other.
-  function run(chosen, bytes = false) {
+  // What a run that throws (the module out of memory) gives: a failure
+  // like any other, with `status`.
+  const thrown = (error, status) =>
+    ({status, text: "", bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""});
+
+  // A listing of `files`, its output as text (tq5.runText) or, with
+  // `bytes`, as bytes (tq5.run).
+  function run(chosen, bytes = false, files = state.files) {
     try {
-      return bytes ? tq5.run(state.files, chosen) : tq5.runText(state.files, chosen);
+      return bytes ? tq5.run(files, chosen) : tq5.runText(files, chosen);
     } catch (error) {
-      return {status: 1, text: "", bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""};
+      return thrown(error, 1);
     }
   }
+
+  // The comparison of the two files chosen, as run() gives a listing.
+  function runDiff(chosen, bytes = false) {
+    const [oldFile, newFile] = comparison.files();
+    try {
+      return bytes ? tq5.runDiff(oldFile, newFile, chosen) : tq5.runDiffText(oldFile, newFile, chosen);
+    } catch (error) {
+      return thrown(error, 2);
+    }
+  }
+
+  // The files of the mode: those listed, or OLD and NEW (null until both are chosen).
+  const shownFiles = () => comparing() ? comparison.files() : state.files;
 
   const lines = (text) => text.split("\n").filter((line) => line !== "");
 
@@ -73,19 +102,22 @@
     }
   }
 
-  // What each file holds where, from the program's reading of its sections.
+  // What each file holds where, from the program's reading of its sections:
+  // the files listed read together, OLD and NEW each alone, as each
+  // program loads them.
   function pieces() {
-    const strict = state.options.strict === true, key = JSON.stringify([state.version, strict]);
+    const strict = state.options.strict === true, key = JSON.stringify([state.version, comparing(), strict]);
+    const reading = (files) => Tq5Hex.pieces(run({sections: true, format: "json", strict}, false, files).text);
     if (state.pieces.key !== key)
-      state.pieces = {key, files: Tq5Hex.pieces(run({sections: true, format: "json", strict}).text)};
+      state.pieces = {key, files: comparing() ? shownFiles().map((file) => reading([file])[0]) : reading(state.files)};
     return state.pieces.files;
   }
 
   // Opens the bytes of file `index` at the piece that begins at `offset`.
   function showBytes(index, offset, opener) {
-    const file = pieces()[index] || {pieces: []};
+    const file = pieces()[index] || {pieces: []}, shown = shownFiles()[index];
     const piece = file.pieces.find((piece) => piece.offset === offset) || {offset, end: offset + 1};
-    Tq5Hex.open($("hex"), state.files[index].name, state.files[index].bytes, piece.offset, piece.end, opener);
+    Tq5Hex.open($("hex"), shown.name, shown.bytes, piece.offset, piece.end, opener);
   }
 
   // In the sections as text, a line for each piece: the header line, then
@@ -118,16 +150,15 @@
                   (warning, button) => showBytes(warning.index, warning.offset, button));
   }
 
-  // The program's error lines, and the modules' own messages below them.
-  function showError(result) {
-    const failed = result !== null && result.status !== 0;
+  // The run's error lines when it `failed`, and the modules' own messages below them.
+  function showError(result, failed) {
     $("error").hidden = !failed;
     $("error-lines").textContent = failed ? result.errors : "";
     $("messages-part").hidden = !failed || result.messages === "";
     $("messages").textContent = failed ? result.messages : "";
   }
 
-  const listingShown = () => $("view").value === "listing" && $("format").value === "text";
+  const listingShown = () => !comparing() && $("view").value === "listing" && $("format").value === "text";
 
   // Marks the word at `address` (or the next one) in the listing.
   function markAddress(address) {
@@ -181,46 +212,75 @@
     urlState.save({at: state.at < 0 ? "" : hex(state.at), find: $("find-text").value});
   }
 
+  // Whether the run gave a result: a listing, or a comparison that found the files the same or different.
+  const succeeded = (result) => comparing() ? Tq5Compare.compared(result.status) : result.status === 0;
+
+  // What the status line says of a run and how long it took, or of no run (null).
+  function statusOf(result, failed, count, times) {
+    const lines = `${count} line${count === 1 ? "" : "s"}`;
+    if (comparing()) return Tq5Compare.statusOf(result, failed, lines, times);
+    const files = state.files.length, named = files + (files === 1 ? " file" : " files");
+    return result === null ? "No file loaded." :
+        failed ? `${named}: the run failed with exit status ${result.status}; see Errors.` :
+        `${named}, ${lines}: listed in ${times}`;
+  }
+
+  // Shows the controls and panels of the mode chosen.
+  function showMode() {
+    document.body.dataset.mode = comparing() ? "compare" : "list";
+    $("side").setAttribute("aria-label", comparing() ? "Errors, how to read a comparison, and warnings" :
+                                                        "Errors, files, warnings and symbols");
+  }
+
   // Runs the program as the controls say and shows what it wrote.
   function refresh() {
-    const chosen = options(), files = state.files.length;
+    const compare = comparing(), chosen = options();
+    showMode();
     state.options = chosen;
     const started = performance.now();
-    const result = files === 0 ? null : run(Object.assign({}, chosen, {escapeLabels: true}));
+    const result = compare ? (comparison.files() === null ? null : runDiff(Object.assign({}, chosen, {color: "always"}))) :
+        state.files.length === 0 ? null : run(Object.assign({}, chosen, {escapeLabels: true}));
     const listed = performance.now();
     state.result = result;
-    const listedWell = result !== null && result.status === 0;
-    view.show(result === null ? "" : result.text,
-              result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
-    showError(result);
+    const failed = result !== null && !succeeded(result);
+    if (compare) {
+      const shown = Tq5Compare.uncolour(result === null ? "" : result.text);
+      view.show(shown.text, {kind: (index) => shown.kinds[index]});
+    } else {
+      view.show(result === null ? "" : result.text,
+                result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
+    }
+    showError(result, failed);
     showWarnings(result === null ? [] : result.warnings);
-    if (listedWell) {
+    if (compare) {
+      $("goto-result").textContent = "";
+    } else if (result !== null && !failed) {
       updateSymbols(chosen);
     } else {
       state.symbols = {key: "", items: [], endWords: []};
       showSymbols();
     }
-    $("save").disabled = $("copy").disabled = !listedWell;
-    if (listedWell && state.at >= 0 && listingShown()) markAddress(state.at);
+    $("save").disabled = $("copy").disabled = result === null || failed;
+    if (result !== null && !failed && state.at >= 0 && listingShown()) markAddress(state.at);
     find(0, view.targetLine() < 0);  // and draws
     const shown = performance.now();
-    const named = files + (files === 1 ? " file" : " files"), count = view.count();
-    $("status").textContent = result === null ? "No file loaded." :
-        !listedWell ? `${named}: the run failed with exit status ${result.status}; see Errors.` :
-        `${named}, ${count} line${count === 1 ? "" : "s"}: listed in ${Math.round(listed - started)} ms, ` +
-        `shown in ${Math.round(shown - listed)} ms`;
+    $("status").textContent = statusOf(result, failed, view.count(),
+                                       `${Math.round(listed - started)} ms, shown in ${Math.round(shown - listed)} ms`);
     document.body.dataset.shown = ++state.shown;  // for whoever waits for a run to be shown
   }
 
-  // Saves the output as tq5_listing writes it to a file, labels as they are.
+  // Saves the output as the program writes it to a file: the listing's
+  // labels as they are, the comparison without colour.
   function save() {
-    const result = run(Object.assign({}, state.options, {escapeLabels: false}), true);
-    if (result.status !== 0) return;
-    const stem = state.files[0].name.replace(/\.[^.]*$/, "");
+    const compare = comparing();
+    const result = compare ? runDiff(state.options, true) : run(Object.assign({}, state.options, {escapeLabels: false}), true);
+    if (!succeeded(result)) return;
+    const stems = shownFiles().map((file) => file.name.replace(/\.[^.]*$/, ""));
     const shown = $("view").value, json = $("format").value === "json";
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([result.bytes], {type: "application/octet-stream"}));
-    link.download = stem + (shown === "listing" ? "" : "-" + shown) + (json ? ".json" : shown === "listing" ? ".lst" : ".txt");
+    link.download = compare ? stems.join("-") + (json ? ".json" : ".diff") :
+        stems[0] + (shown === "listing" ? "" : "-" + shown) + (json ? ".json" : shown === "listing" ? ".lst" : ".txt");
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
@@ -235,15 +295,22 @@
     }
   }
 
-  Tq5Files.create($("file-list"), (files) => {
+  const listed = Tq5Files.create($("file-list"), (files) => {
     state.files = files;
     ++state.version;
     refresh();
   });
+  const comparison = Tq5Compare.slots(() => {
+    ++state.version;
+    refresh();
+  });
+  Tq5Files.onDrop((files, event) => (comparing() ? comparison : listed).drop(files, event));
   $("save").addEventListener("click", save);
   $("copy").addEventListener("click", copy);
-  for (const id of ["view", "format", "segments", "segment", "start-address", "stop-address", "disassemble-all", "strict"])
+  for (const id of ["view", "format", "segments", "segment", "start-address", "stop-address", "disassemble-all", "strict",
+                    "context", "layouts", "stat", "report"])
     $(id).addEventListener("change", refresh);
+  for (const radio of modes) radio.addEventListener("change", refresh);
   $("goto").addEventListener("submit", (event) => {
     event.preventDefault();
     const address = Tq5Find.parseAddress($("goto-address").value);
@@ -281,6 +348,8 @@
     $("find-text").value = params.get("find") || "";
   }
   restore();
+  showMode();  // the mode the fragment says, with nothing run yet
+  $("status").textContent = statusOf(null);
   window.addEventListener("hashchange", () => {
     restore();
     refresh();

@@ -1,17 +1,24 @@
 // The object files of the page, in load order: chosen (in place of those
 // before), added, dropped (in place, or added with Shift held or on the
-// "Add files" control) and removed one by one.
+// "Add files" control) and removed one by one; and the page's dropping.
 "use strict";
 
 const Tq5Files = (function () {
+  // The bytes of each of `fileList` (a FileList or an array of File), as
+  // {name, bytes}.
+  async function read(fileList) {
+    const files = [];
+    for (const file of Array.from(fileList)) files.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+    return files;
+  }
+
   // Calls changed(files) with the new list, {name, bytes} each, whenever it
   // changes; the list itself is shown in `list`.
   function create(list, changed) {
     let files = [];
 
     async function take(fileList, add) {
-      const taken = [];
-      for (const file of Array.from(fileList)) taken.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+      const taken = await read(fileList);
       set(add ? files.concat(taken) : taken);
     }
 
@@ -54,6 +61,16 @@ const Tq5Files = (function () {
       });
     }
     document.getElementById("clear").addEventListener("click", () => set([]));
+    return {
+      files: () => files,
+      // Files dropped: in place of those before, or added with Shift held or on "Add files".
+      drop: (fileList, event) => take(fileList, event.shiftKey || event.target.closest("#add-zone") !== null),
+    };
+  }
+
+  // Calls dropped(fileList, event) for files dropped anywhere on the page,
+  // which shows that it takes them while they are dragged over it.
+  function onDrop(dropped) {
     document.addEventListener("dragover", (event) => {
       event.preventDefault();
       document.body.classList.add("dragging");
@@ -62,10 +79,9 @@ const Tq5Files = (function () {
     document.addEventListener("drop", (event) => {
       event.preventDefault();
       document.body.classList.remove("dragging");
-      take(event.dataTransfer.files, event.shiftKey || event.target.closest("#add-zone") !== null);
+      dropped(event.dataTransfer.files, event);
     });
-    return {files: () => files};
   }
 
-  return {create};
+  return {create, read, onDrop};
 })();

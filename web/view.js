@@ -83,9 +83,10 @@ const Tq5View = (function () {
       const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 20);
       const lines = document.createDocumentFragment();
       for (let index = first; index < last; ++index) {
-        const title = action !== null ? action.title(index) : null;
+        const title = action !== null && action.title ? action.title(index) : null;
+        const kind = action !== null && action.kind ? action.kind(index) : "";
         const element = document.createElement(title !== null ? "button" : "div");
-        element.className = "line" + (index === target ? " target" : "");
+        element.className = "line" + (kind !== "" ? " " + kind : "") + (index === target ? " target" : "");
         if (title !== null) {
           element.type = "button";
           element.dataset.line = index;
@@ -112,7 +113,8 @@ const Tq5View = (function () {
 
     return {
       // Shows `shown` once drawn. `lineAction`, when given, makes lines
-      // buttons: {title(index): what the button does, or null, run(index, button)}.
+      // buttons: {title(index): what the button does, or null, run(index,
+      // button)}; or gives them a class: {kind(index): the class, or ""}.
       show(shown, lineAction) {
         text = shown;
         const lines = lineStarts(text);
