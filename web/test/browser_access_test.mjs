@@ -1,14 +1,20 @@
 // In headless Chromium: the layout from 320 px up, a journey by keyboard
 // alone at a phone's and a desktop's size, the accessibility engine's
-// verdict in the light and the dark theme, and a screenshot at each size.
+// verdict in the light and the dark theme, in both modes, and a screenshot
+// of each mode at each size. (The Compare mode's journey by keyboard is in
+// browser_compare_test.mjs.)
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import {describe, test} from "node:test";
 
-import {artifacts, example, openPage, runNative, seriousViolations, sizes, skip, useBrowser} from "../testing/browser.mjs";
+import {artifacts, byKeyboard, example, openPage, runNative, scratch, seriousViolations, sizes, skip, useBrowser} from "../testing/browser.mjs";
+import {editedFormats} from "../testing/native.mjs";
 
 const started = useBrowser();
+const edited = path.join(scratch(), "formats-edited.obj");
+fs.writeFileSync(edited, editedFormats());
 
 const box = (page, selector) => page.$eval(selector, (element) => {
   const {left, top, right, bottom, width} = element.getBoundingClientRect();
@@ -25,17 +31,25 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       await tab.load(example("labels.obj"));
       assert.deepEqual(await box(tab.page, "#listing"), empty, "and when a file fails");
       await tab.load(example("formats.obj"));
-      const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
-      if (width < 900) {
-        assert.ok(listing.width >= 0.9 * width, `the listing takes ${listing.width} of ${width} px`);
-        assert.ok(aside.top >= listing.bottom, "the side panel is under the listing");
-      } else {
-        assert.ok(aside.left >= listing.right, "the side panel is beside the listing");
+      // The output and the side panel, in the mode shown.
+      async function checkLayout(mode) {
+        const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
+        if (width < 900) {
+          assert.ok(listing.width >= 0.9 * width, `${mode}: the output takes ${listing.width} of ${width} px`);
+          assert.ok(aside.top >= listing.bottom, `${mode}: the side panel is under the output`);
+        } else {
+          assert.ok(aside.left >= listing.right, `${mode}: the side panel is beside the output`);
+        }
+        // Nothing is wider than the window; the output scrolls inside itself to its widest line.
+        assert.ok(await tab.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), mode);
+        assert.ok(await tab.page.$eval("#listing", (listing) =>
+          listing.scrollWidth >= Math.max(...[...listing.querySelectorAll(".line")].map((line) => line.scrollWidth))), mode);
       }
-      // Nothing is wider than the window; the listing scrolls inside itself to its widest line.
-      assert.ok(await tab.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
-      assert.ok(await tab.page.$eval("#listing", (listing) =>
-        listing.scrollWidth >= Math.max(...[...listing.querySelectorAll(".line")].map((line) => line.scrollWidth))));
+      await checkLayout("list");
+      await tab.mode("compare", example("formats.obj"), edited);
+      await checkLayout("compare");
+      await tab.upload("#old-file", example("labels.obj"));
+      await checkLayout("a failed comparison");
       assert.deepEqual(tab.noise, []);
       await tab.page.close();
     });
@@ -47,31 +61,7 @@ for (const size of sizes) {
     test("a journey by keyboard alone: choose two files, go to, find, a symbol, a warning's bytes, save", async () => {
       const tab = await openPage(started, size);
       const {page} = tab;
-      await page.evaluate(() => {
-        window.pointerEvents = 0;
-        for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup"])
-          document.addEventListener(type, () => ++window.pointerEvents, true);
-      });
-      // What has focus, and whether it (or the control it is the input of) shows a focus ring.
-      const focused = () => page.evaluate(() => {
-        const element = document.activeElement, shown = element.closest("label.button") || element;
-        const style = getComputedStyle(shown);
-        return {id: element.id, text: element.textContent, list: element.closest("ul")?.id,
-                ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2};
-      });
-      const rings = [];
-      // Presses Tab (or Shift+Tab) until `wanted` holds for what has focus.
-      async function tabTo(wanted, back = false) {
-        for (let presses = 0; presses < 40; ++presses) {
-          if (back) await page.keyboard.down("Shift");
-          await page.keyboard.press("Tab");
-          if (back) await page.keyboard.up("Shift");
-          const now = await focused();
-          rings.push(now);
-          if (wanted(now)) return;
-        }
-        assert.fail("Tab never reached it");
-      }
+      const {focused, stops, tabTo, pointerEvents} = await byKeyboard(page);
       // Waiting for the chooser from the start has its interception on well before the key that opens it.
       const chooser = page.waitForFileChooser();
       await tabTo((now) => now.id === "files");
@@ -112,8 +102,8 @@ for (const size of sizes) {
       const saved = await tab.save("formats.lst", () => page.keyboard.press("Enter"));
       assert.deepEqual(saved, runNative([], [example("formats.obj"), example("segments.obj")]).stdout);
 
-      assert.equal(await page.evaluate(() => window.pointerEvents), 0, "no pointer was used");
-      assert.deepEqual(rings.filter((now) => !now.ring), [], "every stop shows a focus ring");
+      assert.equal(await pointerEvents(), 0, "no pointer was used");
+      assert.deepEqual(stops.filter((now) => !now.ring), [], "every stop shows a focus ring");
       assert.deepEqual(tab.noise, []);
       await page.close();
     });
@@ -132,8 +122,8 @@ for (const size of sizes) {
           named.push(`${node.role} ${node.name || ""}`.trim());
           for (const child of node.children || []) walk(child);
         })(await tab.page.accessibility.snapshot());
-        for (const expected of ["button Choose files…", "button Add files…", "region Output", "status", "textbox Go to address (hex)",
-                                "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
+        for (const expected of ["radio List", "radio Compare", "button Choose files…", "button Add files…", "region Output", "status",
+                                "textbox Go to address (hex)", "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
           assert.ok(named.some((name) => name.startsWith(expected)), `the accessibility tree holds ${expected}`);
         assert.deepEqual(await seriousViolations(tab.page), [], "a listing");
         if (!dark) {
@@ -147,6 +137,23 @@ for (const size of sizes) {
         assert.deepEqual(await seriousViolations(tab.page), [], "a warning and an error");
         await tab.page.click("#warnings button");
         assert.deepEqual(await seriousViolations(tab.page), [], "a file's bytes");
+        await tab.page.keyboard.press("Escape");
+        // The Compare mode: its lines in colour, a warning; a failure.
+        await tab.mode("compare", example("formats.obj"), edited);
+        assert.deepEqual(await seriousViolations(tab.page), [], "a comparison");
+        if (!dark) {
+          await tab.page.$eval("#find-text", (field) => {
+            field.value = "";
+            field.dispatchEvent(new Event("input"));
+          });
+          await tab.page.screenshot({path: path.join(artifacts, `compare-${size.name}.png`)});
+        }
+        await tab.upload("#new-file", example("segments.obj"));
+        assert.equal(await tab.page.$eval("#warnings-part", (part) => part.hidden), false);
+        assert.deepEqual(await seriousViolations(tab.page), [], "a comparison with a warning");
+        await tab.upload("#old-file", example("labels.obj"));
+        assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
+        assert.deepEqual(await seriousViolations(tab.page), [], "a failed comparison");
         assert.deepEqual(tab.noise, []);
         await tab.page.close();
       }

@@ -6,9 +6,9 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import {after, before, describe, test} from "node:test";
+import {describe, test} from "node:test";
 
-import {example, fullImage, openPage, runNative, scratch, sizes, skip, symbol, useBrowser} from "../testing/browser.mjs";
+import {example, fullImage, openPage, runNative, scratch, sizes, skip, symbol, usePage, useBrowser} from "../testing/browser.mjs";
 
 const started = useBrowser();
 
@@ -17,15 +17,7 @@ const hexBytes = (bytes, start, end) => [...bytes.subarray(start, end)].map((byt
 
 for (const size of sizes) {
   describe(`finding one's way at ${size.width}x${size.height}`, {skip}, () => {
-    let tab;
-    before(async () => {
-      tab = await openPage(started, size);
-      await tab.load(example("formats.obj"), example("segments.obj"));
-    });
-    after(async () => {
-      assert.deepEqual(tab.noise, []);
-      await tab.page.close();
-    });
+    const tab = usePage(started, size, (tab) => tab.load(example("formats.obj"), example("segments.obj")));
 
     // Types `text` into the field and presses Enter (with Shift, when asked).
     async function enter(selector, text, shift = false) {

@@ -6,22 +6,15 @@
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import {after, before, describe, test} from "node:test";
+import {describe, test} from "node:test";
 
-import {example, openPage, overviewWith, runNative, sizes, skip, symbol, useBrowser} from "../testing/browser.mjs";
+import {example, overviewWith, runNative, sizes, skip, symbol, usePage, useBrowser} from "../testing/browser.mjs";
 
 const started = useBrowser();
 
 for (const size of sizes) {
   describe(`the page's output at ${size.width}x${size.height}`, {skip}, () => {
-    let tab;
-    before(async () => {
-      tab = await openPage(started, size);
-    });
-    after(async () => {
-      assert.deepEqual(tab.noise, []);
-      await tab.page.close();
-    });
+    const tab = usePage(started, size);
 
     test("each example shown and saved byte for byte", async () => {
       for (const [files, listing] of [[["overview.obj"], "overview.lst"], [["formats.obj"], "formats.lst"],

@@ -10,21 +10,17 @@ import fs from "node:fs";
 import path from "node:path";
 import test from "node:test";
 
-import {assertSameRun, bytes, concat, fixtures, loadTq5, programs, root, runIn} from "../testing/native.mjs";
+import {assertSameRun, bytes, concat, editedFormats, fixtures, loadTq5, programs, root, runIn} from "../testing/native.mjs";
 
 const tq5 = await loadTq5();
 const example = (name) => fs.readFileSync(path.join(root, "examples", name));
 
-// formats.obj with the word at 3003 changed, LOOP renamed and a label added at 3001.
-const edited = Buffer.from(example("formats.obj"));
-edited.writeUInt16BE(0x129c, 0x0c);
-edited.write("LAPS", 0x3f, "latin1");
 // overview.obj's memory and label in other sections: its code cut in two.
 const split = concat(bytes(0xca, 0xde, 0x00, 0x00, 0x00, 0x01, 0x12, 0x34, 0xca, 0xde, 0x00, 0x01, 0x00, 0x02, 0x56, 0x78, 0x9a, 0xbc),
                      example("overview.obj").subarray(12));
 const directory = fixtures(test.after, {
   "formats-copy.obj": example("formats.obj"),
-  "formats-edited.obj": concat(edited, bytes(0xc3, 0xb7, 0x30, 0x01, 0x00, 0x03, 0x4e, 0x45, 0x57)),
+  "formats-edited.obj": editedFormats(),
   "overview-split.obj": split,
 });
 fs.mkdirSync(path.join(directory, "2"));

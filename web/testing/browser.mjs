@@ -4,6 +4,7 @@
 // Environment: TQ5_WEB_BUILD (build-web), TQ5_LISTING (build/tq5_listing),
 // TQ5_DIFF (build/tq5_diff), TQ5_IMAGE (build/tools/tq5_image), CHROMIUM
 // (else chromium on the PATH).
+import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -163,16 +164,24 @@ export async function openPage(started, size, {dark = false} = {}) {
     // Waits until the page has shown one more run than `before`.
     shownAfter: (before) => page.waitForFunction((count) => Number(document.body.dataset.shown || 0) > count, {}, before),
     shownCount: () => page.evaluate(() => Number(document.body.dataset.shown || 0)),
-    // Chooses `files` through the file control, in place of those before.
-    async load(...files) {
+    // Gives `files` to the file control `selector` and waits for the run.
+    async upload(selector, ...files) {
       const before = await helpers.shownCount();
-      await (await page.$("#files")).uploadFile(...files);
+      await (await page.$(selector)).uploadFile(...files);
       await helpers.shownAfter(before);
     },
-    async add(...files) {
-      const before = await helpers.shownCount();
-      await (await page.$("#add-files")).uploadFile(...files);
-      await helpers.shownAfter(before);
+    // Chooses `files` through the file control, in place of those before.
+    load: (...files) => helpers.upload("#files", ...files),
+    add: (...files) => helpers.upload("#add-files", ...files),
+    // Switches to the mode ("list" or "compare") and, in Compare mode, chooses OLD and NEW when given.
+    async mode(name, oldFile, newFile) {
+      await helpers.changing((name) => {
+        const radio = document.querySelector(`input[name=mode][value=${name}]`);
+        radio.checked = true;
+        radio.dispatchEvent(new Event("change"));
+      }, name);
+      if (oldFile !== undefined) await helpers.upload("#old-file", oldFile);
+      if (newFile !== undefined) await helpers.upload("#new-file", newFile);
     },
     // Does `work` (in the page) and waits for the run it starts.
     async changing(work, ...args) {
@@ -209,6 +218,57 @@ export async function openPage(started, size, {dark = false} = {}) {
   };
   await helpers.open();
   return helpers;
+}
+
+// One page at `size` for the tests of a describe block: opened (and made
+// ready by `ready`, when given) before them, found free of noise and closed
+// after them. Returns the page's helpers, there once it is open.
+export function usePage(started, size, ready = async () => {}) {
+  const tab = {};
+  before(async () => {
+    Object.assign(tab, await openPage(started, size));
+    await ready(tab);
+  });
+  after(async () => {
+    assert.deepEqual(tab.noise, []);
+    await tab.page.close();
+  });
+  return tab;
+}
+
+// A journey by keyboard alone in `page`: counts the pointer's events from
+// now on, and tabTo(wanted, back) presses Tab (Shift+Tab with `back`)
+// until wanted(focus) holds. Each focus, {id, value, text, list (the id of
+// its list), ring (whether it, or the control it is the input of, shows a
+// focus ring)}, is kept in `stops`.
+export async function byKeyboard(page) {
+  await page.evaluate(() => {
+    window.pointerEvents = 0;
+    for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup"])
+      document.addEventListener(type, () => ++window.pointerEvents, true);
+  });
+  const focused = () => page.evaluate(() => {
+    const element = document.activeElement, shown = element.closest("label.button, .mode label") || element;
+    const style = getComputedStyle(shown);
+    return {id: element.id, value: element.value, text: element.textContent, list: element.closest("ul")?.id,
+            ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2};
+  });
+  const stops = [];
+  return {
+    focused, stops,
+    async tabTo(wanted, back = false) {
+      for (let presses = 0; presses < 40; ++presses) {
+        if (back) await page.keyboard.down("Shift");
+        await page.keyboard.press("Tab");
+        if (back) await page.keyboard.up("Shift");
+        const now = await focused();
+        stops.push(now);
+        if (wanted(now)) return;
+      }
+      assert.fail("Tab never reached it");
+    },
+    pointerEvents: () => page.evaluate(() => window.pointerEvents),
+  };
 }
 
 // Runs axe-core in the page; the violations of impact serious or critical.

@@ -34,6 +34,14 @@ export const malformed = {
   "before.obj": concat(bytes(0xc3, 0xb7, 0x00, 0x00, 0x00, 0x01, 0x41), overview),
 };
 
+// formats.obj edited: the word at 3003 changed, LOOP renamed, a label added at 3001.
+export function editedFormats() {
+  const edited = Buffer.from(fs.readFileSync(path.join(root, "examples/formats.obj")));
+  edited.writeUInt16BE(0x129c, 0x0c);
+  edited.write("LAPS", 0x3f, "latin1");
+  return concat(edited, bytes(0xc3, 0xb7, 0x30, 0x01, 0x00, 0x03, 0x4e, 0x45, 0x57));
+}
+
 // A new directory holding the shipped object files, the malformed ones and
 // `more` ({name: bytes}); removed after the tests of the file.
 export function fixtures(after, more = {}) {
