@@ -12,7 +12,7 @@ void write_side(const DiffOutput &output, const row_of_memory *row) {
     return;
   }
   fprintf(out, "{\"contents\": %u, \"label\": ", row->contents);
-  write_json_text(out, row->label, output.terminal);
+  write_json_text(out, row->label, output.escape_labels);
   fputs(", \"assembly\": ", out);
   char assembly[17];
   write_json_text(out, disassemble_word(row->contents, assembly) > 0 ? assembly : NULL, false);

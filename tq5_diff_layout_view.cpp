@@ -19,7 +19,7 @@ bool shows_new(const AlignedPiece &entry) {
 
 void write_piece_line(const DiffOutput &output, Line kind, const tq5_section *piece) {
   begin_line(output, kind);
-  write_section_line(output.out, piece, output.terminal);
+  write_section_line(output.out, piece, output.escape_labels);
   end_line(output, kind);
 }
 
@@ -63,7 +63,7 @@ const char *change_name(PieceChange change) {
 // A piece in JSON, or null.
 void write_piece_json(const DiffOutput &output, const tq5_section *piece) {
   if (piece != NULL)
-    write_section_object(output.out, piece, output.terminal);
+    write_section_object(output.out, piece, output.escape_labels);
   else
     fputs("null", output.out);
 }

@@ -16,6 +16,8 @@ enum LongOnly {
   kColor,
   kStat,
   kStrict,
+  kEscapeLabels,
+  kRawLabels,
   kVersion,
 };
 
@@ -31,6 +33,8 @@ const struct option kLongOptions[] = {
     {"silent", no_argument, NULL, 's'},
     {"no-warnings", no_argument, NULL, 'w'},
     {"strict", no_argument, NULL, kStrict},
+    {"escape-labels", no_argument, NULL, kEscapeLabels},
+    {"raw-labels", no_argument, NULL, kRawLabels},
     {"help", no_argument, NULL, 'h'},
     {"version", no_argument, NULL, kVersion},
     {NULL, 0, NULL, 0},
@@ -111,6 +115,12 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
       case kStrict:
         options->strict = true;
         break;
+      case kEscapeLabels:
+        options->escaping = LabelEscaping::always;
+        break;
+      case kRawLabels:
+        options->escaping = LabelEscaping::never;
+        break;
       case 'h':
         options->help = true;
         return kSame;
@@ -173,6 +183,14 @@ void print_diff_help(FILE *out) {
       "its - line followed by its + line. Hunks never wrap from FFFF to 0000.\n"
       "Labels and file names show by the terminal rule of tq5_listing on a terminal,\n"
       "and byte for byte elsewhere.\n"
+      "\n"
+      "Labels:\n"
+      "      --escape-labels    show a label's bytes that a terminal would act on as\n"
+      "                         \\xHH, and a backslash as \\\\, wherever the output goes\n"
+      "                         (the default on a terminal; in JSON, \\u escapes)\n"
+      "      --raw-labels       show labels byte for byte (the default elsewhere)\n"
+      "                         The last of the two given holds; file names are\n"
+      "                         shown so on a terminal whatever these say.\n"
       "\n"
       "Warnings:\n"
       "  -w, --no-warnings      do not warn about irregular object files\n"

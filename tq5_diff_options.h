@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_listing_options.h"
+
 // The exit status, as diff and cmp give it.
 enum DiffStatus { kSame = 0, kDiffer = 1, kTrouble = 2 };
 
@@ -24,6 +26,7 @@ struct DiffOptions {
   uint32_t start = 0, stop = 0x10000;
   bool warnings = true;
   bool strict = false;
+  LabelEscaping escaping = LabelEscaping::on_terminal;  // as tq5_listing's
   bool help = false, version = false;
   const char *old_path = nullptr, *new_path = nullptr;
 };

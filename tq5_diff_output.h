@@ -6,8 +6,9 @@
 
 struct DiffOutput {
   FILE *out = nullptr;
-  bool color = false;     // the text in colour
-  bool terminal = false;  // labels and file names escaped by the terminal rule (in JSON, as \u escapes)
+  bool color = false;              // the text in colour
+  bool terminal = false;           // file names escaped by the terminal rule (in JSON, as \u escapes)
+  bool escape_labels = false;      // labels so: on a terminal, or as asked for
   const char *old_name = nullptr;  // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
 };

@@ -113,6 +113,8 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
   DiffOutput output;
   output.out = out;
   output.terminal = isatty(fileno(out)) != 0;
+  output.escape_labels = options.escaping == LabelEscaping::always ||
+                         (options.escaping == LabelEscaping::on_terminal && output.terminal);
   output.color =
       options.color == DiffColor::always || (options.color == DiffColor::on_terminal && output.terminal);
   output.old_name = object_name(options.old_path);

@@ -46,7 +46,7 @@ void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *r
   else if (length > 0)
     fprintf(output.out, "  %s", assembly);
   if (row->label != NULL) {
-    write_escaped(output.out, row->label, strlen(row->label), output.terminal);
+    write_escaped(output.out, row->label, strlen(row->label), output.escape_labels);
     putc('"', output.out);
   }
   end_line(output, kind);

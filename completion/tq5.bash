@@ -49,7 +49,7 @@ _tq5_diff() {
   local current previous
   _tq5_words
   local options="-U --unified= --start-address= --stop-address= --sections --format= --color= --stat
-    -q --brief -s --silent -w --no-warnings --strict -h --help --version"
+    -q --brief -s --silent -w --no-warnings --strict --escape-labels --raw-labels -h --help --version"
   case $previous in
     -U | --unified | --start-address | --stop-address) COMPREPLY=(); return ;;
     --format) _tq5_values "text json" "$current"; return ;;

@@ -141,6 +141,19 @@ TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   EXPECT_EQ(never.out, "Files ten.obj and odd\\x1B]0;.obj differ\n");
   ProgramRun missing = diff({"ten.obj", "\x1B[1m.obj"}, directory, terminal);
   EXPECT_EQ(missing.err, "error in open\ntq5_diff: \\x1B[1m.obj: cannot open: No such file or directory\n");
+  // Labels escaped as asked, wherever the output goes; the last of the two
+  // options holds, and file names on a terminal are escaped whatever they say.
+  const std::string escaped_line = "+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\n";
+  ProgramRun asked = diff({"--raw-labels", "--escape-labels", "-U", "0", "ten.obj", odd}, directory);
+  EXPECT_EQ(asked.out.substr(asked.out.rfind("+3001")), escaped_line);
+  ProgramRun raw = diff({"--escape-labels", "--raw-labels", "--color=never", "-U", "0", "ten.obj", odd},
+                        directory, terminal);
+  EXPECT_EQ(raw.out,
+            "--- ten.obj\n+++ odd\\x1B]0;.obj\n@@ 3001-3001 @@\n-3001  128B  MUL R1 R2 R3\n"
+            "+3001  128B  MUL R1 R2 R3    \"" +
+                label + "\"\n");
+  ProgramRun json = diff({"--escape-labels", "--format=json", "ten.obj", odd}, directory);
+  EXPECT_NE(json.out.find("\"label\": \"\\u001b[2J\\u202e\\\\\""), std::string::npos) << json.out;
 }
 
 // Two full images that differ in every 64th word: each difference is a

@@ -238,7 +238,7 @@
     showMode();
     state.options = chosen;
     const started = performance.now();
-    const result = compare ? (comparison.files() === null ? null : runDiff(Object.assign({}, chosen, {color: "always"}))) :
+    const result = compare ? (comparison.files() === null ? null : runDiff(Object.assign({}, chosen, {color: "always", escapeLabels: true}))) :
         state.files.length === 0 ? null : run(Object.assign({}, chosen, {escapeLabels: true}));
     const listed = performance.now();
     state.result = result;

@@ -13,8 +13,8 @@
 // "json"), warnings (false: -w), strict, escapeLabels (true:
 // --escape-labels, false: --raw-labels). For the diff: context (-U), stat,
 // brief (-q), silent (-s), color ("auto", "always" or "never"), and
-// startAddress, stopAddress, sections, format, warnings and strict as for
-// the listing. The text that comes back holds the output's bytes one to a
+// startAddress, stopAddress, sections, format, warnings, strict and
+// escapeLabels as for the listing. The text that comes back holds the output's bytes one to a
 // character, code points 0 to 255, so that nothing is lost. tq5.run() and
 // tq5.runDiff() give the whole of a run, its output as bytes;
 // tq5.runText() and tq5.runDiffText() the same with the output as a page
@@ -36,6 +36,7 @@ var tq5SharedOptions = {
   format: function (value) { return ["--format=" + value]; },
   warnings: function (value) { return value === false ? ["-w"] : []; },
   strict: tq5Flag("--strict"),
+  escapeLabels: function (value) { return [value ? "--escape-labels" : "--raw-labels"]; },
 };
 
 // The two programs: the name, the entry, the options and the exit statuses
@@ -48,7 +49,6 @@ var tq5Listing = {
     segment: function (value) { return ["--segment", String(value)]; },
     disassembleAll: tq5Flag("-D"),
     syms: tq5Flag("-t"),
-    escapeLabels: function (value) { return [value ? "--escape-labels" : "--raw-labels"]; },
   }, tq5SharedOptions),
   results: [0],
 };

@@ -9,7 +9,8 @@ import fs from "node:fs";
 import path from "node:path";
 import {describe, test} from "node:test";
 
-import {byKeyboard, example, runNativeDiff, scratch, sizes, skip, usePage, useBrowser} from "../testing/browser.mjs";
+import {byKeyboard, example, overviewWith, runNativeDiff, scratch, sizes, skip, symbol, usePage, useBrowser}
+  from "../testing/browser.mjs";
 import {editedFormats} from "../testing/native.mjs";
 
 const started = useBrowser();
@@ -82,6 +83,17 @@ for (const size of sizes) {
       await tab.upload("#new-file", example("formats.obj"));
       assert.equal(await tab.shown(), "");
       assert.match(await tab.text("#status"), /^The files are the same \(exit status 0\)/);
+    });
+
+    test("labels shown as tq5_diff --escape-labels writes them, a line of the page a line of the text", async () => {
+      // A newline, an escape sequence, a backslash, DEL, a C1 control, a bidi
+      // control and a byte that is no UTF-8 in NEW's labels.
+      const evil = overviewWith("labels-evil.obj", ...symbol(1, "A\nB"), ...symbol(2, "\x1b[31m\\\x7f\xc2\x85\xe2\x80\xae\xff"));
+      await tab.mode("compare", example("overview.obj"), evil);
+      const expected = nativeText(["--escape-labels"], example("overview.obj"), evil);
+      assert.equal(await tab.shown(), expected);
+      assert.equal(await tab.lineCount(), expected.split("\n").length - 1);
+      assert.deepEqual(await tab.save("overview-labels-evil.diff"), runNativeDiff([], example("overview.obj"), evil).stdout);
     });
 
     test("a failure says so with the program's errors, and saves nothing; a warning opens the file's bytes", async () => {

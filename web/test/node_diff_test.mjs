@@ -33,7 +33,8 @@ function commandLine(options) {
   const map = {context: (v) => [`--unified=${v}`], stat: () => ["--stat"], format: (v) => [`--format=${v}`],
                sections: () => ["--sections"], brief: () => ["--brief"], silent: () => ["--silent"],
                startAddress: (v) => [`--start-address=${hex(v)}`], stopAddress: (v) => [`--stop-address=${hex(v)}`],
-               warnings: () => ["--no-warnings"], strict: () => ["--strict"], color: (v) => [`--color=${v}`]};
+               warnings: () => ["--no-warnings"], strict: () => ["--strict"], color: (v) => [`--color=${v}`],
+               escapeLabels: (v) => [v ? "--escape-labels" : "--raw-labels"]};
   return Object.entries(options).flatMap(([key, value]) => map[key](value));
 }
 
@@ -48,7 +49,8 @@ const optionSets = [
   {}, {context: 0}, {context: 1, stat: true}, {stat: true}, {format: "json"}, {sections: true},
   {sections: true, format: "json"}, {sections: true, stat: true}, {startAddress: "3002", stopAddress: 0x3005},
   {brief: true}, {silent: true}, {strict: true}, {warnings: false}, {color: "always"}, {color: "always", sections: true},
-  {context: -1},
+  {escapeLabels: true}, {escapeLabels: true, format: "json"}, {escapeLabels: true, sections: true},
+  {escapeLabels: false}, {context: -1},
 ];
 
 test("tq5.runDiff gives what tq5_diff gives, byte for byte", () => {
