@@ -185,7 +185,7 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
   check(equal == !alignment.differs(), "the layouts differ exactly when their rows do");
   DiffOutput output;
   output.out = null_stream;
-  output.terminal = true;
+  output.terminal = output.escape_labels = true;
   output.old_name = "old";
   output.new_name = "new";
   if (!write_layouts_text(options, alignment, output)) abort();
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   options.start = kRanges[(shape >> 3) & 3][0];
   options.stop = kRanges[(shape >> 3) & 3][1];
   DiffOutput output;
-  output.terminal = true;  // labels escaped: the text reads back unambiguously
+  output.terminal = output.escape_labels = true;  // labels escaped: the text reads back unambiguously
   output.old_name = "old";
   output.new_name = "new";
 
