@@ -207,12 +207,20 @@ export async function openPage(started, size, {dark = false} = {}) {
       const box = line.getBoundingClientRect(), view = document.getElementById("listing").getBoundingClientRect();
       return {text: line.textContent, inSight: box.top >= view.top && box.bottom <= view.bottom};
     }),
-    // Presses Save and returns the bytes it downloaded as `name`.
+    // Presses Save and returns the bytes it downloaded as `name`, once the
+    // file is there and has stopped growing (the browser may make it before
+    // it writes it).
     async save(name, press = () => page.click("#save")) {
       const saved = path.join(downloads, name);
       fs.rmSync(saved, {force: true});
       await press();
-      for (let tries = 0; !fs.existsSync(saved) && tries < 100; ++tries) await new Promise((done) => setTimeout(done, 50));
+      const pause = () => new Promise((done) => setTimeout(done, 50));
+      const writing = () => fs.readdirSync(downloads).some((file) => file.endsWith(".crdownload"));
+      for (let tries = 0; (!fs.existsSync(saved) || writing()) && tries < 200; ++tries) await pause();
+      for (let size = -1, tries = 0; fs.statSync(saved).size !== size && tries < 100; ++tries) {
+        size = fs.statSync(saved).size;
+        await pause();
+      }
       return fs.readFileSync(saved);
     },
   };
