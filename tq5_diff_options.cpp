@@ -15,9 +15,6 @@ enum LongOnly {
   kFormat,
   kColor,
   kStat,
-  kStrict,
-  kEscapeLabels,
-  kRawLabels,
   kVersion,
 };
 
@@ -32,9 +29,9 @@ const struct option kLongOptions[] = {
     {"brief", no_argument, NULL, 'q'},
     {"silent", no_argument, NULL, 's'},
     {"no-warnings", no_argument, NULL, 'w'},
-    {"strict", no_argument, NULL, kStrict},
-    {"escape-labels", no_argument, NULL, kEscapeLabels},
-    {"raw-labels", no_argument, NULL, kRawLabels},
+    {"strict", no_argument, NULL, kStrictOption},
+    {"escape-labels", no_argument, NULL, kEscapeLabelsOption},
+    {"raw-labels", no_argument, NULL, kRawLabelsOption},
     {"help", no_argument, NULL, 'h'},
     {"version", no_argument, NULL, kVersion},
     {NULL, 0, NULL, 0},
@@ -109,18 +106,6 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
       case 's':
         options->report = DiffReport::silent;
         break;
-      case 'w':
-        options->warnings = false;
-        break;
-      case kStrict:
-        options->strict = true;
-        break;
-      case kEscapeLabels:
-        options->escaping = LabelEscaping::always;
-        break;
-      case kRawLabels:
-        options->escaping = LabelEscaping::never;
-        break;
       case 'h':
         options->help = true;
         return kSame;
@@ -130,7 +115,8 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
       case '?':
         return kTrouble;
       default:
-        if (!take_value(option, optarg, options, err)) return kTrouble;
+        if (!take_object_option(option, &options->loading) && !take_value(option, optarg, options, err))
+          return kTrouble;
     }
   }
   int operands = argc - optind;

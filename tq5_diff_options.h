@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "tq5_listing_options.h"
+#include "tq5_object_options.h"
 
 // The exit status, as diff and cmp give it.
 enum DiffStatus { kSame = 0, kDiffer = 1, kTrouble = 2 };
@@ -24,9 +24,7 @@ struct DiffOptions {
   bool sections = false;  // the layouts compared, in place of the memories
   DiffReport report = DiffReport::differences;
   uint32_t start = 0, stop = 0x10000;
-  bool warnings = true;
-  bool strict = false;
-  LabelEscaping escaping = LabelEscaping::on_terminal;  // as tq5_listing's
+  ObjectOptions loading;  // -w, --strict, labels escaped or raw, as tq5_listing takes them
   bool help = false, version = false;
   const char *old_path = nullptr, *new_path = nullptr;
 };

@@ -47,8 +47,8 @@ DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
   if (side->memory == NULL) return trouble(err, NULL, "out of memory");
   LoadSettings settings;
   settings.program = kProgram;
-  settings.warnings = options.warnings;
-  settings.strict = options.strict;
+  settings.warnings = options.loading.warnings;
+  settings.strict = options.loading.strict;
   if (options.sections) {
     settings.observer = keep_piece;
     settings.context = &side->layout;
@@ -113,8 +113,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
   DiffOutput output;
   output.out = out;
   output.terminal = isatty(fileno(out)) != 0;
-  output.escape_labels = options.escaping == LabelEscaping::always ||
-                         (options.escaping == LabelEscaping::on_terminal && output.terminal);
+  output.escape_labels = labels_escaped(options.loading, output.terminal);
   output.color =
       options.color == DiffColor::always || (options.color == DiffColor::on_terminal && output.terminal);
   output.old_name = object_name(options.old_path);

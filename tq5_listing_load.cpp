@@ -129,8 +129,8 @@ bool load_object(const LoadSettings &settings, const char *path, tq5_memory_segm
 ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
                            SectionsView *sections, FILE *err) {
   LoadSettings settings;
-  settings.warnings = options.warnings;
-  settings.strict = options.strict;
+  settings.warnings = options.loading.warnings;
+  settings.strict = options.loading.strict;
   settings.sections = sections;
   for (int i = 0; i < options.object_count; ++i)
     if (!load_object(settings, options.objects[i], memory, err)) return kFailed;

@@ -17,9 +17,6 @@ enum LongOnly {
   kStopAddress,
   kSections,
   kFormat,
-  kStrict,
-  kEscapeLabels,
-  kRawLabels,
   kVersion,
 };
 
@@ -34,9 +31,9 @@ const struct option kLongOptions[] = {
     {"disassemble-all", no_argument, NULL, 'D'},
     {"format", required_argument, NULL, kFormat},
     {"no-warnings", no_argument, NULL, 'w'},
-    {"strict", no_argument, NULL, kStrict},
-    {"escape-labels", no_argument, NULL, kEscapeLabels},
-    {"raw-labels", no_argument, NULL, kRawLabels},
+    {"strict", no_argument, NULL, kStrictOption},
+    {"escape-labels", no_argument, NULL, kEscapeLabelsOption},
+    {"raw-labels", no_argument, NULL, kRawLabelsOption},
     {"help", no_argument, NULL, 'h'},
     {"version", no_argument, NULL, kVersion},
     {NULL, 0, NULL, 0},
@@ -114,20 +111,8 @@ ListingStatus parse_listing_options(int argc, char **argv, ListingOptions *optio
       case 'D':
         options->disassemble_all = true;
         break;
-      case 'w':
-        options->warnings = false;
-        break;
       case kSections:
         options->sections = true;
-        break;
-      case kStrict:
-        options->strict = true;
-        break;
-      case kEscapeLabels:
-        options->escaping = LabelEscaping::always;
-        break;
-      case kRawLabels:
-        options->escaping = LabelEscaping::never;
         break;
       case 'h':
         options->help = true;
@@ -138,7 +123,8 @@ ListingStatus parse_listing_options(int argc, char **argv, ListingOptions *optio
       case '?':
         return kUsage;
       default:
-        if (!take_value(option, optarg, options, err)) return kUsage;
+        if (!take_object_option(option, &options->loading) && !take_value(option, optarg, options, err))
+          return kUsage;
     }
   }
   options->objects = argv + optind;

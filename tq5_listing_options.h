@@ -5,11 +5,11 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_object_options.h"
+
 enum ListingStatus { kListed = 0, kFailed = 1, kUsage = 2 };
 
 enum class OutputFormat { text, json };
-// Whether labels in text output show control bytes escaped.
-enum class LabelEscaping { on_terminal, always, never };
 
 struct ListingOptions {
   const char *output = nullptr;  // null: standard output
@@ -20,9 +20,7 @@ struct ListingOptions {
   bool sections = false;         // what the loader read, in place of the listing
   bool disassemble_all = false;  // -D
   OutputFormat format = OutputFormat::text;
-  bool warnings = true;
-  bool strict = false;
-  LabelEscaping escaping = LabelEscaping::on_terminal;
+  ObjectOptions loading;  // -w, --strict, labels escaped or raw
   bool help = false, version = false;
   char **objects = nullptr;
   int object_count = 0;

@@ -36,8 +36,7 @@ ListingStatus open_listing_output(const ListingOptions &options, FILE *out, FILE
   const char *path = options.output != NULL ? options.output : "-";
   if (!open_output(&output->file, path, out, false)) return cannot_write(err, output->file.name);
   output->terminal = isatty(fileno(output->file.stream)) != 0;
-  output->escape_labels = options.escaping == LabelEscaping::always ||
-                          (options.escaping == LabelEscaping::on_terminal && output->terminal);
+  output->escape_labels = labels_escaped(options.loading, output->terminal);
   if (options.format == OutputFormat::json) putc('{', output->file.stream);
   return kListed;
 }
