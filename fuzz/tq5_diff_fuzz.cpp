@@ -29,8 +29,8 @@
 #include "tq5_diff_layout_view.h"
 #include "tq5_diff_text.h"
 #include "tq5_disassembler.h"
-#include "tq5_listing_load.h"
-#include "tq5_listing_sections.h"
+#include "tq5_object_loading.h"
+#include "tq5_section_text.h"
 
 namespace {
 

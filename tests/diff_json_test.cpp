@@ -86,12 +86,12 @@ TEST(DiffJson, TheLayoutsDifferences) {
               "symbol 3004 LOOP\nsymbol 3000 START\n");
   EXPECT_EQ(document(directory, {"--sections", "-w"}, 1), json::parse(R"json({"old": "old.obj",
     "new": "new.obj", "sections": [
-    {"change": "added", "old": null, "new": {"offset": 0, "kind": "data", "address": 12293, "count": 5, "held": 5}},
-    {"change": "changed", "old": {"offset": 0, "kind": "code", "address": 12288, "count": 10, "held": 10},
-                          "new": {"offset": 16, "kind": "code", "address": 12288, "count": 5, "held": 5}},
-    {"change": "moved", "old": {"offset": 37, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"},
-                        "new": {"offset": 32, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"}},
-    {"change": "removed", "old": {"offset": 47, "kind": "stray", "address": null, "count": null, "held": 1},
+    {"change": "added", "old": null, "new": {"offset": 0, "size": 16, "kind": "data", "address": 12293, "count": 5, "held": 5}},
+    {"change": "changed", "old": {"offset": 0, "size": 26, "kind": "code", "address": 12288, "count": 10, "held": 10},
+                          "new": {"offset": 16, "size": 16, "kind": "code", "address": 12288, "count": 5, "held": 5}},
+    {"change": "moved", "old": {"offset": 37, "size": 10, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"},
+                        "new": {"offset": 32, "size": 10, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"}},
+    {"change": "removed", "old": {"offset": 47, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
                           "new": null}],
     "summary": {"changed": 1, "moved": 1, "removed": 1, "added": 1}})json"));
   make_object(directory, "new", kTen + "raw 0043\n");

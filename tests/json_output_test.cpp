@@ -132,28 +132,28 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
   EXPECT_EQ(parsed(run.out), json::parse(R"json({"files": [
     {"file": ")json" + example("segments.obj") +
                                          R"json(", "bytes": 49, "sections": [
-      {"offset": 0, "kind": "data", "address": 65534, "count": 4, "held": 4},
-      {"offset": 14, "kind": "stray", "address": null, "count": null, "held": 1},
-      {"offset": 16, "kind": "code", "address": 32768, "count": 3, "held": 3},
-      {"offset": 28, "kind": "symbol", "address": 65534, "count": 3, "held": 3, "name": "TOP"},
-      {"offset": 37, "kind": "symbol", "address": 1, "count": 6, "held": 6, "name": "BOTTOM"}],
+      {"offset": 0, "size": 14, "kind": "data", "address": 65534, "count": 4, "held": 4},
+      {"offset": 14, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
+      {"offset": 16, "size": 12, "kind": "code", "address": 32768, "count": 3, "held": 3},
+      {"offset": 28, "size": 9, "kind": "symbol", "address": 65534, "count": 3, "held": 3, "name": "TOP"},
+      {"offset": 37, "size": 12, "kind": "symbol", "address": 1, "count": 6, "held": 6, "name": "BOTTOM"}],
      "warnings": [{"offset": 14, "text": "word 0042 is no section header; passed over"}], "error": null},
     {"file": "every.obj", "bytes": 39, "sections": [
-      {"offset": 0, "kind": "stray", "address": null, "count": null, "held": 1},
-      {"offset": 2, "kind": "code", "address": 0, "count": 3, "held": 3},
-      {"offset": 14, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"},
-      {"offset": 24, "kind": "symbol", "address": 2, "count": 1, "held": 1, "name": "\u0000"},
-      {"offset": 31, "kind": "code", "address": 3, "count": 2, "held": 1}],
+      {"offset": 0, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
+      {"offset": 2, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
+      {"offset": 14, "size": 10, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"},
+      {"offset": 24, "size": 7, "kind": "symbol", "address": 2, "count": 1, "held": 1, "name": "\u0000"},
+      {"offset": 31, "size": 8, "kind": "code", "address": 3, "count": 2, "held": 1}],
      "warnings": [
       {"offset": 0, "text": "word 7777 is no section header; passed over"},
       {"offset": 24, "text": "symbol at 0002 has a zero byte in its name; the label is the 0 bytes before it"},
       {"offset": 31, "text": "code section at 0003 declares 2 words, the file holds 1; 1 loaded"}], "error": null},
     {"file": "names.obj", "bytes": 40, "sections": [
-      {"offset": 0, "kind": "code", "address": 0, "count": 3, "held": 3},
-      {"offset": 12, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"},
-      {"offset": 22, "kind": "symbol", "address": 1, "count": 11, "held": 11,
+      {"offset": 0, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
+      {"offset": 12, "size": 10, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"},
+      {"offset": 22, "size": 17, "kind": "symbol", "address": 1, "count": 11, "held": 11,
        "name": "\u001b[31m\ufffd\u00e9\"\\\ufffd"},
-      {"offset": 39, "kind": "byte", "address": null, "count": null, "held": 1}],
+      {"offset": 39, "size": 1, "kind": "byte", "address": null, "count": null, "held": 1}],
      "warnings": [{"offset": 39, "text": "lone byte CA after the last whole word; passed over"}],
      "error": null}]})json"));
   EXPECT_EQ(run.err, segments_warning(example("segments.obj")) +
@@ -202,16 +202,16 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
       {"symbol without its word",
        {example("labels.obj")},
        R"json({"files": [{"file": ")json" + example("labels.obj") + R"json(", "bytes": 42, "sections": [
-          {"offset": 0, "kind": "code", "address": 257, "count": 1, "held": 1},
-          {"offset": 8, "kind": "symbol", "address": 256, "count": 5, "held": 5, "name": "ENTRY"}],
+          {"offset": 0, "size": 8, "kind": "code", "address": 257, "count": 1, "held": 1},
+          {"offset": 8, "size": 11, "kind": "symbol", "address": 256, "count": 5, "held": 5, "name": "ENTRY"}],
           "warnings": [], "error": "a symbol names an address that no code or data section filled"}]})json",
        "for_symbol malloc fails\ntq5_listing: " + example("labels.obj") +
            ": a symbol names an address that no code or data section filled\n"},
       {"missing file after a good one",
        {example("overview.obj"), "missing.obj", example("formats.obj")},
        R"json({"files": [{"file": ")json" + example("overview.obj") + R"json(", "bytes": 22, "sections": [
-          {"offset": 0, "kind": "code", "address": 0, "count": 3, "held": 3},
-          {"offset": 12, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"}],
+          {"offset": 0, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
+          {"offset": 12, "size": 10, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"}],
           "warnings": [], "error": null},
          {"file": "missing.obj", "bytes": null, "sections": [], "warnings": [],
           "error": "cannot open: No such file or directory"}]})json",
@@ -219,11 +219,11 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
       {"strict",
        {"--strict", example("segments.obj")},
        R"json({"files": [{"file": ")json" + example("segments.obj") + R"json(", "bytes": 49, "sections": [
-          {"offset": 0, "kind": "data", "address": 65534, "count": 4, "held": 4},
-          {"offset": 14, "kind": "stray", "address": null, "count": null, "held": 1},
-          {"offset": 16, "kind": "code", "address": 32768, "count": 3, "held": 3},
-          {"offset": 28, "kind": "symbol", "address": 65534, "count": 3, "held": 3, "name": "TOP"},
-          {"offset": 37, "kind": "symbol", "address": 1, "count": 6, "held": 6, "name": "BOTTOM"}],
+          {"offset": 0, "size": 14, "kind": "data", "address": 65534, "count": 4, "held": 4},
+          {"offset": 14, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
+          {"offset": 16, "size": 12, "kind": "code", "address": 32768, "count": 3, "held": 3},
+          {"offset": 28, "size": 9, "kind": "symbol", "address": 65534, "count": 3, "held": 3, "name": "TOP"},
+          {"offset": 37, "size": 12, "kind": "symbol", "address": 1, "count": 6, "held": 6, "name": "BOTTOM"}],
           "warnings": [{"offset": 14, "text": "word 0042 is no section header; passed over"}],
           "error": "malformed object file (1 warning)"}]})json",
        segments_warning(example("segments.obj")) + "tq5_listing: " + example("segments.obj") +

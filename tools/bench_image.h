@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../tq5_object_writer.h"
+#include "tq5_object_writer.h"
 
 namespace object_writer {
 

@@ -27,6 +27,13 @@ int usage_error(const CommandLine &line, FILE *err, const char *reason);
 bool refuse_value(const CommandLine &line, FILE *err, const char *option, const char *takes,
                   const char *value);
 
+// What a program writes: text, or one JSON document.
+enum class OutputFormat { text, json };
+
+// The value of --format (text or json) into *format; false after reporting
+// a bad value.
+bool take_format(const CommandLine &line, const char *value, OutputFormat *format, FILE *err);
+
 // A whole decimal number from 0 to `most`, with nothing before or after it.
 bool parse_decimal(const char *text, long most, long *number);
 

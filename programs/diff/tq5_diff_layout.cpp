@@ -181,6 +181,13 @@ void keep_piece(const tq5_section *section, void *context) {
   layout->pieces[layout->count++] = piece;
 }
 
+ObjectWatcher layout_watcher(Layout *layout) {
+  ObjectWatcher watcher;
+  watcher.context = layout;
+  watcher.piece = [](void *context, const tq5_section *section, const char *) { keep_piece(section, context); };
+  return watcher;
+}
+
 void release_layout(Layout *layout) {
   for (size_t i = 0; i < layout->count; ++i) free(const_cast<char *>(layout->pieces[i].name));
   free(layout->pieces);

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "tq5_loader.h"
+#include "tq5_object_loading.h"
 
 // The pieces of one file in file order, each with a copy of its name.
 struct Layout {
@@ -18,6 +19,9 @@ struct Layout {
 // The observer (a tq5_section_observer) that keeps every piece in the
 // Layout that `layout` points at.
 void keep_piece(const tq5_section *section, void *layout);
+
+// The watcher of a loading that keeps every piece of the file in `layout`.
+ObjectWatcher layout_watcher(Layout *layout);
 
 void release_layout(Layout *layout);
 

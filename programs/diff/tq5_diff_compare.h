@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "tq5_hash.h"
-#include "tq5_listing_load.h"
+#include "tq5_object_loading.h"
 
 // An address at which OLD or NEW (or both) holds a word: the two rows,
 // null where the word is absent.

@@ -5,11 +5,10 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_command_line.h"
 #include "tq5_object_options.h"
 
 enum ListingStatus { kListed = 0, kFailed = 1, kUsage = 2 };
-
-enum class OutputFormat { text, json };
 
 struct ListingOptions {
   const char *output = nullptr;  // null: standard output

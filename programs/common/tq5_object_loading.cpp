@@ -1,8 +1,9 @@
-#include "tq5_listing_load.h"
+#include "tq5_object_loading.h"
 
 #include <errno.h>
 #include <string.h>
 
+#include "tq5_plural.h"
 #include "tq5_report.h"
 #include "tq5_section_text.h"
 #include "tq5_streams.h"
@@ -16,34 +17,36 @@ int segment_of(void *table, void *address) {
 
 // The reading of one OBJECT, as the observer sees it.
 struct ObjectReading {
-  const LoadSettings *settings;
-  const char *path;  // as given; "-" is standard input
-  const char *name;  // in messages and in the sections
+  const char *program;
+  const ObjectOptions *options;
+  const ObjectWatcher *watcher;  // null: nobody else looks
+  const char *path;              // as given; "-" is standard input
+  const char *name;              // in messages and to the watcher
   FILE *err;
   FileSummary summary;
 };
 
-// Counts the piece, warns about it when it is irregular, shows it and
-// tells whoever else looks. The caller's errno is kept: it tells whether
-// the loader ran out of memory.
+// Counts the piece, warns about it when it is irregular and tells the
+// watcher. The caller's errno is kept: it tells whether the loader ran out
+// of memory.
 void observe(const tq5_section *section, void *context) {
   ObjectReading *reading = static_cast<ObjectReading *>(context);
-  const LoadSettings &settings = *reading->settings;
   int saved = errno;
   FileSummary &summary = reading->summary;
   ++summary.pieces;
   if (section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION) summary.words += section->held;
   if (section->labelled) ++summary.symbols;
-  char text[160];
+  char text[kIrregularityRoom];
   bool irregular = describe_irregularity(section, text, sizeof text);
   if (irregular) {
     ++summary.warnings;
-    if (settings.warnings)
-      report(reading->err, "%s: %s: warning: byte 0x%04lX: %s", settings.program, reading->name,
+    if (reading->options->warnings)
+      report(reading->err, "%s: %s: warning: byte 0x%04lX: %s", reading->program, reading->name,
              section->offset, text);
   }
-  if (settings.sections != NULL) add_section(settings.sections, section, irregular ? text : NULL);
-  if (settings.observer != NULL) settings.observer(section, settings.context);
+  const ObjectWatcher *watcher = reading->watcher;
+  if (watcher != NULL && watcher->piece != NULL)
+    watcher->piece(watcher->context, section, irregular ? text : NULL);
   errno = saved;
 }
 
@@ -74,25 +77,25 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
 // Loads one OBJECT ("-": standard input); on failure writes why to
 // `reason` and returns false.
 bool load_reading(ObjectReading *reading, tq5_memory_segmented *memory, char *reason, size_t size) {
-  SectionsView *sections = reading->settings->sections;
+  const ObjectWatcher *watcher = reading->watcher;
   FILE *file = strcmp(reading->path, "-") == 0 ? stdin : open_file(reading->path);
   if (file == NULL) {
     snprintf(reason, size, errno == ENOMEM ? "out of memory" : "cannot open: %s", strerror(errno));
     end_module_message();
   }
-  if (sections != NULL && !begin_sections_file(sections, reading->name, file)) {
+  if (watcher != NULL && watcher->begin != NULL && !watcher->begin(watcher->context, reading->name, file)) {
     if (file != NULL) fclose(file);
     snprintf(reason, size, "out of memory");
     return false;
   }
   bool loaded = file != NULL && parse_object(reading, file, memory, reason, size);
   const long warnings = reading->summary.warnings;
-  if (loaded && reading->settings->strict && warnings > 0) {
-    snprintf(reason, size, "malformed object file (%ld warning%s)", warnings, warnings == 1 ? "" : "s");
+  if (loaded && reading->options->strict && warnings > 0) {
+    snprintf(reason, size, "malformed object file (%ld warning%s)", warnings, plural(warnings));
     loaded = false;
   }
-  if (sections != NULL &&
-      !end_sections_file(sections, reading->name, reading->summary, loaded ? NULL : reason)) {
+  if (watcher != NULL && watcher->end != NULL &&
+      !watcher->end(watcher->context, reading->name, reading->summary, loaded ? NULL : reason)) {
     snprintf(reason, size, "out of memory");
     loaded = false;
   }
@@ -113,26 +116,11 @@ int segment_of_address(const tq5_memory_segmented *memory, uint32_t address) {
 
 const char *object_name(const char *path) { return strcmp(path, "-") == 0 ? "standard input" : path; }
 
-ListingStatus listing_failure(FILE *err, const char *file, const char *reason) {
-  report_failure(err, "tq5_listing", file, reason);
-  return kFailed;
-}
-
-bool load_object(const LoadSettings &settings, const char *path, tq5_memory_segmented *memory, FILE *err) {
-  ObjectReading reading = {&settings, path, object_name(path), err, FileSummary()};
+bool load_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,
+                 const char *path, tq5_memory_segmented *memory, FILE *err) {
+  ObjectReading reading = {program, &options, watcher, path, object_name(path), err, FileSummary()};
   char reason[320];
   if (load_reading(&reading, memory, reason, sizeof reason)) return true;
-  report_failure(err, settings.program, reading.name, reason);
+  report_failure(err, program, reading.name, reason);
   return false;
-}
-
-ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
-                           SectionsView *sections, FILE *err) {
-  LoadSettings settings;
-  settings.warnings = options.loading.warnings;
-  settings.strict = options.loading.strict;
-  settings.sections = sections;
-  for (int i = 0; i < options.object_count; ++i)
-    if (!load_object(settings, options.objects[i], memory, err)) return kFailed;
-  return kListed;
 }

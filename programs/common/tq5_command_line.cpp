@@ -58,6 +58,16 @@ bool refuse_value(const CommandLine &line, FILE *err, const char *option, const 
   return false;
 }
 
+bool take_format(const CommandLine &line, const char *value, OutputFormat *format, FILE *err) {
+  if (strcmp(value, "text") == 0)
+    *format = OutputFormat::text;
+  else if (strcmp(value, "json") == 0)
+    *format = OutputFormat::json;
+  else
+    return refuse_value(line, err, "--format", "text or json", value);
+  return true;
+}
+
 bool parse_decimal(const char *text, long most, long *number) {
   if (text[0] < '0' || text[0] > '9') return false;
   errno = 0;

@@ -3,7 +3,7 @@
 #include "tq5_diff_hunks.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_text.h"
-#include "tq5_listing_sections.h"
+#include "tq5_section_text.h"
 
 namespace {
 

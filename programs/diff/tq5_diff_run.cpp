@@ -10,7 +10,7 @@
 #include "tq5_diff_layout_view.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_text.h"
-#include "tq5_listing_load.h"
+#include "tq5_object_loading.h"
 #include "tq5_output.h"
 #include "tq5_report.h"
 #include "tq5_streams.h"
@@ -45,15 +45,9 @@ struct Side {
 DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
   side->memory = create_memory(kSegments);
   if (side->memory == NULL) return trouble(err, NULL, "out of memory");
-  LoadSettings settings;
-  settings.program = kProgram;
-  settings.warnings = options.loading.warnings;
-  settings.strict = options.loading.strict;
-  if (options.sections) {
-    settings.observer = keep_piece;
-    settings.context = &side->layout;
-  }
-  if (!load_object(settings, side->path, side->memory, err)) return kTrouble;
+  ObjectWatcher watcher = layout_watcher(&side->layout);
+  if (!load_object(kProgram, options.loading, options.sections ? &watcher : NULL, side->path, side->memory, err))
+    return kTrouble;
   if (side->layout.out_of_memory) return trouble(err, object_name(side->path), "out of memory");
   return kSame;
 }
@@ -77,7 +71,7 @@ DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Si
                      return !pair_differs(pair);
                    }));
   WordSummary summary;
-  if (options.format == DiffFormat::json) {
+  if (options.format == OutputFormat::json) {
     write_words_json(options, a, b, output, &summary);
   } else {
     if (!write_words_text(options, a, b, output, &summary)) return trouble(err, NULL, "out of memory");
@@ -94,7 +88,7 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   DiffStatus status = alignment.differs() ? kDiffer : kSame;
   if (options.report != DiffReport::differences) {
     briefly(options, output, alignment.differs());
-  } else if (options.format == DiffFormat::json) {
+  } else if (options.format == OutputFormat::json) {
     write_layouts_json(alignment, output);
   } else if (!write_layouts_text(options, alignment, output)) {
     status = trouble(err, NULL, "out of memory");

@@ -3,6 +3,25 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_escape.h"
+#include "tq5_json.h"
+#include "tq5_plural.h"
+
+namespace {
+
+// The columns of a piece's row: offset, kind, address, count, held.
+const char kColumns[] = "%-10s  %-6s  %-7s  %5s  %5s";
+
+// An unsigned 16-bit field as a JSON number, or null where the file ended first.
+void json_field(FILE *out, const char *name, int present, unsigned value) {
+  if (present)
+    fprintf(out, ", \"%s\": %u", name, value);
+  else
+    fprintf(out, ", \"%s\": null", name);
+}
+
+}  // namespace
+
 const char *section_kind_name(tq5_section_kind kind) {
   switch (kind) {
     case TQ5_CODE_SECTION:
@@ -23,8 +42,6 @@ bool section_cut_short(const tq5_section *section) {
   if (section->kind == TQ5_STRAY_WORDS || section->kind == TQ5_LONE_BYTE) return false;
   return !section->has_address || !section->has_count || section->held < section->count;
 }
-
-static const char *plural(long count) { return count == 1 ? "" : "s"; }
 
 // A code or data section that the end of the file cut short.
 static void describe_short_words(const tq5_section *section, char *text, size_t size) {
@@ -81,4 +98,39 @@ bool describe_irregularity(const tq5_section *section, char *text, size_t size) 
   snprintf(text, size, "symbol at %04X has a zero byte in its name; the label is the %ld byte%s before it",
            section->address, before, plural(before));
   return true;
+}
+
+void write_section_title(FILE *out) {
+  fprintf(out, kColumns, "offset", "kind", "address", "count", "held");
+  fputs("  name", out);
+}
+
+void write_section_line(FILE *out, const tq5_section *section, bool escape_names) {
+  char offset[24], address[8] = "-", count[8] = "-", held[24];
+  snprintf(offset, sizeof offset, "0x%04lX", section->offset);
+  if (section->has_address) snprintf(address, sizeof address, "%04X", section->address);
+  if (section->has_count) snprintf(count, sizeof count, "%u", section->count);
+  snprintf(held, sizeof held, "%ld", section->held);
+  fprintf(out, kColumns, offset, section_kind_name(section->kind), address, count, held);
+  if (section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section)) {
+    fputs("  ", out);
+    write_escaped(out, section->name, static_cast<size_t>(section->held), escape_names);
+  }
+}
+
+void write_section_object(FILE *out, const tq5_section *section, bool escape_names) {
+  bool has_fields = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
+  fprintf(out, "{\"offset\": %ld, \"size\": %ld, \"kind\": \"%s\"", section->offset, section->size,
+          section_kind_name(section->kind));
+  json_field(out, "address", has_fields && section->has_address, section->address);
+  json_field(out, "count", has_fields && section->has_count, section->count);
+  fprintf(out, ", \"held\": %ld", section->held);
+  if (section->kind == TQ5_SYMBOL_SECTION) {
+    fputs(", \"name\": ", out);
+    if (section_cut_short(section))
+      fputs("null", out);
+    else
+      write_json_string(out, section->name, static_cast<size_t>(section->held), escape_names);
+  }
+  putc('}', out);
 }

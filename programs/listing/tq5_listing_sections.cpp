@@ -5,52 +5,8 @@
 #include <sys/stat.h>
 
 #include "tq5_escape.h"
+#include "tq5_plural.h"
 #include "tq5_section_text.h"
-
-namespace {
-
-const char kTitleFormat[] = "%-10s  %-6s  %-7s  %5s  %5s";
-
-const char *plural(long count) { return count == 1 ? "" : "s"; }
-
-// An unsigned 16-bit field as a JSON number, or null where the file ended first.
-void json_field(FILE *out, const char *name, int present, unsigned value) {
-  if (present)
-    fprintf(out, ", \"%s\": %u", name, value);
-  else
-    fprintf(out, ", \"%s\": null", name);
-}
-
-}  // namespace
-
-void write_section_line(FILE *out, const tq5_section *section, bool escape_names) {
-  char offset[24], address[8] = "-", count[8] = "-", held[24];
-  snprintf(offset, sizeof offset, "0x%04lX", section->offset);
-  if (section->has_address) snprintf(address, sizeof address, "%04X", section->address);
-  if (section->has_count) snprintf(count, sizeof count, "%u", section->count);
-  snprintf(held, sizeof held, "%ld", section->held);
-  fprintf(out, kTitleFormat, offset, section_kind_name(section->kind), address, count, held);
-  if (section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section)) {
-    fputs("  ", out);
-    write_escaped(out, section->name, static_cast<size_t>(section->held), escape_names);
-  }
-}
-
-void write_section_object(FILE *out, const tq5_section *section, bool escape_names) {
-  bool has_fields = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
-  fprintf(out, "{\"offset\": %ld, \"kind\": \"%s\"", section->offset, section_kind_name(section->kind));
-  json_field(out, "address", has_fields && section->has_address, section->address);
-  json_field(out, "count", has_fields && section->has_count, section->count);
-  fprintf(out, ", \"held\": %ld", section->held);
-  if (section->kind == TQ5_SYMBOL_SECTION) {
-    fputs(", \"name\": ", out);
-    if (section_cut_short(section))
-      fputs("null", out);
-    else
-      write_json_string(out, section->name, static_cast<size_t>(section->held), escape_names);
-  }
-  putc('}', out);
-}
 
 void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool terminal, bool escape_labels) {
   view->out = out;
@@ -61,11 +17,16 @@ void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool ter
     view->files.begin(out, "files", "  ");
     return;
   }
-  fprintf(out, kTitleFormat, "offset", "kind", "address", "count", "held");
-  fputs("  name\n", out);
+  write_section_title(out);
+  putc('\n', out);
 }
 
-bool begin_sections_file(SectionsView *view, const char *path, FILE *file) {
+namespace {
+
+// Begins the entry of OBJECT `path`, read from `file` (null when it could
+// not be opened). False when there is no memory for it.
+bool begin_file(void *context, const char *path, FILE *file) {
+  SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::text) return true;
   view->gathered = open_memstream(&view->gathered_text, &view->gathered_size);
   if (view->gathered == NULL) return false;
@@ -83,7 +44,9 @@ bool begin_sections_file(SectionsView *view, const char *path, FILE *file) {
   return true;
 }
 
-void add_section(SectionsView *view, const tq5_section *section, const char *warning) {
+// One piece of the file, with its warning (null for a regular piece).
+void add_piece(void *context, const tq5_section *section, const char *warning) {
+  SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::text) {
     write_section_line(view->out, section, view->escape_labels);
     putc('\n', view->out);
@@ -98,7 +61,11 @@ void add_section(SectionsView *view, const tq5_section *section, const char *war
   putc('}', view->gathered);
 }
 
-bool end_sections_file(SectionsView *view, const char *path, const FileSummary &summary, const char *error) {
+// Ends the entry: the summary (in text, only when the file loaded), and
+// `error` (null when the file loaded). False when the warnings gathered for
+// JSON ran out of memory: the entry then shows none.
+bool end_file(void *context, const char *path, const FileSummary &summary, const char *error) {
+  SectionsView *view = static_cast<SectionsView *>(context);
   FILE *out = view->out;
   if (view->format == OutputFormat::text) {
     // A file that failed is reported on standard error alone: the modules'
@@ -123,6 +90,17 @@ bool end_sections_file(SectionsView *view, const char *path, const FileSummary &
   write_json_text(out, error, view->terminal);
   putc('}', out);
   return gathered;
+}
+
+}  // namespace
+
+ObjectWatcher sections_watcher(SectionsView *view) {
+  ObjectWatcher watcher;
+  watcher.context = view;
+  watcher.begin = begin_file;
+  watcher.piece = add_piece;
+  watcher.end = end_file;
+  return watcher;
 }
 
 void end_sections(SectionsView *view) {

@@ -62,11 +62,7 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
     case kStopAddress:
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
-      if (strcmp(value, "text") == 0 || strcmp(value, "json") == 0) {
-        options->format = value[0] == 't' ? OutputFormat::text : OutputFormat::json;
-        return true;
-      }
-      return bad_value("--format", "text or json", value, err);
+      return take_format(kCommandLine, value, &options->format, err);
   }
   options->output = value;  // -o
   return true;

@@ -5,12 +5,12 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_command_line.h"
 #include "tq5_object_options.h"
 
 // The exit status, as diff and cmp give it.
 enum DiffStatus { kSame = 0, kDiffer = 1, kTrouble = 2 };
 
-enum class DiffFormat { text, json };
 enum class DiffColor { on_terminal, always, never };
 // What is said: the differences, only whether there are any (-q), or
 // nothing, the exit status alone telling (-s).
@@ -20,7 +20,7 @@ struct DiffOptions {
   long context = 3;  // -U: equal words (or pieces) shown on each side of a difference
   DiffColor color = DiffColor::on_terminal;
   bool stat = false;
-  DiffFormat format = DiffFormat::text;
+  OutputFormat format = OutputFormat::text;
   bool sections = false;  // the layouts compared, in place of the memories
   DiffReport report = DiffReport::differences;
   uint32_t start = 0, stop = 0x10000;

@@ -6,15 +6,24 @@
 
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
-#include "tq5_listing_load.h"
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
+#include "tq5_object_loading.h"
 #include "tq5_output.h"
+#include "tq5_report.h"
 #include "tq5_streams.h"
 #include "tq5_version.h"
 
 namespace {
+
+const char kProgram[] = "tq5_listing";
+
+// Reports "tq5_listing: [FILE: ]REASON" and returns kFailed.
+ListingStatus failure(FILE *err, const char *file, const char *reason) {
+  report_failure(err, kProgram, file, reason);
+  return kFailed;
+}
 
 // Where the output goes, and how bytes from outside are shown there.
 struct Output {
@@ -27,7 +36,7 @@ struct Output {
 ListingStatus cannot_write(FILE *err, const char *name) {
   char reason[256];
   snprintf(reason, sizeof reason, errno == ENOMEM ? "out of memory" : "cannot write: %s", strerror(errno));
-  return listing_failure(err, name, reason);
+  return failure(err, name, reason);
 }
 
 // Opens the output (-o FILE, or standard output); a JSON document begins
@@ -53,10 +62,20 @@ ListingStatus close_listing_output(const ListingOptions &options, ListingStatus 
   return commit_output(&output->file) ? kListed : cannot_write(err, output->file.name);
 }
 
+// Loads the OBJECT files in the order given into `memory`, telling
+// `watcher` (unless null). Stops at the first file that fails to load, or
+// that draws a warning with --strict, after reporting it.
+ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *memory,
+                           const ObjectWatcher *watcher, FILE *err) {
+  for (int i = 0; i < options.object_count; ++i)
+    if (!load_object(kProgram, options.loading, watcher, options.objects[i], memory, err)) return kFailed;
+  return kListed;
+}
+
 // Gives the loaded memory its assembly texts.
 ListingStatus disassemble(const ListingOptions &options, tq5_memory_segmented *memory, FILE *err) {
   if (reverse_assemble(memory) != 0 || (options.disassemble_all && !disassemble_every_word(memory)))
-    return listing_failure(err, NULL, "out of memory");
+    return failure(err, NULL, "out of memory");
   return kListed;
 }
 
@@ -75,7 +94,7 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
     write_symbols(options, memory, output.escape_labels, stream);
   } else {
     if (output.escape_labels && !escape_every_label(memory))
-      return listing_failure(err, NULL, "out of memory");
+      return failure(err, NULL, "out of memory");
     write_listing(options, memory, stream);
   }
   return kListed;
@@ -86,10 +105,10 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
 ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   const char *path = options.output != NULL ? options.output : "-";
   if (output_is_an_input(path, options.objects, options.object_count))
-    return listing_failure(err, strcmp(path, "-") == 0 ? "standard output" : path,
+    return failure(err, strcmp(path, "-") == 0 ? "standard output" : path,
                            "is also an input; not overwritten");
   tq5_memory_segmented *memory = create_memory(options.segments);
-  if (memory == NULL) return listing_failure(err, NULL, "out of memory");
+  if (memory == NULL) return failure(err, NULL, "out of memory");
   Output output;
   bool opened = false;
   ListingStatus status;
@@ -99,7 +118,8 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
     if (opened) {
       SectionsView sections;
       begin_sections(&sections, output.file.stream, options.format, output.terminal, output.escape_labels);
-      status = load_objects(options, memory, &sections, err);
+      ObjectWatcher watcher = sections_watcher(&sections);
+      status = load_objects(options, memory, &watcher, err);
       end_sections(&sections);
     }
   } else {

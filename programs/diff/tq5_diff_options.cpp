@@ -39,7 +39,7 @@ const struct option kLongOptions[] = {
 
 const CommandLine kCommandLine = {"tq5_diff", ":U:qswh", kLongOptions};
 
-// The value of --color or --format: the index of `value` among `names`.
+// The value of --color: the index of `value` among `names`.
 bool take_name(const char *value, const char *const *names, int count, int *index) {
   for (int i = 0; i < count; ++i)
     if (strcmp(value, names[i]) == 0) {
@@ -51,7 +51,6 @@ bool take_name(const char *value, const char *const *names, int count, int *inde
 
 // Takes the value of one option; false after reporting a bad value.
 bool take_value(int option, const char *value, DiffOptions *options, FILE *err) {
-  static const char *const kFormats[] = {"text", "json"};
   static const char *const kColors[] = {"auto", "always", "never"};
   int index;
   switch (option) {
@@ -63,10 +62,7 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
     case kStopAddress:
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
-      if (!take_name(value, kFormats, 2, &index))
-        return refuse_value(kCommandLine, err, "--format", "text or json", value);
-      options->format = index == 0 ? DiffFormat::text : DiffFormat::json;
-      return true;
+      return take_format(kCommandLine, value, &options->format, err);
   }
   if (!take_name(value, kColors, 3, &index))  // --color
     return refuse_value(kCommandLine, err, "--color", "auto, always or never", value);

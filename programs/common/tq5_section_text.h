@@ -1,0 +1,39 @@
+// Words for the pieces of an object file that the loader reports: the name
+// of each kind, what is wrong with the irregular ones, and a piece's row of
+// text and its JSON object, as every view of the pieces writes them.
+#ifndef TQ5_SECTION_TEXT_H
+#define TQ5_SECTION_TEXT_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+#include "tq5_loader.h"
+
+// "code", "data", "symbol", "stray" or "byte".
+const char *section_kind_name(tq5_section_kind kind);
+
+// Whether the end of the file came inside the code, data or symbol section.
+bool section_cut_short(const tq5_section *section);
+
+// Room for the longest text describe_irregularity writes.
+const size_t kIrregularityRoom = 160;
+
+// When the piece is irregular (stray words, a section that the end of the
+// file cuts short, a name with a zero byte inside, a lone last byte), writes
+// what was found and what the loader did with it to `text` (`size` bytes;
+// kIrregularityRoom always suffice) and returns true; returns false for a
+// regular piece.
+bool describe_irregularity(const tq5_section *section, char *text, size_t size);
+
+// The title row of the pieces' rows, without its line end.
+void write_section_title(FILE *out);
+
+// A piece's row of text, without its line end: offset, kind, address, count
+// and what the file held, and a symbol's name (escaped when `escape_names`).
+void write_section_line(FILE *out, const tq5_section *section, bool escape_names);
+
+// A piece's JSON object: "offset", "size", "kind", "address", "count",
+// "held", and a symbol's "name" (for a terminal when `escape_names`).
+void write_section_object(FILE *out, const tq5_section *section, bool escape_names);
+
+#endif
