@@ -37,7 +37,7 @@ const int kAssemblyWidth = 14;
 // A word's line: mark, address, contents, assembly text of the arithmetic
 // and logic words, and the label in quotes.
 void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row) {
-  char assembly[17] = "";
+  char assembly[TQ5_ASSEMBLY_SIZE] = "";
   int length = disassemble_word(row->contents, assembly);
   begin_line(output, kind);
   fprintf(output.out, "%04X  %04X", row->address, row->contents);
