@@ -6,6 +6,7 @@
 #include "tq5_diff_hunks.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
+#include "tq5_plural.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ const char kReset[] = "\033[m";
 const char *color_of(const DiffOutput &output, Line kind) {
   return output.color ? kColors[static_cast<int>(kind)] : NULL;
 }
-
-const char *plural(long count) { return count == 1 ? "" : "s"; }
 
 void write_name(const DiffOutput &output, const char *name) {
   write_escaped(output.out, name, strlen(name), output.terminal);
