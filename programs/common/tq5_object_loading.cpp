@@ -20,7 +20,6 @@ struct ObjectReading {
   const char *program;
   const ObjectOptions *options;
   const ObjectWatcher *watcher;  // null: nobody else looks
-  const char *path;              // as given; "-" is standard input
   const char *name;              // in messages and to the watcher
   FILE *err;
   FileSummary summary;
@@ -74,11 +73,10 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
   return false;
 }
 
-// Loads one OBJECT ("-": standard input); on failure writes why to
-// `reason` and returns false.
-bool load_reading(ObjectReading *reading, tq5_memory_segmented *memory, char *reason, size_t size) {
+// Loads one OBJECT from `file` (null when it could not be opened, errno
+// saying why); on failure writes why to `reason` and returns false.
+bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memory, char *reason, size_t size) {
   const ObjectWatcher *watcher = reading->watcher;
-  FILE *file = strcmp(reading->path, "-") == 0 ? stdin : open_file(reading->path);
   if (file == NULL) {
     snprintf(reason, size, errno == ENOMEM ? "out of memory" : "cannot open: %s", strerror(errno));
     end_module_message();
@@ -118,9 +116,15 @@ const char *object_name(const char *path) { return strcmp(path, "-") == 0 ? "sta
 
 bool load_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,
                  const char *path, tq5_memory_segmented *memory, FILE *err) {
-  ObjectReading reading = {program, &options, watcher, path, object_name(path), err, FileSummary()};
+  FILE *file = strcmp(path, "-") == 0 ? stdin : open_file(path);
+  return load_opened_object(program, options, watcher, object_name(path), file, memory, err);
+}
+
+bool load_opened_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,
+                        const char *name, FILE *file, tq5_memory_segmented *memory, FILE *err) {
+  ObjectReading reading = {program, &options, watcher, name, err, FileSummary()};
   char reason[320];
-  if (load_reading(&reading, memory, reason, sizeof reason)) return true;
+  if (load_reading(&reading, file, memory, reason, sizeof reason)) return true;
   report_failure(err, program, reading.name, reason);
   return false;
 }

@@ -59,4 +59,10 @@ const char *object_name(const char *path);
 bool load_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,
                  const char *path, tq5_memory_segmented *memory, FILE *err);
 
+// load_object for an OBJECT that the caller opened for reading: `file`
+// (null when it could not be opened, errno then saying why; closed here
+// whether or not it loads), shown as `name`.
+bool load_opened_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,
+                        const char *name, FILE *file, tq5_memory_segmented *memory, FILE *err);
+
 #endif

@@ -1,0 +1,264 @@
+#include "tq5_python_memory.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+
+#include "tq5_disassembler.h"
+#include "tq5_listing_options.h"
+#include "tq5_listing_sections.h"
+#include "tq5_listing_views.h"
+#include "tq5_python_messages.h"
+
+namespace {
+
+// The program's name, which no message of the package shows.
+const char kProgram[] = "tq5";
+
+// Where the program's own failure lines go: the failure is told to the
+// watcher, and raised from there.
+ssize_t discard(void *, const char *, size_t size) { return static_cast<ssize_t>(size); }
+
+FILE *discarded() {
+  static FILE *const stream = [] {
+    cookie_io_functions_t functions = {nullptr, discard, nullptr, nullptr};
+    return fopencookie(nullptr, "w", functions);
+  }();
+  return stream;
+}
+
+// The reading of the inputs, as the watcher sees it.
+struct Reading {
+  std::vector<LoadedFile> *files = nullptr;
+  std::vector<Piece> *pieces = nullptr;
+  bool out_of_memory = false;
+  std::string error;  // why the current file failed
+};
+
+void record_piece(void *context, const tq5_section *section, const char *warning) {
+  Reading *reading = static_cast<Reading *>(context);
+  try {
+    reading->pieces->push_back(Piece{reading->files->size() - 1, *section, std::string(), warning != NULL,
+                                     warning != NULL ? warning : ""});
+    Piece &piece = reading->pieces->back();
+    piece.section.name = NULL;
+    if (section->kind == TQ5_SYMBOL_SECTION && section->name != NULL)
+      piece.name.assign(section->name, static_cast<size_t>(section->held));
+  } catch (const std::bad_alloc &) {
+    reading->out_of_memory = true;
+  }
+}
+
+bool record_end(void *context, const char *, const FileSummary &summary, const char *error) {
+  Reading *reading = static_cast<Reading *>(context);
+  reading->files->back().summary = summary;
+  if (error != NULL) reading->error = error;
+  return !reading->out_of_memory;
+}
+
+// The input opened for reading, its size found; null (errno saying why)
+// when it cannot be opened.
+FILE *open_input(const Input &input, LoadedFile *file) {
+  if (input.data != nullptr) {
+    file->bytes = static_cast<long long>(input.size);
+    return fmemopen(const_cast<char *>(input.data), input.size, "rb");
+  }
+  FILE *stream = open_file(input.path.c_str());
+  struct stat status;
+  if (stream != NULL && fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode))
+    file->bytes = static_cast<long long>(status.st_size);
+  return stream;
+}
+
+size_t count_words(const tq5_memory_segmented *table) {
+  size_t words = 0;
+  for (int i = 0; i < table->num_of_buckets; ++i)
+    for (const row_of_memory *row = table->buckets[i]; row != NULL; row = row->next) ++words;
+  return words;
+}
+
+// A copy of `table` with the same segments, labels and texts; null when
+// out of memory. Each list is filled from its end, so that every row is
+// added at its head.
+tq5_memory_segmented *copy_table(const tq5_memory_segmented *table) {
+  tq5_memory_segmented *copy = create_memory(table->num_of_buckets);
+  if (copy == NULL) return NULL;
+  std::vector<const row_of_memory *> rows;
+  try {
+    for (int i = 0; i < table->num_of_buckets; ++i) {
+      rows.clear();
+      for (const row_of_memory *row = table->buckets[i]; row != NULL; row = row->next) rows.push_back(row);
+      for (size_t k = rows.size(); k-- > 0;) {
+        if (add_to_list(&copy->buckets[i], rows[k]->address, rows[k]->contents) != 0) throw std::bad_alloc();
+        row_of_memory *row = copy->buckets[i];
+        if (rows[k]->label != NULL && (row->label = strdup(rows[k]->label)) == NULL) throw std::bad_alloc();
+        if (rows[k]->assembly != NULL && (row->assembly = strdup(rows[k]->assembly)) == NULL)
+          throw std::bad_alloc();
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    delete_table(copy);
+    return NULL;
+  }
+  return copy;
+}
+
+// A stream that stands in for a file of `bytes` bytes where the sections
+// view asks what the file was: a regular file of that size, empty. Null
+// when none can be made.
+FILE *regular_stand_in(long long bytes) {
+  int fd = memfd_create("tq5-sections", MFD_CLOEXEC);
+  if (fd == -1) return NULL;
+  FILE *stream = ftruncate(fd, static_cast<off_t>(bytes)) == 0 ? fdopen(fd, "r") : NULL;
+  if (stream == NULL) close(fd);
+  return stream;
+}
+
+ListingOptions listing_options(const ViewOptions &options) {
+  ListingOptions listing;
+  listing.start = options.start;
+  listing.stop = options.stop;
+  return listing;
+}
+
+}  // namespace
+
+MemoryText::~MemoryText() {
+  if (stream_ != nullptr) fclose(stream_);
+  free(buffer_);
+}
+
+FILE *MemoryText::open() {
+  stream_ = open_memstream(&buffer_, &size_);
+  return stream_;
+}
+
+bool MemoryText::close() {
+  if (stream_ == nullptr) return false;
+  bool written = !ferror(stream_);
+  written = fclose(stream_) == 0 && written;
+  stream_ = nullptr;
+  return written && buffer_ != nullptr;
+}
+
+LoadedMemory::~LoadedMemory() {
+  if (table_ != nullptr) delete_table(table_);
+  for (tq5_memory_segmented *variant : variants_)
+    if (variant != nullptr) delete_table(variant);
+}
+
+LoadedMemory *LoadedMemory::load(const std::vector<Input> &inputs, long segments, bool strict,
+                                 LoadFailure *failure) {
+  MessageCapture capture;
+  std::unique_ptr<LoadedMemory> memory(new LoadedMemory);
+  auto fail = [&](long index, const char *reason) -> LoadedMemory * {
+    failure->failed = true;
+    failure->out_of_memory = strcmp(reason, "out of memory") == 0;
+    failure->index = index;
+    if (index >= 0) failure->file = inputs[static_cast<size_t>(index)].name;
+    failure->reason = reason;
+    failure->messages = capture.messages;
+    return nullptr;
+  };
+  memory->table_ = create_memory(segments);
+  if (memory->table_ == NULL) return fail(-1, "out of memory");
+  ObjectOptions options;
+  options.warnings = false;
+  options.strict = strict;
+  Reading reading;
+  reading.files = &memory->files_;
+  reading.pieces = &memory->pieces_;
+  ObjectWatcher watcher;
+  watcher.context = &reading;
+  watcher.piece = record_piece;
+  watcher.end = record_end;
+  memory->files_.reserve(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    memory->files_.push_back(LoadedFile{inputs[i].name, -1, FileSummary()});
+    FILE *file = open_input(inputs[i], &memory->files_.back());
+    if (!load_opened_object(kProgram, options, &watcher, inputs[i].name.c_str(), file, memory->table_,
+                            discarded()))
+      return fail(static_cast<long>(i), reading.error.empty() ? "out of memory" : reading.error.c_str());
+  }
+  if (reverse_assemble(memory->table_) != 0) return fail(-1, "out of memory");
+  memory->words_ = count_words(memory->table_);
+  return memory.release();
+}
+
+tq5_memory_segmented *LoadedMemory::variant(bool every_instruction, bool escape_labels) {
+  if (!every_instruction && !escape_labels) return table_;
+  std::lock_guard<std::mutex> hold(variants_lock_);
+  tq5_memory_segmented *&variant = variants_[(every_instruction ? 1 : 0) + (escape_labels ? 2 : 0) - 1];
+  if (variant != nullptr) return variant;
+  tq5_memory_segmented *copy = copy_table(table_);
+  if (copy != NULL && ((every_instruction && disassemble_every_word(copy) != 0) ||
+                       (escape_labels && !escape_every_label(copy)))) {
+    delete_table(copy);
+    copy = NULL;
+  }
+  variant = copy;
+  return variant;
+}
+
+bool LoadedMemory::listing(const ViewOptions &options, MemoryText *text) {
+  tq5_memory_segmented *table = variant(options.every_instruction, options.escape_labels);
+  FILE *out = text->open();
+  if (table == NULL || out == NULL) return false;
+  write_listing(listing_options(options), table, out);
+  return text->close();
+}
+
+bool LoadedMemory::symbol_table(const ViewOptions &options, MemoryText *text) const {
+  FILE *out = text->open();
+  if (out == NULL) return false;
+  write_symbols(listing_options(options), table_, options.escape_labels, out);
+  return text->close();
+}
+
+bool LoadedMemory::rows_json(const ViewOptions &options, bool symbols, MemoryText *text) {
+  tq5_memory_segmented *table = symbols ? table_ : variant(options.every_instruction, false);
+  FILE *out = text->open();
+  if (table == NULL || out == NULL) return false;
+  putc('{', out);
+  if (symbols)
+    write_symbols_json(listing_options(options), table, options.escape_labels, out);
+  else
+    write_rows_json(listing_options(options), table, options.escape_labels, out);
+  fputs("}\n", out);
+  return text->close();
+}
+
+bool LoadedMemory::sections(bool json, bool escape_labels, MemoryText *text) const {
+  FILE *out = text->open();
+  if (out == NULL) return false;
+  OutputFormat format = json ? OutputFormat::json : OutputFormat::text;
+  if (json) putc('{', out);
+  SectionsView view;
+  begin_sections(&view, out, format, false, escape_labels);
+  ObjectWatcher watcher = sections_watcher(&view);
+  bool made = true;
+  size_t next = 0;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const LoadedFile &file = files_[i];
+    FILE *stand_in = file.bytes >= 0 ? regular_stand_in(file.bytes) : NULL;
+    made = made && (file.bytes < 0 || stand_in != NULL);
+    made = watcher.begin(watcher.context, file.name.c_str(), stand_in) && made;
+    if (stand_in != NULL) fclose(stand_in);
+    for (; next < pieces_.size() && pieces_[next].file == i; ++next) {
+      const Piece &piece = pieces_[next];
+      tq5_section section = piece.section;
+      if (section.kind == TQ5_SYMBOL_SECTION) section.name = piece.name.data();
+      watcher.piece(watcher.context, &section, piece.irregular ? piece.warning.c_str() : NULL);
+    }
+    made = watcher.end(watcher.context, file.name.c_str(), file.summary, NULL) && made;
+  }
+  end_sections(&view);
+  if (json) fputs("}\n", out);
+  return text->close() && made;
+}

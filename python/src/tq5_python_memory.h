@@ -1,0 +1,121 @@
+// A memory loaded as tq5_listing loads it, with what the loading saw, and
+// the program's views of it written to text. Plain C++: the Python layer
+// calls it with the interpreter's lock released.
+#ifndef TQ5_PYTHON_MEMORY_H
+#define TQ5_PYTHON_MEMORY_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tq5_hash.h"
+#include "tq5_loader.h"
+#include "tq5_object_loading.h"
+
+// One input of a load: a path to open, or bytes already in memory.
+struct Input {
+  std::string name;   // as warnings and errors show it
+  std::string path;   // opened when `data` is null
+  const char *data = nullptr;
+  size_t size = 0;
+};
+
+// What a writer puts in a stream, kept in memory: open() gives the stream,
+// close() ends it, after which data() and size() hold its bytes until the
+// MemoryText goes. False when out of memory or a write failed.
+class MemoryText {
+ public:
+  MemoryText() = default;
+  MemoryText(const MemoryText &) = delete;
+  MemoryText &operator=(const MemoryText &) = delete;
+  ~MemoryText();
+  FILE *open();
+  bool close();
+  const char *data() const { return buffer_; }
+  size_t size() const { return size_; }
+
+ private:
+  FILE *stream_ = nullptr;
+  char *buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+// A piece of a file as the loader told it; `section.name` points into
+// `name` once the piece has its place.
+struct Piece {
+  size_t file;
+  tq5_section section;
+  std::string name;
+  bool irregular = false;
+  std::string warning;
+};
+
+// A file as it was read: `bytes` is the size of a regular file or of the
+// bytes given, -1 for anything else.
+struct LoadedFile {
+  std::string name;
+  long long bytes = -1;
+  FileSummary summary;
+};
+
+// Why a load failed: the file (its index among the inputs; none when the
+// memory could not be made), the program's reason, the modules' messages.
+struct LoadFailure {
+  bool failed = false;
+  bool out_of_memory = false;
+  long index = -1;
+  std::string file, reason;
+  std::vector<std::string> messages;
+};
+
+// The views of a memory, as the program's options select them.
+struct ViewOptions {
+  uint32_t start = 0, stop = 0x10000;
+  bool every_instruction = false;  // -D
+  bool escape_labels = false;
+};
+
+class LoadedMemory {
+ public:
+  ~LoadedMemory();
+  LoadedMemory(const LoadedMemory &) = delete;
+  LoadedMemory &operator=(const LoadedMemory &) = delete;
+
+  // Loads the inputs in order into one memory of `segments` segments and
+  // disassembles it, as tq5_listing does; null with `failure` said when a
+  // file fails (or, with `strict`, draws a warning) or memory runs out.
+  static LoadedMemory *load(const std::vector<Input> &inputs, long segments, bool strict, LoadFailure *failure);
+
+  // The memory with the walk's assembly texts; never changed once loaded.
+  tq5_memory_segmented *table() const { return table_; }
+  size_t words() const { return words_; }
+  const std::vector<LoadedFile> &files() const { return files_; }
+  const std::vector<Piece> &pieces() const { return pieces_; }
+
+  // The program's text of each view, with its options; false when out of
+  // memory. tq5_listing [-D] [--escape-labels], -t, --format=json [-t],
+  // --sections [--format=json].
+  bool listing(const ViewOptions &options, MemoryText *text);
+  bool symbol_table(const ViewOptions &options, MemoryText *text) const;
+  bool rows_json(const ViewOptions &options, bool symbols, MemoryText *text);
+  bool sections(bool json, bool escape_labels, MemoryText *text) const;
+
+ private:
+  LoadedMemory() = default;
+  // The memory as the view needs it: itself, or a copy made once, with
+  // every word's text or its labels escaped. Null when out of memory.
+  tq5_memory_segmented *variant(bool every_instruction, bool escape_labels);
+
+  tq5_memory_segmented *table_ = nullptr;
+  size_t words_ = 0;
+  std::vector<LoadedFile> files_;
+  std::vector<Piece> pieces_;
+  std::mutex variants_lock_;
+  tq5_memory_segmented *variants_[3] = {nullptr, nullptr, nullptr};
+};
+
+#endif

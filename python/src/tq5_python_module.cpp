@@ -1,0 +1,192 @@
+// tq5._tq5: the modules and the programs' working, bound for the package
+// tq5 (python/tq5/__init__.py), which checks the arguments and says what
+// everything is. What takes time runs with the interpreter's lock released.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string.h>
+
+#include "tq5_disassembler.h"
+#include "tq5_python_memory.h"
+#include "tq5_python_messages.h"
+#include "tq5_python_words.h"
+#include "tq5_section_text.h"
+#include "tq5_version.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A view's text as a str: its bytes as UTF-8, any other byte kept as a lone
+// surrogate, so that encoding it with surrogateescape gives the bytes.
+py::str text_of(const MemoryText &text) {
+  PyObject *str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  if (str == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(str);
+}
+
+// Runs `write` (a view of `memory`) without the interpreter's lock and
+// gives its text.
+template <typename Write>
+py::str view(Write write) {
+  MemoryText text;
+  bool made;
+  {
+    py::gil_scoped_release released;
+    made = write(&text);
+  }
+  if (!made) throw std::bad_alloc();
+  return text_of(text);
+}
+
+ViewOptions view_options(uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
+  ViewOptions options;
+  options.start = start;
+  options.stop = stop;
+  options.every_instruction = every_instruction;
+  options.escape_labels = escape_labels;
+  return options;
+}
+
+py::object label_or_none(const char *label) {
+  if (label == nullptr) return py::none();
+  PyObject *text = label_text(label);
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(text);
+}
+
+// A buffer that stays exported (and so unchanged in size) while a load reads it.
+struct HeldBuffer {
+  Py_buffer view;
+  explicit HeldBuffer(PyObject *object) {
+    if (PyObject_GetBuffer(object, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  }
+  HeldBuffer(const HeldBuffer &) = delete;
+  ~HeldBuffer() { PyBuffer_Release(&view); }
+};
+
+// _load([(name, path or None, bytes-like or None), ...], segments, strict):
+// (memory, None), or (None, (index, file, reason, messages, out of memory)).
+py::tuple load(py::list inputs, long segments, bool strict) {
+  std::vector<Input> taken(inputs.size());
+  std::vector<std::unique_ptr<HeldBuffer>> held;
+  for (size_t i = 0; i < taken.size(); ++i) {
+    py::tuple input = inputs[i].cast<py::tuple>();
+    taken[i].name = input[0].cast<std::string>();
+    if (!input[2].is_none()) {
+      held.emplace_back(new HeldBuffer(input[2].ptr()));
+      taken[i].data = static_cast<const char *>(held.back()->view.buf);
+      taken[i].size = static_cast<size_t>(held.back()->view.len);
+      if (taken[i].data == nullptr) taken[i].data = "";
+    } else {
+      taken[i].path = input[1].cast<std::string>();
+    }
+  }
+  LoadFailure failure;
+  LoadedMemory *memory;
+  {
+    py::gil_scoped_release released;
+    memory = LoadedMemory::load(taken, segments, strict, &failure);
+  }
+  if (memory != nullptr) return py::make_tuple(py::cast(memory, py::return_value_policy::take_ownership), py::none());
+  py::list messages;
+  for (const std::string &message : failure.messages)
+    messages.append(py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "surrogateescape")));
+  return py::make_tuple(py::none(), py::make_tuple(failure.index, failure.file, failure.reason,
+                                                   py::tuple(messages), failure.out_of_memory));
+}
+
+// The pieces of every file: (file, kind, offset, size, first, address or
+// None, count or None, held, name (str) or None, labelled, warning or None).
+py::list pieces(const LoadedMemory &memory) {
+  py::list pieces;
+  for (const Piece &piece : memory.pieces()) {
+    const tq5_section &s = piece.section;
+    py::object name = py::none();
+    if (s.kind == TQ5_SYMBOL_SECTION && s.has_count) {
+      PyObject *text = PyUnicode_DecodeUTF8(piece.name.data(), static_cast<Py_ssize_t>(piece.name.size()),
+                                            "surrogateescape");
+      if (text == nullptr) throw py::error_already_set();
+      name = py::reinterpret_steal<py::object>(text);
+    }
+    pieces.append(py::make_tuple(
+        piece.file, section_kind_name(s.kind), s.offset, s.size, s.first,
+        s.has_address ? py::object(py::int_(s.address)) : py::object(py::none()),
+        s.has_count ? py::object(py::int_(s.count)) : py::object(py::none()), s.held, name, s.labelled != 0,
+        piece.irregular ? py::object(py::str(piece.warning)) : py::object(py::none())));
+  }
+  return pieces;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_tq5, m) {
+  m.doc() = "The TQ5 modules and the programs' working, bound for the package tq5.";
+  if (!take_module_messages()) throw std::runtime_error("cannot take the modules' messages");
+  m.attr("VERSION") = TQ5_VERSION_STRING;
+
+  m.def("_set_word_type", [](py::object type) {
+    if (!set_word_type(type.ptr())) throw py::error_already_set();
+  });
+  m.def("_load", &load);
+  m.def("disassemble", [](uint16_t word) -> py::object {
+    char text[TQ5_ASSEMBLY_SIZE];
+    if (disassemble_word(word, text) == 0) return py::none();
+    return py::str(text);
+  });
+
+  py::class_<LoadedMemory>(m, "_Memory")
+      .def("__len__", &LoadedMemory::words)
+      .def("word",
+           [](py::object self, uint16_t address) -> py::object {
+             const row_of_memory *row = search_tbl_by_address(self.cast<LoadedMemory &>().table(), address);
+             if (row == nullptr) return py::none();
+             PyObject *word = make_word(row);
+             if (word == nullptr) throw py::error_already_set();
+             return py::reinterpret_steal<py::object>(word);
+           })
+      .def("words",
+           [](py::object self, uint32_t start, uint32_t stop) {
+             PyObject *it = iterate_words(self.ptr(), self.cast<LoadedMemory &>().table(), start, stop);
+             if (it == nullptr) throw py::error_already_set();
+             return py::reinterpret_steal<py::object>(it);
+           })
+      .def("symbols",
+           [](const LoadedMemory &memory) {
+             py::dict symbols;
+             const tq5_memory_segmented *table = memory.table();
+             for (int i = 0; i < table->num_of_buckets; ++i)
+               for (const row_of_memory *row = table->buckets[i]; row != NULL; row = row->next)
+                 if (row->label != nullptr) symbols[py::int_(row->address)] = label_or_none(row->label);
+             return symbols;
+           })
+      .def("files",
+           [](const LoadedMemory &memory) {
+             py::list files;
+             for (const LoadedFile &file : memory.files())
+               files.append(py::make_tuple(file.name, file.bytes >= 0 ? py::object(py::int_(file.bytes))
+                                                                      : py::object(py::none())));
+             return files;
+           })
+      .def("pieces", &pieces)
+      .def("listing",
+           [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
+             ViewOptions options = view_options(start, stop, every_instruction, escape_labels);
+             return view([&](MemoryText *text) { return memory.listing(options, text); });
+           })
+      .def("symbol_table",
+           [](const LoadedMemory &memory, uint32_t start, uint32_t stop, bool escape_labels) {
+             ViewOptions options = view_options(start, stop, false, escape_labels);
+             return view([&](MemoryText *text) { return memory.symbol_table(options, text); });
+           })
+      .def("to_json",
+           [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool symbols, bool every_instruction,
+              bool escape_labels) {
+             ViewOptions options = view_options(start, stop, every_instruction, escape_labels);
+             return view([&](MemoryText *text) { return memory.rows_json(options, symbols, text); });
+           })
+      .def("sections", [](const LoadedMemory &memory, bool json, bool escape_labels) {
+        return view([&](MemoryText *text) { return memory.sections(json, escape_labels, text); });
+      });
+}

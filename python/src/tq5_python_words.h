@@ -1,0 +1,27 @@
+// The words of a memory as Python objects: tq5.Word tuples, made straight
+// from the rows, and the iterator over a range of addresses.
+#ifndef TQ5_PYTHON_WORDS_H
+#define TQ5_PYTHON_WORDS_H
+
+#include <Python.h>
+#include <stdint.h>
+
+#include "tq5_memory.h"
+#include "tq5_hash.h"
+
+// Takes the tuple type whose instances words are (tq5.Word) and makes the
+// iterator type; false with a Python error set.
+bool set_word_type(PyObject *type);
+
+// A label's bytes as a str: UTF-8, any other byte kept as a lone surrogate
+// (surrogateescape), so that encoding it back gives the bytes exactly.
+PyObject *label_text(const char *label);
+
+// The Word of `row`; null with a Python error set.
+PyObject *make_word(const row_of_memory *row);
+
+// An iterator over the words of `table` at addresses start <= address <
+// stop, in address order, holding `owner` (which keeps the table) alive.
+PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop);
+
+#endif
