@@ -126,9 +126,9 @@ PYBIND11_MODULE(_tq5, m) {
   if (!take_module_messages()) throw std::runtime_error("cannot take the modules' messages");
   m.attr("VERSION") = TQ5_VERSION_STRING;
 
-  m.def("_set_word_type", [](py::object type) {
-    if (!set_word_type(type.ptr())) throw py::error_already_set();
-  });
+  PyObject *word = make_word_types();
+  if (word == nullptr) throw py::error_already_set();
+  m.attr("Word") = py::reinterpret_steal<py::object>(word);
   m.def("_load", &load);
   m.def("disassemble", [](uint16_t word) -> py::object {
     char text[TQ5_ASSEMBLY_SIZE];

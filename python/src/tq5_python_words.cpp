@@ -1,5 +1,7 @@
 #include "tq5_python_words.h"
 
+#include <structmember.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "tq5_object_loading.h"
@@ -9,21 +11,236 @@ namespace {
 PyTypeObject *word_type = nullptr;
 PyTypeObject *iterator_type = nullptr;
 
-// The text of each word, made once: a row's text is its word's.
+// The numbers 0 to 0xFFFF, each made once when first needed: addresses and
+// contents are shared as Python shares its small ints.
+PyObject *numbers[0x10000];
+
+PyObject *number(uint16_t value) {
+  PyObject *&made = numbers[value];
+  if (made == nullptr && (made = PyLong_FromLong(value)) == nullptr) return nullptr;
+  Py_INCREF(made);
+  return made;
+}
+
+// The text of each word, made once when first needed: a row's text is the
+// one disassemble_word gives its contents, whoever gave it (the walk, or
+// every word's).
 PyObject *assembly_texts[0x10000];
 
 PyObject *assembly_text(const row_of_memory *row) {
   PyObject *&text = assembly_texts[row->contents];
-  if (text == nullptr || strcmp(PyUnicode_AsUTF8(text), row->assembly) != 0) {
-    PyObject *made = PyUnicode_DecodeUTF8(row->assembly, static_cast<Py_ssize_t>(strlen(row->assembly)),
-                                          "surrogateescape");
-    if (made == nullptr) return nullptr;
-    Py_XDECREF(text);
-    text = made;
-  }
+  if (text == nullptr &&
+      (text = PyUnicode_DecodeUTF8(row->assembly, static_cast<Py_ssize_t>(strlen(row->assembly)),
+                                   "surrogateescape")) == nullptr)
+    return nullptr;
   Py_INCREF(text);
   return text;
 }
+
+// A Word: immutable, a sequence of its four fields as a tuple is. Its label
+// and assembly are str or None, so it refers to nothing that could refer
+// back to it, and needs no garbage collection.
+struct Word {
+  PyObject_HEAD
+  uint16_t address;
+  uint16_t contents;
+  PyObject *label;
+  PyObject *assembly;
+};
+
+// Words given back, kept for the next ones: iterating a memory makes and
+// drops one a word.
+Word *spare_words[64];
+int spare_count = 0;
+
+Word *new_word() {
+  Word *word;
+  if (spare_count > 0) {
+    word = spare_words[--spare_count];
+    PyObject_Init(reinterpret_cast<PyObject *>(word), word_type);
+  } else {
+    word = PyObject_New(Word, word_type);
+    if (word == nullptr) return nullptr;
+  }
+  return word;
+}
+
+void free_word(PyObject *self) {
+  Word *word = reinterpret_cast<Word *>(self);
+  Py_DECREF(word->label);
+  Py_DECREF(word->assembly);
+  if (spare_count < static_cast<int>(sizeof spare_words / sizeof *spare_words)) {
+    spare_words[spare_count++] = word;
+  } else {
+    PyObject_Free(self);
+  }
+  Py_DECREF(word_type);
+}
+
+PyObject *word_field(Word *word, Py_ssize_t i) {
+  switch (i) {
+    case 0:
+      return number(word->address);
+    case 1:
+      return number(word->contents);
+    case 2:
+      return Py_NewRef(word->label);
+    case 3:
+      return Py_NewRef(word->assembly);
+  }
+  PyErr_SetString(PyExc_IndexError, "Word index out of range");
+  return nullptr;
+}
+
+PyObject *word_item(PyObject *self, Py_ssize_t i) { return word_field(reinterpret_cast<Word *>(self), i); }
+
+Py_ssize_t word_length(PyObject *) { return 4; }
+
+PyObject *word_tuple(PyObject *self) {
+  Word *word = reinterpret_cast<Word *>(self);
+  PyObject *address = number(word->address), *contents = number(word->contents);
+  if (address == nullptr || contents == nullptr) {
+    Py_XDECREF(address);
+    Py_XDECREF(contents);
+    return nullptr;
+  }
+  PyObject *tuple = PyTuple_Pack(4, address, contents, word->label, word->assembly);
+  Py_DECREF(address);
+  Py_DECREF(contents);
+  return tuple;
+}
+
+PyObject *word_iter(PyObject *self) {
+  PyObject *tuple = word_tuple(self);
+  if (tuple == nullptr) return nullptr;
+  PyObject *it = PyObject_GetIter(tuple);
+  Py_DECREF(tuple);
+  return it;
+}
+
+// Compared and hashed as the tuple of its fields.
+PyObject *word_compare(PyObject *self, PyObject *other, int op) {
+  PyObject *mine = word_tuple(self);
+  if (mine == nullptr) return nullptr;
+  PyObject *theirs = Py_IS_TYPE(other, word_type) ? word_tuple(other) : Py_NewRef(other);
+  PyObject *result = theirs != nullptr ? PyObject_RichCompare(mine, theirs, op) : nullptr;
+  Py_DECREF(mine);
+  Py_XDECREF(theirs);
+  return result;
+}
+
+Py_hash_t word_hash(PyObject *self) {
+  PyObject *tuple = word_tuple(self);
+  if (tuple == nullptr) return -1;
+  Py_hash_t hash = PyObject_Hash(tuple);
+  Py_DECREF(tuple);
+  return hash;
+}
+
+PyObject *word_repr(PyObject *self) {
+  Word *word = reinterpret_cast<Word *>(self);
+  char numbers[48];
+  snprintf(numbers, sizeof numbers, "address=0x%04X, contents=0x%04X", word->address, word->contents);
+  return PyUnicode_FromFormat("Word(%s, label=%R, assembly=%R)", numbers, word->label, word->assembly);
+}
+
+PyObject *word_address(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->address); }
+PyObject *word_contents(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->contents); }
+PyObject *word_label(PyObject *self, void *) { return Py_NewRef(reinterpret_cast<Word *>(self)->label); }
+PyObject *word_assembly(PyObject *self, void *) { return Py_NewRef(reinterpret_cast<Word *>(self)->assembly); }
+
+PyObject *word_label_bytes(PyObject *self, void *) {
+  PyObject *label = reinterpret_cast<Word *>(self)->label;
+  if (label == Py_None) return Py_NewRef(Py_None);
+  return PyUnicode_AsEncodedString(label, "utf-8", "surrogateescape");
+}
+
+PyObject *word_reduce(PyObject *self, PyObject *) {
+  PyObject *fields = word_tuple(self);
+  if (fields == nullptr) return nullptr;
+  return Py_BuildValue("(ON)", reinterpret_cast<PyObject *>(Py_TYPE(self)), fields);
+}
+
+// A 16-bit value of a new Word.
+bool take_field(PyObject *value, const char *name, uint16_t *field) {
+  if (!PyLong_Check(value) || PyBool_Check(value)) {
+    PyErr_Format(PyExc_TypeError, "%s must be an int, not %s", name, Py_TYPE(value)->tp_name);
+    return false;
+  }
+  long number = PyLong_AsLong(value);
+  if (number == -1 && PyErr_Occurred()) PyErr_Clear();
+  if (number < 0 || number > 0xFFFF) {
+    PyErr_Format(PyExc_ValueError, "%s must be from 0 to 0xFFFF, not %R", name, value);
+    return false;
+  }
+  *field = static_cast<uint16_t>(number);
+  return true;
+}
+
+bool take_text(PyObject *value, const char *name) {
+  if (value == Py_None || PyUnicode_Check(value)) return true;
+  PyErr_Format(PyExc_TypeError, "%s must be a str or None, not %s", name, Py_TYPE(value)->tp_name);
+  return false;
+}
+
+PyObject *word_new(PyTypeObject *, PyObject *args, PyObject *kwargs) {
+  static const char *names[] = {"address", "contents", "label", "assembly", nullptr};
+  PyObject *address, *contents, *label = Py_None, *assembly = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OO:Word", const_cast<char **>(names), &address, &contents,
+                                   &label, &assembly))
+    return nullptr;
+  uint16_t a, c;
+  if (!take_field(address, "address", &a) || !take_field(contents, "contents", &c) ||
+      !take_text(label, "label") || !take_text(assembly, "assembly"))
+    return nullptr;
+  Word *word = new_word();
+  if (word == nullptr) return nullptr;
+  word->address = a;
+  word->contents = c;
+  word->label = Py_NewRef(label);
+  word->assembly = Py_NewRef(assembly);
+  return reinterpret_cast<PyObject *>(word);
+}
+
+PyGetSetDef word_fields[] = {
+    {"address", word_address, nullptr, "The word's address, 0 to 0xFFFF.", nullptr},
+    {"contents", word_contents, nullptr, "The word itself, 0 to 0xFFFF.", nullptr},
+    {"label", word_label, nullptr,
+     "The symbol that labels the address, or None: a str decoded from the file's bytes as UTF-8 with "
+     "surrogateescape, so that label.encode('utf-8', 'surrogateescape') == label_bytes.",
+     nullptr},
+    {"assembly", word_assembly, nullptr,
+     "The word's assembly text as the listing shows it (as 'ADD R1 R2 R3'), or None.", nullptr},
+    {"label_bytes", word_label_bytes, nullptr, "The label's bytes exactly as the object file holds them, or None.",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+PyMethodDef word_methods[] = {{"__reduce__", word_reduce, METH_NOARGS, nullptr},
+                              {nullptr, nullptr, 0, nullptr}};
+
+const char word_doc[] =
+    "Word(address, contents, label=None, assembly=None)\n--\n\n"
+    "One word of a memory: its address and contents (0 to 0xFFFF), the label of\n"
+    "its address and its assembly text (each a str, or None). A Word is\n"
+    "immutable, and behaves as the tuple (address, contents, label, assembly):\n"
+    "it unpacks, indexes, compares and hashes as that tuple does.\n\n"
+    "Labels are any bytes: label is a str decoded with surrogateescape, and\n"
+    "label_bytes gives the bytes exactly.";
+
+PyType_Slot word_slots[] = {{Py_tp_new, reinterpret_cast<void *>(word_new)},
+                            {Py_tp_dealloc, reinterpret_cast<void *>(free_word)},
+                            {Py_tp_repr, reinterpret_cast<void *>(word_repr)},
+                            {Py_tp_hash, reinterpret_cast<void *>(word_hash)},
+                            {Py_tp_richcompare, reinterpret_cast<void *>(word_compare)},
+                            {Py_tp_iter, reinterpret_cast<void *>(word_iter)},
+                            {Py_sq_length, reinterpret_cast<void *>(word_length)},
+                            {Py_sq_item, reinterpret_cast<void *>(word_item)},
+                            {Py_tp_getset, word_fields},
+                            {Py_tp_methods, word_methods},
+                            {Py_tp_doc, const_cast<char *>(word_doc)},
+                            {0, nullptr}};
+PyType_Spec word_spec = {"tq5.Word", sizeof(Word), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+                         word_slots};
 
 struct WordIterator {
   PyObject_HEAD
@@ -52,7 +269,7 @@ void free_iterator(PyObject *self) {
   WordIterator *it = reinterpret_cast<WordIterator *>(self);
   PyTypeObject *type = Py_TYPE(self);
   Py_XDECREF(it->owner);
-  type->tp_free(self);
+  PyObject_Free(self);
   Py_DECREF(type);
 }
 
@@ -61,24 +278,29 @@ PyType_Slot iterator_slots[] = {{Py_tp_iter, reinterpret_cast<void *>(PyObject_S
                                 {Py_tp_dealloc, reinterpret_cast<void *>(free_iterator)},
                                 {Py_tp_doc, const_cast<char *>("An iterator over the words of a tq5.Memory.")},
                                 {0, nullptr}};
-PyType_Spec iterator_spec = {"tq5.WordIterator", sizeof(WordIterator), 0, Py_TPFLAGS_DEFAULT, iterator_slots};
+PyType_Spec iterator_spec = {"tq5.WordIterator", sizeof(WordIterator), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, iterator_slots};
 
 }  // namespace
 
-bool set_word_type(PyObject *type) {
-  if (!PyType_Check(type) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject *>(type), &PyTuple_Type) ||
-      reinterpret_cast<PyTypeObject *>(type)->tp_basicsize != PyTuple_Type.tp_basicsize) {
-    PyErr_SetString(PyExc_TypeError, "the word type must be a tuple type without instance attributes");
-    return false;
+PyObject *make_word_types() {
+  if (word_type == nullptr) {
+    word_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&word_spec));
+    if (word_type == nullptr) return nullptr;
+    PyObject *match = Py_BuildValue("(ssss)", "address", "contents", "label", "assembly");
+    // Set in its dictionary: the type is immutable from then on.
+    if (match == nullptr || PyDict_SetItemString(word_type->tp_dict, "__match_args__", match) != 0) {
+      Py_XDECREF(match);
+      return nullptr;
+    }
+    Py_DECREF(match);
+    PyType_Modified(word_type);
   }
   if (iterator_type == nullptr) {
     iterator_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&iterator_spec));
-    if (iterator_type == nullptr) return false;
+    if (iterator_type == nullptr) return nullptr;
   }
-  Py_INCREF(type);
-  Py_XDECREF(reinterpret_cast<PyObject *>(word_type));
-  word_type = reinterpret_cast<PyTypeObject *>(type);
-  return true;
+  return Py_NewRef(reinterpret_cast<PyObject *>(word_type));
 }
 
 PyObject *label_text(const char *label) {
@@ -86,27 +308,26 @@ PyObject *label_text(const char *label) {
 }
 
 PyObject *make_word(const row_of_memory *row) {
-  PyObject *word = word_type->tp_alloc(word_type, 4);
-  if (word == nullptr) return nullptr;
   PyObject *label = row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None);
+  if (label == nullptr) return nullptr;
   PyObject *assembly = row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None);
-  PyTuple_SET_ITEM(word, 0, PyLong_FromLong(row->address));
-  PyTuple_SET_ITEM(word, 1, PyLong_FromLong(row->contents));
-  PyTuple_SET_ITEM(word, 2, label);
-  PyTuple_SET_ITEM(word, 3, assembly);
-  for (int i = 0; i < 4; ++i)
-    if (PyTuple_GET_ITEM(word, i) == nullptr) {
-      Py_DECREF(word);
-      return nullptr;
-    }
-  return word;
+  Word *word = assembly != nullptr ? new_word() : nullptr;
+  if (word == nullptr) {
+    Py_DECREF(label);
+    Py_XDECREF(assembly);
+    return nullptr;
+  }
+  word->address = row->address;
+  word->contents = row->contents;
+  word->label = label;
+  word->assembly = assembly;
+  return reinterpret_cast<PyObject *>(word);
 }
 
 PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop) {
   WordIterator *it = PyObject_New(WordIterator, iterator_type);
   if (it == nullptr) return nullptr;
-  Py_INCREF(owner);
-  it->owner = owner;
+  it->owner = Py_NewRef(owner);
   it->table = table;
   it->stop = stop;
   it->segment = 0;

@@ -1,4 +1,4 @@
-// The words of a memory as Python objects: tq5.Word tuples, made straight
+// The words of a memory as Python objects: the type tq5.Word, made straight
 // from the rows, and the iterator over a range of addresses.
 #ifndef TQ5_PYTHON_WORDS_H
 #define TQ5_PYTHON_WORDS_H
@@ -6,12 +6,12 @@
 #include <Python.h>
 #include <stdint.h>
 
-#include "tq5_memory.h"
 #include "tq5_hash.h"
+#include "tq5_memory.h"
 
-// Takes the tuple type whose instances words are (tq5.Word) and makes the
-// iterator type; false with a Python error set.
-bool set_word_type(PyObject *type);
+// Makes the types Word and WordIterator; the Word type (a new reference),
+// or null with a Python error set.
+PyObject *make_word_types();
 
 // A label's bytes as a str: UTF-8, any other byte kept as a lone surrogate
 // (surrogateescape), so that encoding it back gives the bytes exactly.

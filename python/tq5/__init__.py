@@ -86,31 +86,9 @@ class Warning(NamedTuple):  # noqa: A001 - the toolkit's word for it
         return f"{self.file}: warning: byte 0x{self.offset:04X}: {self.text}"
 
 
-class Word(NamedTuple):
-    """One word of a memory: its address, its contents (both 0 to 0xFFFF),
-    its label (None when it has none) and its assembly text (None when the
-    listing gives it none).
-
-    The label is a str decoded with surrogateescape (see the package's
-    docstring); label_bytes is its bytes.
-    """
-
-    address: int
-    contents: int
-    label: Optional[str]
-    assembly: Optional[str]
-
-    @property
-    def label_bytes(self) -> Optional[bytes]:
-        """The label's bytes exactly as the object file holds them, or None."""
-        return None if self.label is None else self.label.encode("utf-8", "surrogateescape")
-
-    def __repr__(self) -> str:
-        return (f"Word(address=0x{self.address:04X}, contents=0x{self.contents:04X}, "
-                f"label={self.label!r}, assembly={self.assembly!r})")
-
-
-_tq5._set_word_type(Word)
+#: One word of a memory (see help(tq5.Word)): a tuple-like, immutable
+#: (address, contents, label, assembly), with label_bytes.
+Word = _tq5.Word
 
 
 class Section(NamedTuple):
