@@ -9,6 +9,7 @@
 #include "tq5_disassembler.h"
 #include "tq5_python_memory.h"
 #include "tq5_python_messages.h"
+#include "tq5_python_objmake.h"
 #include "tq5_python_words.h"
 #include "tq5_section_text.h"
 #include "tq5_version.h"
@@ -119,6 +120,47 @@ py::list pieces(const LoadedMemory &memory) {
   return pieces;
 }
 
+// _assemble(bytes-like): the object file's bytes, or (line, reason).
+py::object assemble(py::object text) {
+  HeldBuffer held(text.ptr());
+  MemoryText object;
+  TextError error;
+  bool made;
+  {
+    py::gil_scoped_release released;
+    made = assemble_object(static_cast<const char *>(held.view.buf), static_cast<size_t>(held.view.len), &object,
+                           &error);
+  }
+  if (!made) {
+    if (error.line == 0) throw std::bad_alloc();
+    return py::make_tuple(error.line, py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
+                                          error.reason.data(), static_cast<Py_ssize_t>(error.reason.size()),
+                                          "surrogateescape")));
+  }
+  return py::bytes(object.data(), object.size());
+}
+
+// _dump(bytes-like): the text form.
+py::str dump(py::object data) {
+  HeldBuffer held(data.ptr());
+  MemoryText text;
+  Dumped dumped;
+  int why;
+  {
+    py::gil_scoped_release released;
+    MessageCapture capture;
+    dumped = dump_object(static_cast<const char *>(held.view.buf), static_cast<size_t>(held.view.len), &text);
+    why = errno;
+  }
+  if (dumped == Dumped::out_of_memory) throw std::bad_alloc();
+  if (dumped == Dumped::read_error) {
+    errno = why;
+    PyErr_SetFromErrno(PyExc_OSError);
+    throw py::error_already_set();
+  }
+  return text_of(text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tq5, m) {
@@ -135,6 +177,9 @@ PYBIND11_MODULE(_tq5, m) {
     if (disassemble_word(word, text) == 0) return py::none();
     return py::str(text);
   });
+
+  m.def("_assemble", &assemble);
+  m.def("_dump", &dump);
 
   py::class_<LoadedMemory>(m, "_Memory")
       .def("__len__", &LoadedMemory::words)

@@ -313,3 +313,34 @@ def disassemble(word: int) -> Optional[str]:
     """The assembly text of an arithmetic or logic instruction word, as the
     listing shows it ("ADD R1 R2 R3"), or None for a word of another group."""
     return _tq5.disassemble(_address(word, "a word"))
+
+
+def _bytes_like(value: object, what: str) -> memoryview:
+    try:
+        data = memoryview(value)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{what} must be a bytes-like object, not {type(value).__name__}") from None
+    return data.cast("B") if data.c_contiguous else memoryview(data.tobytes())
+
+
+def assemble(text: Union[str, bytes]) -> bytes:
+    """The object file that the text form makes, as tq5_objmake TEXT OBJECT
+    writes it (tq5_objmake --help describes the form). A str is encoded as
+    UTF-8 with surrogateescape, as dump() decodes. Raises TextError, with
+    the line's number, for text that is no valid text form."""
+    if isinstance(text, str):
+        data = memoryview(text.encode("utf-8", "surrogateescape"))
+    else:
+        data = _bytes_like(text, "the text")
+    made = _tq5._assemble(data)
+    if isinstance(made, tuple):
+        raise TextError(*made)
+    return made
+
+
+def dump(data: Union[bytes, bytearray, memoryview]) -> str:
+    """The text form of any object file's bytes, as tq5_objmake --dump
+    writes it: assemble(dump(data)) == bytes(data), whatever the bytes. The
+    text is decoded as UTF-8 with surrogateescape (see the package's
+    docstring)."""
+    return _tq5._dump(_bytes_like(data, "data"))

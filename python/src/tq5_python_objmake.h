@@ -1,0 +1,21 @@
+// tq5_objmake's two ways, from bytes in memory to bytes in memory: the text
+// form read into an object file, and any object file as its text form.
+#ifndef TQ5_PYTHON_OBJMAKE_H
+#define TQ5_PYTHON_OBJMAKE_H
+
+#include <stddef.h>
+
+#include "tq5_objmake_dump.h"
+#include "tq5_objmake_text.h"
+#include "tq5_python_memory.h"
+
+// The object file of the `size` bytes of text form at `text`. False with
+// `error` said (line 0: out of memory) when the text is no valid text form.
+bool assemble_object(const char *text, size_t size, MemoryText *object, TextError *error);
+
+// The text form of the `size` bytes of an object file at `bytes`, read from
+// a file of its own as the dump needs; read_error with errno saying why
+// when that file cannot be made.
+Dumped dump_object(const char *bytes, size_t size, MemoryText *text);
+
+#endif
