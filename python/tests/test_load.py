@@ -1,0 +1,124 @@
+"""Loading: every kind of source alike, failures as the program reports
+them (with the modules' messages, which never reach standard output), and
+bad arguments refused clearly."""
+
+import io
+import os
+import subprocess
+import sys
+
+import pytest
+
+import tq5
+from conftest import CODE, EXAMPLES, run, symbol, words
+
+FORMATS = EXAMPLES / "formats.obj"
+
+
+@pytest.mark.parametrize("source", [
+    str(FORMATS), FORMATS, FORMATS.read_bytes(), bytearray(FORMATS.read_bytes()), memoryview(FORMATS.read_bytes()),
+    io.BytesIO(FORMATS.read_bytes()),
+], ids=["str", "Path", "bytes", "bytearray", "memoryview", "BytesIO"])
+def test_every_source_loads_the_same(source):
+    memory = tq5.load(source)
+    assert list(memory) == list(tq5.load(FORMATS))
+    assert memory.listing() == FORMATS.with_suffix(".lst").read_text()
+
+
+def test_a_strided_buffer_loads_its_bytes():
+    data = FORMATS.read_bytes()
+    doubled = bytes(b for byte in data for b in (byte, 0))
+    assert tq5.load(memoryview(doubled)[::2]).listing() == tq5.load(data).listing()
+
+
+ORPHAN = words(CODE, 0x10, [1]) + symbol(0x20, b"NOWHERE")
+
+# Each failure: the files (names of examples, or (name, bytes)), the
+# options, and which file fails.
+FAILURES = {
+    "no such file": (["missing.obj"], [], 0),
+    "a directory": ([""], [], 0),
+    "a symbol without its word": ([("orphan.obj", ORPHAN)], [], 0),
+    "the second file fails, the first loaded": (["formats.obj", "labels.obj"], [], 1),
+    "a warning with strict": (["segments.obj"], ["-w", "--strict"], 0),
+}
+
+
+@pytest.mark.parametrize("name", list(FAILURES))
+def test_a_failure_is_the_programs(name, tmp_path):
+    entries, options, failing = FAILURES[name]
+    paths = []
+    for entry in entries:
+        if isinstance(entry, tuple):
+            (tmp_path / entry[0]).write_bytes(entry[1])
+            entry = entry[0]
+        paths.append(str(tmp_path / entry) if entry in ("", "missing.obj", "orphan.obj") else str(EXAMPLES / entry))
+    status, out, err = run("tq5_listing", *options, *paths)
+    assert (status, out) == (1, b"")
+    with pytest.raises(tq5.LoadError) as raised:
+        tq5.load(*paths, strict="--strict" in options)
+    error = raised.value
+    assert (error.file, error.index) == (paths[failing], failing)
+    told = "".join(message + "\n" for message in error.messages) + f"tq5_listing: {error}\n"
+    assert told.encode() == err
+    assert isinstance(error, tq5.Error)
+
+
+def test_strict_without_a_warning_loads():
+    assert len(tq5.load(FORMATS, strict=True)) == 17
+
+
+def test_module_messages_stay_off_standard_output_and_others_still_write():
+    """A failing load in a process: nothing of the modules on its standard
+    output, while C code that writes to it still does."""
+    script = ("import ctypes, tq5\n"
+              "try:\n    tq5.load('/nonexistent.obj')\nexcept tq5.LoadError as e:\n    print(e.messages)\n"
+              "ctypes.CDLL(None).printf(b'from C\\n')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, check=True,
+                          env=dict(os.environ))
+    assert done.stdout == b"('error in open',)\nfrom C\n"
+    assert done.stderr == b""
+
+
+class NotBinary(io.StringIO):
+    name = "text.obj"
+
+
+memory = tq5.load(FORMATS)
+
+BAD_ARGUMENTS = [
+    (lambda: tq5.load(), TypeError, "at least one file"),
+    (lambda: tq5.load(123), TypeError, "paths, bytes-like objects or binary file objects, not int"),
+    (lambda: tq5.load(NotBinary("x")), TypeError, "binary mode"),
+    (lambda: tq5.load("a\0b"), ValueError, "zero byte"),
+    (lambda: tq5.load(FORMATS, segments=3), ValueError, "power of two from 1 to 65536, not 3"),
+    (lambda: tq5.load(FORMATS, segments=131072), ValueError, "power of two"),
+    (lambda: tq5.load(FORMATS, segments="4"), TypeError, "segments must be an int"),
+    (lambda: tq5.load(FORMATS, segments=True), TypeError, "segments must be an int"),
+    (lambda: tq5.load(FORMATS, strict=1), TypeError, "strict must be True or False"),
+    (lambda: memory["3000"], TypeError, "an address must be an int, not str"),
+    (lambda: memory[True], TypeError, "an address must be an int"),
+    (lambda: memory[-1], ValueError, "from 0 to 0xFFFF"),
+    (lambda: memory[0x10000], ValueError, "from 0 to 0xFFFF"),
+    (lambda: 1.5 in memory, TypeError, "an address must be an int"),
+    (lambda: memory.listing(0x3000, 0x3000), ValueError, "must be above start"),
+    (lambda: memory.listing(stop=0x10001), ValueError, "stop must be from 0 to 0x10000"),
+    (lambda: memory.range(0x10000), ValueError, "start must be from 0 to 0xFFFF"),
+    (lambda: memory.listing(every_instruction=1), TypeError, "every_instruction must be True or False"),
+    (lambda: memory.to_json(symbols=None), TypeError, "symbols must be True or False"),
+    (lambda: memory.sections_text(json="yes"), TypeError, "json must be True or False"),
+    (lambda: tq5.Memory(), TypeError, "made by tq5.load()"),
+    (lambda: tq5.disassemble(0x10000), ValueError, "a word must be from 0 to 0xFFFF"),
+    (lambda: tq5.disassemble(1.0), TypeError, "a word must be an int"),
+    (lambda: tq5.assemble(5), TypeError, "the text must be a bytes-like object, not int"),
+    (lambda: tq5.dump("code 3000"), TypeError, "data must be a bytes-like object, not str"),
+    (lambda: tq5.Word(1), TypeError, "contents"),
+    (lambda: tq5.Word(1, 70000), ValueError, "contents must be from 0 to 0xFFFF"),
+    (lambda: tq5.Word(1, 2, b"L"), TypeError, "label must be a str or None"),
+]
+
+
+@pytest.mark.parametrize("call, error, text", BAD_ARGUMENTS, ids=[c[2] for c in BAD_ARGUMENTS])
+def test_bad_arguments_are_refused(call, error, text):
+    with pytest.raises(error, match=text.replace("(", r"\(").replace(")", r"\)")):
+        call()
