@@ -14,11 +14,13 @@
 // --escape-labels, false: --raw-labels). For the diff: context (-U), stat,
 // brief (-q), silent (-s), color ("auto", "always" or "never"), and
 // startAddress, stopAddress, sections, format, warnings, strict and
-// escapeLabels as for the listing. The text that comes back holds the output's bytes one to a
-// character, code points 0 to 255, so that nothing is lost. tq5.run() and
-// tq5.runDiff() give the whole of a run, its output as bytes;
-// tq5.runText() and tq5.runDiffText() the same with the output as a page
-// shows it.
+// escapeLabels as for the listing. The text that comes back holds the
+// output's bytes one to a character, code points 0 to 255, so that nothing
+// is lost. tq5.run() and tq5.runDiff() give the whole of a run, its output
+// as bytes; tq5.runText() and tq5.runDiffText() the same with the output as
+// a page shows it. A run's warnings come from tq5_listing's JSON of the
+// files' reading and a diff's kinds of line from its text writer, never
+// from standard error or colours.
 
 // What each option adds to the command line, by its name. (Written without
 // destructuring or spread: the optimiser of the emscripten in use mangles
