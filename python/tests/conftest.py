@@ -7,12 +7,17 @@ import struct
 import subprocess
 
 import pytest
+from hypothesis import settings
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("TQ5_BUILD", ROOT / "build"))
 EXAMPLES = pathlib.Path(os.environ.get("TQ5_EXAMPLES", ROOT / "examples"))
 
 CODE, DATA, SYMBOL = 0xCADE, 0xDADA, 0xC3B7
+
+# No example database written into the tree.
+settings.register_profile("tq5", database=None)
+settings.load_profile("tq5")
 
 
 def words(header, address, values):
