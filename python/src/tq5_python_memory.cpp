@@ -83,24 +83,22 @@ size_t count_words(const tq5_memory_segmented *table) {
   return words;
 }
 
-// A copy of `table` with the same segments, labels and texts; null when
-// out of memory. Each list is filled from its end, so that every row is
-// added at its head.
-tq5_memory_segmented *copy_table(const tq5_memory_segmented *table) {
-  tq5_memory_segmented *copy = create_memory(table->num_of_buckets);
+}  // namespace
+
+tq5_memory_segmented *copy_table(const tq5_memory_segmented *table, long segments) {
+  tq5_memory_segmented *copy = create_memory(segments);
   if (copy == NULL) return NULL;
   std::vector<const row_of_memory *> rows;
   try {
-    for (int i = 0; i < table->num_of_buckets; ++i) {
-      rows.clear();
+    for (int i = 0; i < table->num_of_buckets; ++i)
       for (const row_of_memory *row = table->buckets[i]; row != NULL; row = row->next) rows.push_back(row);
-      for (size_t k = rows.size(); k-- > 0;) {
-        if (add_to_list(&copy->buckets[i], rows[k]->address, rows[k]->contents) != 0) throw std::bad_alloc();
-        row_of_memory *row = copy->buckets[i];
-        if (rows[k]->label != NULL && (row->label = strdup(rows[k]->label)) == NULL) throw std::bad_alloc();
-        if (rows[k]->assembly != NULL && (row->assembly = strdup(rows[k]->assembly)) == NULL)
-          throw std::bad_alloc();
-      }
+    for (size_t k = rows.size(); k-- > 0;) {
+      row_of_memory **head = &copy->buckets[segment_of_address(copy, rows[k]->address)];
+      if (add_to_list(head, rows[k]->address, rows[k]->contents) != 0) throw std::bad_alloc();
+      row_of_memory *row = *head;
+      if (rows[k]->label != NULL && (row->label = strdup(rows[k]->label)) == NULL) throw std::bad_alloc();
+      if (rows[k]->assembly != NULL && (row->assembly = strdup(rows[k]->assembly)) == NULL)
+        throw std::bad_alloc();
     }
   } catch (const std::bad_alloc &) {
     delete_table(copy);
@@ -108,6 +106,8 @@ tq5_memory_segmented *copy_table(const tq5_memory_segmented *table) {
   }
   return copy;
 }
+
+namespace {
 
 // A stream that stands in for a file of `bytes` bytes where the sections
 // view asks what the file was: a regular file of that size, empty. Null
@@ -196,7 +196,7 @@ tq5_memory_segmented *LoadedMemory::variant(bool every_instruction, bool escape_
   std::lock_guard<std::mutex> hold(variants_lock_);
   tq5_memory_segmented *&variant = variants_[(every_instruction ? 1 : 0) + (escape_labels ? 2 : 0) - 1];
   if (variant != nullptr) return variant;
-  tq5_memory_segmented *copy = copy_table(table_);
+  tq5_memory_segmented *copy = copy_table(table_, table_->num_of_buckets);
   if (copy != NULL && ((every_instruction && disassemble_every_word(copy) != 0) ||
                        (escape_labels && !escape_every_label(copy)))) {
     delete_table(copy);

@@ -79,6 +79,11 @@ struct ViewOptions {
   bool escape_labels = false;
 };
 
+// A copy of `table` in `segments` segments, with its labels and texts; null
+// when out of memory. The rows are added from the highest address down, so
+// that each goes at the head of its list.
+tq5_memory_segmented *copy_table(const tq5_memory_segmented *table, long segments);
+
 class LoadedMemory {
  public:
   ~LoadedMemory();

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "tq5_disassembler.h"
+#include "tq5_python_diff.h"
 #include "tq5_python_memory.h"
 #include "tq5_python_messages.h"
 #include "tq5_python_objmake.h"
@@ -161,6 +162,52 @@ py::str dump(py::object data) {
   return text_of(text);
 }
 
+// Two memories compared, kept alive by their Python objects.
+struct DiffCore {
+  py::object old_memory, new_memory;
+  std::unique_ptr<ComparedMemories> memories;
+};
+
+py::object word_or_none(const row_of_memory *row) {
+  if (row == nullptr) return py::none();
+  PyObject *word = make_word(row);
+  if (word == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(word);
+}
+
+// _diff(old, new, start, stop): (core, [(address, old word or None, new
+// word or None), ...], (changed, removed, added, relabelled)).
+py::tuple compare(py::object old_memory, py::object new_memory, uint32_t start, uint32_t stop) {
+  std::unique_ptr<DiffCore> core(new DiffCore{old_memory, new_memory, nullptr});
+  LoadedMemory *a = old_memory.cast<LoadedMemory *>(), *b = new_memory.cast<LoadedMemory *>();
+  std::vector<WordPair> pairs;
+  WordSummary summary;
+  bool compared;
+  {
+    py::gil_scoped_release released;
+    core->memories.reset(new ComparedMemories(a, b));
+    compared = core->memories->ready() && core->memories->differences(start, stop, &pairs, &summary);
+  }
+  if (!compared) throw std::bad_alloc();
+  py::list changes;
+  for (const WordPair &pair : pairs)
+    changes.append(py::make_tuple(pair.address, word_or_none(pair.old_row), word_or_none(pair.new_row)));
+  return py::make_tuple(py::cast(core.release(), py::return_value_policy::take_ownership), changes,
+                        py::make_tuple(summary.changed, summary.removed, summary.added, summary.relabelled));
+}
+
+DiffRequest diff_request(long context, uint32_t start, uint32_t stop, bool escape_labels,
+                         const std::string &old_name, const std::string &new_name) {
+  DiffRequest request;
+  request.context = context;
+  request.start = start;
+  request.stop = stop;
+  request.escape_labels = escape_labels;
+  request.old_name = old_name;
+  request.new_name = new_name;
+  return request;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_tq5, m) {
@@ -180,6 +227,20 @@ PYBIND11_MODULE(_tq5, m) {
 
   m.def("_assemble", &assemble);
   m.def("_dump", &dump);
+
+  m.def("_diff", &compare);
+  py::class_<DiffCore>(m, "_Diff")
+      .def("text",
+           [](const DiffCore &core, long context, uint32_t start, uint32_t stop, bool escape_labels,
+              const std::string &old_name, const std::string &new_name, bool stat) {
+             DiffRequest request = diff_request(context, start, stop, escape_labels, old_name, new_name);
+             return view([&](MemoryText *text) { return core.memories->text(request, stat, text); });
+           })
+      .def("json", [](const DiffCore &core, long context, uint32_t start, uint32_t stop, bool escape_labels,
+                      const std::string &old_name, const std::string &new_name) {
+        DiffRequest request = diff_request(context, start, stop, escape_labels, old_name, new_name);
+        return view([&](MemoryText *text) { return core.memories->json(request, text); });
+      });
 
   py::class_<LoadedMemory>(m, "_Memory")
       .def("__len__", &LoadedMemory::words)

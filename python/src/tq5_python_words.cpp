@@ -96,6 +96,22 @@ PyObject *word_item(PyObject *self, Py_ssize_t i) { return word_field(reinterpre
 
 Py_ssize_t word_length(PyObject *) { return 4; }
 
+PyObject *word_tuple(PyObject *self);
+
+// word[i] as sq_item has it, word[i:j] as the tuple's slice.
+PyObject *word_subscript(PyObject *self, PyObject *key) {
+  if (PyIndex_Check(key)) {
+    Py_ssize_t i = PyNumber_AsSsize_t(key, PyExc_IndexError);
+    if (i == -1 && PyErr_Occurred()) return nullptr;
+    return word_item(self, i < 0 ? i + 4 : i);
+  }
+  PyObject *tuple = word_tuple(self);
+  if (tuple == nullptr) return nullptr;
+  PyObject *part = PyObject_GetItem(tuple, key);
+  Py_DECREF(tuple);
+  return part;
+}
+
 PyObject *word_tuple(PyObject *self) {
   Word *word = reinterpret_cast<Word *>(self);
   PyObject *address = number(word->address), *contents = number(word->contents);
@@ -235,6 +251,8 @@ PyType_Slot word_slots[] = {{Py_tp_new, reinterpret_cast<void *>(word_new)},
                             {Py_tp_iter, reinterpret_cast<void *>(word_iter)},
                             {Py_sq_length, reinterpret_cast<void *>(word_length)},
                             {Py_sq_item, reinterpret_cast<void *>(word_item)},
+                            {Py_mp_length, reinterpret_cast<void *>(word_length)},
+                            {Py_mp_subscript, reinterpret_cast<void *>(word_subscript)},
                             {Py_tp_getset, word_fields},
                             {Py_tp_methods, word_methods},
                             {Py_tp_doc, const_cast<char *>(word_doc)},

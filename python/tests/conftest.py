@@ -30,6 +30,19 @@ def symbol(address, name):
     return struct.pack(">3H", SYMBOL, address, len(name)) + name
 
 
+def paths_of(entries, folder):
+    """The paths of files given as names of examples or as (name, bytes),
+    the latter written to folder."""
+    paths = []
+    for entry in entries:
+        if isinstance(entry, str):
+            paths.append(str(EXAMPLES / entry))
+        else:
+            (folder / entry[0]).write_bytes(entry[1])
+            paths.append(str(folder / entry[0]))
+    return paths
+
+
 def run(program, *args, stdin=None):
     """(status, standard output, standard error) of one of the build's
     programs; stdin is bytes (a pipe) or a file object."""

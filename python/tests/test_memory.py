@@ -62,7 +62,7 @@ def test_words_are_tuples_in_all_but_type():
     word = FORMATS[0x3000]
     assert word == (0x3000, 0x1283, "START", "ADD R1 R2 R3") == tuple(word)
     assert (word.address, word.contents, word.label, word.assembly) == tuple(word)
-    assert word[-1] == word[3] == "ADD R1 R2 R3" and len(word) == 4
+    assert word[-1] == word[3] == "ADD R1 R2 R3" and len(word) == 4 and word[1:3] == (0x1283, "START")
     assert hash(word) == hash(tuple(word)) and {word: 1}[tq5.Word(*word)] == 1
     assert pickle.loads(pickle.dumps(word)) == word
     assert sorted([FORMATS[0x3001], word]) == [word, FORMATS[0x3001]]

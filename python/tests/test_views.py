@@ -5,7 +5,7 @@ to be awkward."""
 import pytest
 
 import tq5
-from conftest import CODE, DATA, EXAMPLES, run, shown, symbol, words
+from conftest import CODE, DATA, EXAMPLES, paths_of, run, shown, symbol, words
 
 HOSTILE = (words(CODE, 0x3000, [0x1283, 0x5FFF, 0x9000, 0x1000, 0x127F])
            + symbol(0x3000, b"\x1b[31mRED") + symbol(0x3001, b"caf\xc3\xa9 \xff\xfe")
@@ -53,15 +53,7 @@ VIEWS = [
 
 @pytest.fixture(params=list(FILES), scope="module")
 def files(request, tmp_path_factory):
-    folder = tmp_path_factory.mktemp("files")
-    paths = []
-    for entry in FILES[request.param]:
-        if isinstance(entry, str):
-            paths.append(EXAMPLES / entry)
-        else:
-            paths.append(folder / entry[0])
-            paths[-1].write_bytes(entry[1])
-    return [str(path) for path in paths]
+    return paths_of(FILES[request.param], tmp_path_factory.mktemp("files"))
 
 
 @pytest.mark.parametrize("options, keywords, view", VIEWS, ids=[" ".join(v[0]) or "listing" for v in VIEWS])

@@ -29,8 +29,8 @@ from typing import Dict, Iterator, NamedTuple, Optional, Tuple, Union
 from . import _tq5
 
 __all__ = [
-    "Error", "LoadError", "TextError", "Warning", "Word", "Section", "Memory", "load", "disassemble",
-    "assemble", "dump", "__version__",
+    "Error", "LoadError", "TextError", "Warning", "Word", "Section", "Memory", "Change", "Diff", "load",
+    "disassemble", "diff", "assemble", "dump", "__version__",
 ]
 
 __version__: str = _tq5.VERSION
@@ -344,3 +344,111 @@ def dump(data: Union[bytes, bytearray, memoryview]) -> str:
     text is decoded as UTF-8 with surrogateescape (see the package's
     docstring)."""
     return _tq5._dump(_bytes_like(data, "data"))
+
+
+class Change(NamedTuple):
+    """An address at which two memories differ: the Word each holds there,
+    None where it holds none."""
+
+    address: int
+    old: Optional[Word]
+    new: Optional[Word]
+
+
+class Diff:
+    """What differs between two memories, word by word, as tq5_diff finds it.
+
+    False when the memories hold the same words with the same labels;
+    iterates the addresses that differ as Change(address, old, new), in
+    ascending address; ``changed``, ``removed``, ``added`` and
+    ``relabelled`` are the counts of tq5_diff --stat (a word whose contents
+    and label both changed counts in both). ``text()`` and ``to_json()`` are
+    tq5_diff's own text and JSON document.
+    """
+
+    __slots__ = ("_core", "_changes", "_counts", "_request")
+
+    def __init__(self) -> None:
+        raise TypeError("a Diff is made by tq5.diff()")
+
+    def __bool__(self) -> bool:
+        return bool(self._changes)
+
+    def __len__(self) -> int:
+        return len(self._changes)
+
+    def __iter__(self) -> Iterator[Change]:
+        return iter(self._changes)
+
+    @property
+    def changed(self) -> int:
+        """Words that both hold, with other contents."""
+        return self._counts[0]
+
+    @property
+    def removed(self) -> int:
+        """Words only in OLD."""
+        return self._counts[1]
+
+    @property
+    def added(self) -> int:
+        """Words only in NEW."""
+        return self._counts[2]
+
+    @property
+    def relabelled(self) -> int:
+        """Words whose label changed (or that have a label on one side only)."""
+        return self._counts[3]
+
+    def text(self, *, stat: bool = False) -> str:
+        """The differences as tq5_diff writes them (without colour): the
+        header of OLD and NEW and hunks with context (nothing when equal);
+        with stat=True, --stat's line after them."""
+        return self._core.text(*self._request, _flag(stat, "stat"))
+
+    def to_json(self) -> str:
+        """The JSON document of tq5_diff --format=json."""
+        return self._core.json(*self._request)
+
+    def __repr__(self) -> str:
+        changed, removed, added, relabelled = self._counts
+        return (f"<tq5.Diff: {changed} word{'s' if changed != 1 else ''} changed, {removed} only in OLD, "
+                f"{added} only in NEW, {relabelled} label{'s' if relabelled != 1 else ''} changed>")
+
+
+def _memory(side: object, what: str) -> Memory:
+    if isinstance(side, Memory):
+        return side
+    try:
+        return load(side)
+    except TypeError as error:
+        raise TypeError(f"{what} must be a Memory or what load() takes: {error}") from None
+
+
+def diff(old: Union[Memory, Source], new: Union[Memory, Source], context: int = 3, start: int = 0,
+         stop: int = _ADDRESSES, *, escape_labels: bool = False) -> Diff:
+    """Compares two memories word by word, as tq5_diff compares two object
+    files: every address at which one holds a word the other does not, or
+    both hold one with other contents or another label.
+
+    old and new are Memory objects, or files as load() takes them (each
+    loaded alone). context is the number of equal words text() shows on
+    each side of a difference (-U); start and stop the addresses compared
+    (--start-address, --stop-address); escape_labels escapes the labels of
+    text() and to_json() for a terminal (--escape-labels). text() names the
+    two by their files.
+    """
+    old_memory, new_memory = _memory(old, "old"), _memory(new, "new")
+    if isinstance(context, bool) or not isinstance(context, int):
+        raise TypeError(f"context must be an int, not {type(context).__name__}")
+    if not 0 <= context <= 2**31 - 1:
+        raise ValueError(f"context must be from 0 to {2**31 - 1}, not {context}")
+    first, end = _range(start, stop)
+    escape = _flag(escape_labels, "escape_labels")
+    core, changes, counts = _tq5._diff(old_memory._core, new_memory._core, first, end)
+    result = object.__new__(Diff)
+    result._core = core
+    result._changes = tuple(Change(*change) for change in changes)
+    result._counts = counts
+    result._request = (context, first, end, escape, ", ".join(old_memory.files), ", ".join(new_memory.files))
+    return result
