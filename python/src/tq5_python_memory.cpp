@@ -134,8 +134,31 @@ MemoryText::~MemoryText() {
   free(buffer_);
 }
 
+ssize_t MemoryText::append(void *self, const char *bytes, size_t size) {
+  MemoryText *text = static_cast<MemoryText *>(self);
+  if (text->size_ + size > text->room_) {
+    size_t room = text->room_ == 0 ? 65536 : text->room_;
+    while (room < text->size_ + size) room *= 2;
+    char *more = static_cast<char *>(realloc(text->buffer_, room));
+    if (more == nullptr) {
+      errno = ENOMEM;
+      return -1;
+    }
+    text->buffer_ = more;
+    text->room_ = room;
+  }
+  memcpy(text->buffer_ + text->size_, bytes, size);
+  text->size_ += size;
+  return static_cast<ssize_t>(size);
+}
+
 FILE *MemoryText::open() {
-  stream_ = open_memstream(&buffer_, &size_);
+  cookie_io_functions_t functions = {nullptr, append, nullptr, nullptr};
+  stream_ = fopencookie(this, "w", functions);
+  if (stream_ != nullptr && setvbuf(stream_, nullptr, _IOFBF, 65536) != 0) {
+    fclose(stream_);
+    stream_ = nullptr;
+  }
   return stream_;
 }
 
@@ -144,7 +167,7 @@ bool MemoryText::close() {
   bool written = !ferror(stream_);
   written = fclose(stream_) == 0 && written;
   stream_ = nullptr;
-  return written && buffer_ != nullptr;
+  return written;
 }
 
 LoadedMemory::~LoadedMemory() {

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/types.h>
 
 #include <mutex>
 #include <string>
@@ -26,7 +27,9 @@ struct Input {
 
 // What a writer puts in a stream, kept in memory: open() gives the stream,
 // close() ends it, after which data() and size() hold its bytes until the
-// MemoryText goes. False when out of memory or a write failed.
+// MemoryText goes. False when out of memory or a write failed. The stream
+// is fully buffered, as a program's standard output into a file is, so
+// that its writers cost what they cost there.
 class MemoryText {
  public:
   MemoryText() = default;
@@ -35,13 +38,14 @@ class MemoryText {
   ~MemoryText();
   FILE *open();
   bool close();
-  const char *data() const { return buffer_; }
+  const char *data() const { return buffer_ != nullptr ? buffer_ : ""; }
   size_t size() const { return size_; }
 
  private:
+  static ssize_t append(void *self, const char *bytes, size_t size);
   FILE *stream_ = nullptr;
   char *buffer_ = nullptr;
-  size_t size_ = 0;
+  size_t size_ = 0, room_ = 0;
 };
 
 // A piece of a file as the loader told it; `section.name` points into

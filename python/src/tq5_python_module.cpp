@@ -276,6 +276,13 @@ PYBIND11_MODULE(_tq5, m) {
              return files;
            })
       .def("pieces", &pieces)
+      .def("warnings",
+           [](const LoadedMemory &memory) {
+             py::list warnings;
+             for (const Piece &piece : memory.pieces())
+               if (piece.irregular) warnings.append(py::make_tuple(piece.file, piece.section.offset, piece.warning));
+             return warnings;
+           })
       .def("listing",
            [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
              ViewOptions options = view_options(start, stop, every_instruction, escape_labels);

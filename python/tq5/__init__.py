@@ -157,8 +157,7 @@ class Memory:
         memory = object.__new__(cls)
         memory._core = core
         memory._files = tuple(name for name, _ in core.files())
-        memory._warnings = tuple(Warning(memory._files[p[0]], p[2], p[10]) for p in core.pieces()
-                                 if p[10] is not None)
+        memory._warnings = tuple(Warning(memory._files[file], offset, text) for file, offset, text in core.warnings())
         return memory
 
     def __len__(self) -> int:
