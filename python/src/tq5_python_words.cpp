@@ -126,13 +126,53 @@ PyObject *word_tuple(PyObject *self) {
   return tuple;
 }
 
+// An iterator over a Word's four fields, for unpacking: made and dropped
+// once a word, so spare ones are kept as spare words are.
+struct WordFields {
+  PyObject_HEAD
+  PyObject *word;
+  Py_ssize_t next;
+};
+
+PyTypeObject *fields_type = nullptr;
+WordFields *spare_fields[8];
+int spare_fields_count = 0;
+
 PyObject *word_iter(PyObject *self) {
-  PyObject *tuple = word_tuple(self);
-  if (tuple == nullptr) return nullptr;
-  PyObject *it = PyObject_GetIter(tuple);
-  Py_DECREF(tuple);
-  return it;
+  WordFields *it;
+  if (spare_fields_count > 0) {
+    it = spare_fields[--spare_fields_count];
+    PyObject_Init(reinterpret_cast<PyObject *>(it), fields_type);
+  } else if ((it = PyObject_New(WordFields, fields_type)) == nullptr) {
+    return nullptr;
+  }
+  it->word = Py_NewRef(self);
+  it->next = 0;
+  return reinterpret_cast<PyObject *>(it);
 }
+
+PyObject *next_field(PyObject *self) {
+  WordFields *it = reinterpret_cast<WordFields *>(self);
+  if (it->next >= 4) return nullptr;
+  return word_field(reinterpret_cast<Word *>(it->word), it->next++);
+}
+
+void free_fields(PyObject *self) {
+  WordFields *it = reinterpret_cast<WordFields *>(self);
+  Py_DECREF(it->word);
+  if (spare_fields_count < static_cast<int>(sizeof spare_fields / sizeof *spare_fields))
+    spare_fields[spare_fields_count++] = it;
+  else
+    PyObject_Free(self);
+  Py_DECREF(fields_type);
+}
+
+PyType_Slot fields_slots[] = {{Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
+                              {Py_tp_iternext, reinterpret_cast<void *>(next_field)},
+                              {Py_tp_dealloc, reinterpret_cast<void *>(free_fields)},
+                              {0, nullptr}};
+PyType_Spec fields_spec = {"tq5.WordFields", sizeof(WordFields), 0,
+                           Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, fields_slots};
 
 // Compared and hashed as the tuple of its fields.
 PyObject *word_compare(PyObject *self, PyObject *other, int op) {
@@ -317,6 +357,10 @@ PyObject *make_word_types() {
   if (iterator_type == nullptr) {
     iterator_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&iterator_spec));
     if (iterator_type == nullptr) return nullptr;
+  }
+  if (fields_type == nullptr) {
+    fields_type = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&fields_spec));
+    if (fields_type == nullptr) return nullptr;
   }
   return Py_NewRef(reinterpret_cast<PyObject *>(word_type));
 }
