@@ -34,16 +34,16 @@ bool replaced_actions[NSIG];
 // Whether the default action of the signal ends the program.
 bool ends_program(int number) {
   static const int kEnding[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+      SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+      SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
-    SIGSTKFLT,
+      SIGSTKFLT,
 #endif
 #ifdef SIGPOLL
-    SIGPOLL,
+      SIGPOLL,
 #endif
 #ifdef SIGPWR
-    SIGPWR,
+      SIGPWR,
 #endif
   };
   for (int ending : kEnding)
@@ -110,7 +110,8 @@ void temporary_name(char *name) {
           static_cast<unsigned long long>(now.tv_nsec) + static_cast<unsigned long long>(getpid());
   unsigned long long bits = state >> 16;
   memcpy(name, ".tq5_output.", 12);
-  for (int i = 0; i < 6; ++i, bits /= sizeof kLetters - 1) name[12 + i] = kLetters[bits % (sizeof kLetters - 1)];
+  for (int i = 0; i < 6; ++i, bits /= sizeof kLetters - 1)
+    name[12 + i] = kLetters[bits % (sizeof kLetters - 1)];
   name[18] = '\0';
 }
 
@@ -130,7 +131,9 @@ int make_named_file(int directory, char *name) {
 #ifdef TQ5_UNNAMED_FILES
 // Whether the error of O_TMPFILE says that the file system (or the kernel)
 // has no unnamed files.
-bool without_unnamed_files(int reason) { return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL; }
+bool without_unnamed_files(int reason) {
+  return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
+}
 
 // The path by which an unnamed file is linked into its directory.
 void descriptor_path(int fd, char *path, size_t size) { snprintf(path, size, "/proc/self/fd/%d", fd); }
@@ -284,7 +287,7 @@ bool fail(OutputFile *output) {
 }
 
 // Whether `path` names a descriptor: /dev/fd/N and the like, or
-// /dev/stdin, /dev/stdout or /dev/stderr. Its number in *fd, or -1.
+// /dev/stdin, /dev/stdout or /dev/stderr. Its number goes to *fd.
 bool names_descriptor(const char *path, int *fd) {
   static const char *const kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
   static const char *const kDirectories[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"};
@@ -322,16 +325,17 @@ int descriptor_of(const char *path) {
   return -1;
 }
 
-// Opens the output through the descriptor `fd`, which `standard_output`
-// may stand for.
+// Opens the output through the descriptor `fd`; standard output is
+// `standard_output`, whatever its descriptor.
 bool open_descriptor(OutputFile *output, int fd, FILE *standard_output) {
   output->placing = OutputFile::descriptor;
-  int flags = fcntl(fd, F_GETFL);
+  int writer = fd == STDOUT_FILENO ? fileno(standard_output) : fd;
+  int flags = writer < 0 ? -1 : fcntl(writer, F_GETFL);
   if (flags != -1 && (flags & O_ACCMODE) == O_RDONLY) {
     errno = EBADF;
     return false;
   }
-  if (fd == fileno(standard_output)) {
+  if (fd == STDOUT_FILENO) {
     output->destination = standard_output;
     return true;
   }
@@ -440,7 +444,8 @@ bool open_replacement(OutputFile *output, const char *path) {
   bool exists = false;
   if (!find_target(output, path, &exists)) return false;
   if (exists) {
-    output->target_fd = openat(output->directory, output->target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    output->target_fd =
+        openat(output->directory, output->target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     struct stat directory;
     if (output->target_fd == -1 || fstat(output->target_fd, &output->old) != 0 ||
         fstat(output->directory, &directory) != 0)
@@ -500,7 +505,8 @@ bool link_into_place(OutputFile *output, int fd) {
   }
   Outcome placed;
   placed.check(linked == 0);
-  if (placed.ok) placed.check(renameat(output->directory, output->temporary, output->directory, output->target) == 0);
+  if (placed.ok)
+    placed.check(renameat(output->directory, output->temporary, output->directory, output->target) == 0);
   if (linked == 0 && !placed.ok) unlinkat(output->directory, output->temporary, 0);
   output->temporary[0] = '\0';
   release_signals(saved);
@@ -520,7 +526,8 @@ bool rename_into_place(OutputFile *output, FILE *stream) {
     return renamed.result();
   }
   renamed.check(fclose(stream) == 0);
-  if (renamed.ok) renamed.check(renameat(output->directory, output->temporary, output->directory, output->target) == 0);
+  if (renamed.ok)
+    renamed.check(renameat(output->directory, output->temporary, output->directory, output->target) == 0);
   forget_temporary(output, !renamed.ok);
   return renamed.result();
 }
@@ -612,6 +619,7 @@ bool open_output(OutputFile *output, const char *path, FILE *standard_output, bo
         snprintf(output->failure, sizeof output->failure, "cannot make a temporary file in %s: %s",
                  scratch_directory(), strerror(reason));
       if (output->owns_destination) fclose(output->destination);
+      output->destination = NULL;
       errno = reason;
       opened = false;
     }
