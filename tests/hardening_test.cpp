@@ -229,16 +229,21 @@ TEST(Outputs, StayAsTheyWereWhenWritingFails) {
   }
 }
 
-// A small file system mounted for one test, seen only by the test and the
-// programs it runs (in a mount namespace of their own); none when the test
-// may not mount file systems.
+// Whether this test, and the programs it runs, have a mount namespace of
+// their own, where what they mount is seen by them alone.
+bool own_mount_namespace() {
+  static const bool own = getuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+                          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return own;
+}
+
+// A small file system mounted for one test in its own namespace; none when
+// the test may not mount file systems.
 struct Mounted {
   std::string path;
   Mounted(const char *type, const char *options) {
-    static const bool own_namespace = getuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-                                      mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     std::string directory = fresh_directory();
-    if (own_namespace && mount("none", directory.c_str(), type, 0, options) == 0) path = directory;
+    if (own_mount_namespace() && mount("none", directory.c_str(), type, 0, options) == 0) path = directory;
   }
   ~Mounted() {
     if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
@@ -475,17 +480,20 @@ TEST(Outputs, AreWrittenInPlaceWhereNoNewFileCanTakeTheirPlace) {
     const char *name;
     mode_t directory_mode;
     bool others;  // the directory and the file belong to two other users
+    bool bound;   // out is another file bound over it, a mount point
     std::string out;
     int status;
     std::string err;
   } cases[] = {
-      {"a directory the user may not write", 0555, false, "out", 0, ""},
-      {"a new file there", 0555, false, "new", 1, "tq5_listing: dir/new: cannot write: Permission denied\n"},
-      {"another user's file in a sticky directory", 01777, true, "out", 0, ""},
+      {"a directory the user may not write", 0555, false, false, "out", 0, ""},
+      {"a new file there", 0555, false, false, "new", 1,
+       "tq5_listing: dir/new: cannot write: Permission denied\n"},
+      {"another user's file in a sticky directory", 01777, true, false, "out", 0, ""},
+      {"a file bound over another", 0755, false, true, "out", 0, ""},
   };
   for (const Case &c : cases) {
-    if (c.others && !root) {
-      std::printf("%s: left out, it needs root to give the files away\n", c.name);
+    if ((c.others && !root) || (c.bound && !own_mount_namespace())) {
+      std::printf("%s: left out, it needs root\n", c.name);
       continue;
     }
     std::string directory = fresh_directory(), place = directory + "/dir";
@@ -493,6 +501,11 @@ TEST(Outputs, AreWrittenInPlaceWhereNoNewFileCanTakeTheirPlace) {
     ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
     write_file(place + "/out", "OLD");
     ASSERT_EQ(chmod((place + "/out").c_str(), 0666), 0);
+    if (c.bound) {
+      write_file(place + "/source", "OLD");
+      ASSERT_EQ(chmod((place + "/source").c_str(), 0666), 0);
+      ASSERT_EQ(mount((place + "/source").c_str(), (place + "/out").c_str(), nullptr, MS_BIND, nullptr), 0);
+    }
     if (c.others) {
       ASSERT_EQ(chown((place + "/out").c_str(), 65533, 65533), 0);
       ASSERT_EQ(chown(place.c_str(), 65534, 65534), 0);
@@ -511,6 +524,10 @@ TEST(Outputs, AreWrittenInPlaceWhereNoNewFileCanTakeTheirPlace) {
     EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
     EXPECT_EQ(temporaries(place), std::vector<std::string>()) << c.name;
     chmod(place.c_str(), 0755);
+    if (c.bound) {
+      EXPECT_EQ(file_text(place + "/source"), kOverviewListing) << c.name;
+      umount2((place + "/out").c_str(), MNT_DETACH);
+    }
   }
 }
 

@@ -416,6 +416,20 @@ bool find_target(OutputFile *output, const char *path, bool *exists) {
   }
 }
 
+// Whether the target, found in `directory`, is mounted there (a file bound
+// over another), which no rename can replace.
+bool is_mount_point(const OutputFile &output, const struct stat &directory) {
+  if (output.old.st_dev != directory.st_dev) return true;
+#if defined(STATX_ATTR_MOUNT_ROOT) && !defined(__EMSCRIPTEN__)
+  // A file bound from the same file system has the same device.
+  struct statx file;
+  if (statx(output.directory, output.target, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &file) == 0 &&
+      (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+    return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+  return false;
+}
+
 // Opens the output to be written in place, for the reason `why`: its
 // content is held in TMPDIR meanwhile. Refused where the space for it
 // cannot be reserved when it is complete.
@@ -452,7 +466,7 @@ bool open_replacement(OutputFile *output, const char *path) {
       return false;
     uid_t user = geteuid();
     if (output->old.st_nlink > 1) return open_in_place(output, "has other hard links");
-    if (output->old.st_dev != directory.st_dev) return open_in_place(output, "is a mount point");
+    if (is_mount_point(*output, directory)) return open_in_place(output, "is a mount point");
     if ((directory.st_mode & S_ISVTX) && output->old.st_uid != user && directory.st_uid != user)
       return open_in_place(output, "cannot be replaced in its sticky directory");
   }
