@@ -430,6 +430,19 @@ bool is_mount_point(const OutputFile &output, const struct stat &directory) {
   return false;
 }
 
+// Makes the temporary file in TMPDIR where the output is held back; false,
+// with the reason said, when none can be made.
+bool hold_back(OutputFile *output) {
+  output->stream = scratch_file();
+  if (output->stream != NULL) return true;
+  int reason = errno;
+  if (reason != ENOMEM)
+    snprintf(output->failure, sizeof output->failure, "cannot make a temporary file in %s: %s",
+             scratch_directory(), strerror(reason));
+  errno = reason;
+  return false;
+}
+
 // Opens the output to be written in place, for the reason `why`: its
 // content is held in TMPDIR meanwhile. Refused where the space for it
 // cannot be reserved when it is complete.
@@ -442,14 +455,7 @@ bool open_in_place(OutputFile *output, const char *why) {
              "%s, and its file system cannot reserve the space to overwrite it safely; not overwritten", why);
     return false;
   }
-  output->stream = scratch_file();
-  if (output->stream != NULL) return true;
-  int reason = errno;
-  if (reason != ENOMEM)
-    snprintf(output->failure, sizeof output->failure, "cannot make a temporary file in %s: %s",
-             scratch_directory(), strerror(reason));
-  errno = reason;
-  return false;
+  return hold_back(output);
 }
 
 // Opens a regular file, or one to be made, through a temporary file; or in
@@ -626,12 +632,10 @@ bool open_output(OutputFile *output, const char *path, FILE *standard_output, bo
   int fd = standard ? STDOUT_FILENO : descriptor_of(path);
   bool opened = fd >= 0 ? open_descriptor(output, fd, standard_output) : fd == -1 && open_path(output, path);
   if (opened && output->stream == NULL) {
-    output->stream = whole ? scratch_file() : output->destination;
-    if (output->stream == NULL) {
+    if (!whole) {
+      output->stream = output->destination;
+    } else if (!hold_back(output)) {
       int reason = errno;
-      if (reason != ENOMEM)
-        snprintf(output->failure, sizeof output->failure, "cannot make a temporary file in %s: %s",
-                 scratch_directory(), strerror(reason));
       if (output->owns_destination) fclose(output->destination);
       output->destination = NULL;
       errno = reason;
