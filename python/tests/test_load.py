@@ -4,6 +4,7 @@ bad arguments refused clearly."""
 
 import io
 import os
+import pickle
 import subprocess
 import sys
 
@@ -62,6 +63,9 @@ def test_a_failure_is_the_programs(name, tmp_path):
     told = "".join(message + "\n" for message in error.messages) + f"tq5_listing: {error}\n"
     assert told.encode() == err
     assert isinstance(error, tq5.Error)
+    copy = pickle.loads(pickle.dumps(error))
+    assert (str(copy), copy.file, copy.index, copy.reason, copy.messages) == \
+        (str(error), error.file, error.index, error.reason, error.messages)
 
 
 def test_strict_without_a_warning_loads():

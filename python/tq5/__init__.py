@@ -5,7 +5,7 @@ what it loads, lists, writes and compares is what tq5_listing, tq5_diff and
 tq5_objmake do, byte for byte.
 
     >>> import tq5
-    >>> memory = tq5.load("examples/overview.obj")
+    >>> memory = tq5.load("examples/formats.obj")
     >>> memory[0x3000]
     Word(address=0x3000, contents=0x1283, label='START', assembly='ADD R1 R2 R3')
     >>> print(memory.listing(), end="")
@@ -24,19 +24,19 @@ may run in several threads at once, and a Memory may be shared between them.
 from __future__ import annotations
 
 import os
-from typing import Dict, Iterator, NamedTuple, Optional, Tuple, Union
+from typing import BinaryIO, Dict, Iterator, NamedTuple, Optional, Tuple, Union
 
 from . import _tq5
 
 __all__ = [
-    "Error", "LoadError", "TextError", "Warning", "Word", "Section", "Memory", "Change", "Diff", "load",
+    "Error", "LoadError", "TextError", "LoadWarning", "Word", "Section", "Memory", "Change", "Diff", "load",
     "disassemble", "diff", "assemble", "dump", "__version__",
 ]
 
 __version__: str = _tq5.VERSION
 
 #: What load() takes for a file: a path, the file's bytes, or a binary file object.
-Source = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", bytearray, memoryview, object]
+Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, BinaryIO]
 
 _ADDRESSES = 0x10000
 
@@ -63,6 +63,9 @@ class LoadError(Error):
         self.reason = reason
         self.messages = tuple(messages)
 
+    def __reduce__(self):
+        return type(self), (self.file, self.index, self.reason, self.messages)
+
 
 class TextError(Error):
     """Text that assemble() cannot read into an object file: ``line`` is its
@@ -73,8 +76,11 @@ class TextError(Error):
         self.line = line
         self.reason = reason
 
+    def __reduce__(self):
+        return type(self), (self.line, self.reason)
 
-class Warning(NamedTuple):  # noqa: A001 - the toolkit's word for it
+
+class LoadWarning(NamedTuple):
     """An irregular piece of a loaded file, as tq5_listing warns about it:
     the file, the piece's byte offset in it, and what was found there."""
 
@@ -157,7 +163,7 @@ class Memory:
         memory = object.__new__(cls)
         memory._core = core
         memory._files = tuple(name for name, _ in core.files())
-        memory._warnings = tuple(Warning(memory._files[file], offset, text) for file, offset, text in core.warnings())
+        memory._warnings = tuple(LoadWarning(memory._files[file], offset, text) for file, offset, text in core.warnings())
         return memory
 
     def __len__(self) -> int:
@@ -192,7 +198,7 @@ class Memory:
         return self._core.symbols()
 
     @property
-    def warnings(self) -> Tuple[Warning, ...]:
+    def warnings(self) -> Tuple[LoadWarning, ...]:
         """What tq5_listing warns about, in the order it would: each irregular
         piece of each file."""
         return self._warnings
