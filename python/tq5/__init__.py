@@ -220,7 +220,9 @@ class Memory:
         --start-address, --stop-address). every_instruction gives a text to
         every arithmetic and logic word wherever it stands (-D);
         escape_labels shows the bytes of a label that a terminal would act
-        on escaped (--escape-labels)."""
+        on escaped (--escape-labels). Either makes a copy of the memory
+        with those texts or labels the first time, kept with the memory for
+        the next calls."""
         first, end = _range(start, stop)
         return self._core.listing(first, end, _flag(every_instruction, "every_instruction"),
                                   _flag(escape_labels, "escape_labels"))
