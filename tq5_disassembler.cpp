@@ -7,8 +7,7 @@
 namespace {
 const uint16_t kArithmetic = 1;
 const uint16_t kLogic = 5;
-// Large enough for the longest text, "ADD R7 R7 #-16", and its terminator.
-const size_t kScratchSize = 17;
+const size_t kScratchSize = TQ5_ASSEMBLY_SIZE;
 // Returned by disassemble_row when the walk goes on with the next row.
 const int kGoOn = -1;
 
@@ -95,5 +94,14 @@ int reverse_assemble(tq5_memory_segmented *memory) {
       if (result != kGoOn) return result;
     }
   }
+  return 0;
+}
+
+int disassemble_every_word(tq5_memory_segmented *memory) {
+  if (memory == NULL) return 1;
+  char for_assembly[kScratchSize];
+  for (int i = 0; i < memory->num_of_buckets; i++)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
+      if (row->assembly == NULL && disassemble_row(row, for_assembly) == 1) return 1;
   return 0;
 }

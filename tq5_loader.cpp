@@ -6,11 +6,10 @@
 #include <string.h>
 
 namespace {
-const uint16_t kCodeHeader = 0xCADE;
-const uint16_t kDataHeader = 0xDADA;
-const uint16_t kSymbolHeader = 0xC3B7;
-// Bytes of a section before its body: the header, address and count words.
-const long kSectionHead = 6;
+const uint16_t kCodeHeader = TQ5_CODE_HEADER;
+const uint16_t kDataHeader = TQ5_DATA_HEADER;
+const uint16_t kSymbolHeader = TQ5_SYMBOL_HEADER;
+const long kSectionHead = TQ5_SECTION_HEAD_SIZE;
 // Returned by a section reader when parsing goes on with the next header.
 const int kGoOn = -1;
 

@@ -19,6 +19,14 @@
 extern "C" {
 #endif
 
+/* The header words of the three kinds of section, and the bytes that a
+ * section's head takes before its body: the header, address and count
+ * words. */
+#define TQ5_CODE_HEADER 0xCADE
+#define TQ5_DATA_HEADER 0xDADA
+#define TQ5_SYMBOL_HEADER 0xC3B7
+#define TQ5_SECTION_HEAD_SIZE 6
+
 /* Exchanges the two bytes of *read_num in place. */
 TQ5_API void swapEndianness(uint16_t *read_num);
 

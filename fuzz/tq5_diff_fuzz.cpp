@@ -92,7 +92,7 @@ Word parsed_word(const std::string &line, uint32_t *address) {
   check(line.size() >= 10 && line.substr(4, 2) == "  ", "a word's line has its address and contents");
   *address = static_cast<uint32_t>(strtoul(line.substr(0, 4).c_str(), NULL, 16));
   uint16_t contents = static_cast<uint16_t>(strtoul(line.substr(6, 4).c_str(), NULL, 16));
-  char assembly[17] = "";
+  char assembly[TQ5_ASSEMBLY_SIZE] = "";
   disassemble_word(contents, assembly);
   const size_t label_at = 10 + 2 + 14 + 2;
   bool labelled = line.size() > label_at && line[label_at] == '"';

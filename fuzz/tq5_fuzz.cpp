@@ -152,11 +152,11 @@ void check_disassemble_all(tq5_memory_segmented *memory) {
   for (int i = 0; i < memory->num_of_buckets; ++i)
     for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
       walk.push_back(row->assembly != NULL ? row->assembly : "");
-  if (!disassemble_every_word(memory)) return;  // out of memory
+  if (disassemble_every_word(memory) != 0) return;  // out of memory
   size_t n = 0;
   for (int i = 0; i < memory->num_of_buckets; ++i)
     for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next, ++n) {
-      char text[17];
+      char text[TQ5_ASSEMBLY_SIZE];
       int length = disassemble_word(row->contents, text);
       if (!walk[n].empty())
         check(walk[n] == row->assembly, "-D keeps every text the walk gave");

@@ -32,7 +32,7 @@ std::string with_commas(std::string text) {
 TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
   long instructions = 0;
   for (uint32_t word = 0; word <= 0xFFFF; ++word) {
-    char text[17];
+    char text[TQ5_ASSEMBLY_SIZE];
     if (disassemble_word(static_cast<uint16_t>(word), text) == 0) continue;
     ++instructions;
     for (const std::string &line :

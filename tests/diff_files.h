@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "programs.h"
 #include "run_program.h"
 
-// Writes `directory`/NAME.obj from the text form `text`.
-inline void make_object(const std::string &directory, const std::string &name, const std::string &text) {
+// Writes `directory`/NAME.obj from the text form `text`, in place of any
+// earlier one; a failure is the caller's to stop at (ASSERT_TRUE).
+inline ::testing::AssertionResult make_object(const std::string &directory, const std::string &name,
+                                              const std::string &text) {
+  const std::string object = directory + "/" + name + ".obj";
+  std::remove(object.c_str());
   write_file(directory + "/" + name + ".tq5", text);
   ProgramRun made = run_program({kObjmake, name + ".tq5", name + ".obj"}, directory);
-  ASSERT_EQ(made.status, 0) << name << ": " << made.err;
+  if (made.status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name << ".tq5 did not build: " << made.err;
 }
 
 // Ten words of code from 3000, two of them labelled: the OLD of most cases.

@@ -32,11 +32,11 @@ json document(const std::string &directory, std::vector<std::string> args, int s
 
 TEST(DiffJson, TheWordsDifferences) {
   std::string directory = fresh_directory();
-  make_object(directory, "old", kTen);
+  ASSERT_TRUE(make_object(directory, "old", kTen));
   // 3003 changed, 3004 relabelled, 3009 gone, 4000 new.
-  make_object(directory, "new",
+  ASSERT_TRUE(make_object(directory, "new",
               "code 3000\n  1283 128B 1293 129C 14F0 1E2F 5283 528B 5293\ndata 4000\n  0040\n"
-              "symbol 3000 START\nsymbol 3004 AGAIN\n");
+              "symbol 3000 START\nsymbol 3004 AGAIN\n"));
   const json expected = json::parse(R"json({"old": "old.obj", "new": "new.obj", "differences": [
     {"address": 12291, "old": {"contents": 4763, "label": null, "assembly": "DIV R1 R2 R3"},
                        "new": {"contents": 4764, "label": null, "assembly": "DIV R1 R2 R4"}},
@@ -53,7 +53,7 @@ TEST(DiffJson, TheWordsDifferences) {
   EXPECT_EQ(range["differences"].size(), 2u);
   EXPECT_EQ(range["summary"],
             json::parse(R"json({"changed": 0, "removed": 1, "added": 0, "relabelled": 1})json"));
-  make_object(directory, "new", kTen);
+  ASSERT_TRUE(make_object(directory, "new", kTen));
   EXPECT_EQ(document(directory, {}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
     "differences": [], "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0}})json"));
 }
@@ -62,9 +62,9 @@ TEST(DiffJson, TheWordsDifferences) {
 // to a parser on a terminal and elsewhere.
 TEST(DiffJson, ValidForAnyBytes) {
   std::string directory = fresh_directory();
-  make_object(directory, "old", kTen);
+  ASSERT_TRUE(make_object(directory, "old", kTen));
   std::string label = "\x1B[31m\x7F|\xC2\x9B|\xE2\x80\xAE|\xFF|\xC3\xA9\\\"";
-  make_object(directory, "new", kTen + "symbol 3001 " + label + "\n");
+  ASSERT_TRUE(make_object(directory, "new", kTen + "symbol 3001 " + label + "\n"));
   const json expected = {{"contents", 4747},
                          {"label", "\u001b[31m\u007f|\u009b|\u202e|\ufffd|\u00e9\\\""},
                          {"assembly", "MUL R1 R2 R3"}};
@@ -78,12 +78,12 @@ TEST(DiffJson, ValidForAnyBytes) {
 
 TEST(DiffJson, TheLayoutsDifferences) {
   std::string directory = fresh_directory();
-  make_object(directory, "old", kTen + "raw 0042\n");
+  ASSERT_TRUE(make_object(directory, "old", kTen + "raw 0042\n"));
   // The code shorter, LOOP before START and so moved, a data section and a
   // stray word no longer there.
-  make_object(directory, "new",
+  ASSERT_TRUE(make_object(directory, "new",
               "data 3005\n  1E2F 5283 528B 5293 529B\ncode 3000\n  1283 128B 1293 129B 14F0\n"
-              "symbol 3004 LOOP\nsymbol 3000 START\n");
+              "symbol 3004 LOOP\nsymbol 3000 START\n"));
   EXPECT_EQ(document(directory, {"--sections", "-w"}, 1), json::parse(R"json({"old": "old.obj",
     "new": "new.obj", "sections": [
     {"change": "added", "old": null, "new": {"offset": 0, "size": 16, "kind": "data", "address": 12293, "count": 5, "held": 5}},
@@ -94,7 +94,7 @@ TEST(DiffJson, TheLayoutsDifferences) {
     {"change": "removed", "old": {"offset": 47, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
                           "new": null}],
     "summary": {"changed": 1, "moved": 1, "removed": 1, "added": 1}})json"));
-  make_object(directory, "new", kTen + "raw 0043\n");
+  ASSERT_TRUE(make_object(directory, "new", kTen + "raw 0043\n"));
   EXPECT_EQ(document(directory, {"--sections", "-w"}, 0), json::parse(R"json({"old": "old.obj",
     "new": "new.obj", "sections": [], "summary": {"changed": 0, "moved": 0, "removed": 0, "added": 0}})json"));
 }

@@ -61,8 +61,8 @@ const std::string kOneChange = "@@ 3000-3006 @@\n" + ten(0) + ten(1) + ten(2) + 
 void expect_diffs(const DiffCase *cases, size_t count) {
   std::string directory = fresh_directory();
   for (const DiffCase &c : std::vector<DiffCase>(cases, cases + count)) {
-    make_object(directory, "old", c.old_text);
-    make_object(directory, "new", c.new_text);
+    ASSERT_TRUE(make_object(directory, "old", c.old_text)) << "case " << c.name;
+    ASSERT_TRUE(make_object(directory, "new", c.new_text)) << "case " << c.name;
     std::vector<std::string> args = c.args;
     args.insert(args.end(), c.operands.begin(), c.operands.end());
     ProgramRun run = diff(args, directory);

@@ -75,8 +75,8 @@ TEST(DiffUsage, HelpAndVersion) {
 // Either file may be standard input, which is named so.
 TEST(DiffUsage, ReadsStandardInputForOneSide) {
   std::string directory = fresh_directory();
-  make_object(directory, "ten", kTen);
-  make_object(directory, "other", kTen + "symbol 3001 X\n");
+  ASSERT_TRUE(make_object(directory, "ten", kTen));
+  ASSERT_TRUE(make_object(directory, "other", kTen + "symbol 3001 X\n"));
   RunSetup setup;
   setup.in_file = directory + "/ten.obj";
   ProgramRun old_side = diff({"-q", "-", "other.obj"}, directory, setup);
@@ -94,8 +94,8 @@ TEST(DiffUsage, ReadsStandardInputForOneSide) {
 // go, is told by the status.
 TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
   std::string directory = fresh_directory();
-  make_object(directory, "ten", kTen);
-  make_object(directory, "other", kTen + "symbol 3001 X\n");
+  ASSERT_TRUE(make_object(directory, "ten", kTen));
+  ASSERT_TRUE(make_object(directory, "other", kTen + "symbol 3001 X\n"));
   const std::string before = file_text(directory + "/ten.obj");
   RunSetup setup;
   setup.out_file = directory + "/ten.obj";
@@ -122,8 +122,8 @@ TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   std::string directory = fresh_directory();
   const std::string label = "\x1B[2J\xE2\x80\xAE\\";
   const std::string odd = "odd\x1B]0;.obj";
-  make_object(directory, "ten", kTen);
-  make_object(directory, "labelled", kTen + "symbol 3001 " + label + "\n");
+  ASSERT_TRUE(make_object(directory, "ten", kTen));
+  ASSERT_TRUE(make_object(directory, "labelled", kTen + "symbol 3001 " + label + "\n"));
   ASSERT_EQ(std::rename((directory + "/labelled.obj").c_str(), (directory + "/" + odd).c_str()), 0);
   const std::vector<std::string> args = {"-U", "0", "ten.obj", odd};
   RunSetup terminal;
@@ -180,8 +180,8 @@ TEST(DiffUsage, ComparesFullMemories) {
 TEST(DiffUsage, RunsOutOfMemoryCleanly) {
   if (TQ5_SANITIZED) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
   std::string directory = fresh_directory();
-  make_object(directory, "old", kTen);
-  make_object(directory, "new", kTen + "data 4000\n  0001\nsymbol 3001 X\n");
+  ASSERT_TRUE(make_object(directory, "old", kTen));
+  ASSERT_TRUE(make_object(directory, "new", kTen + "data 4000\n  0001\nsymbol 3001 X\n"));
   for (const std::vector<std::string> &args : {std::vector<std::string>{"--stat", "old.obj", "new.obj"},
                                                {"--format=json", "old.obj", "new.obj"},
                                                {"--sections", "old.obj", "new.obj"}}) {

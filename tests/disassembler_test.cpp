@@ -72,7 +72,7 @@ TEST(ReverseAssemble, FormatsEveryInstructionForm) {
 // words of other groups nothing.
 TEST(DisassembleWord, AgreesWithTheWalkOnEveryWord) {
   for (uint32_t word = 0; word <= 0xFFFF; ++word) {
-    char text[17];
+    char text[TQ5_ASSEMBLY_SIZE];
     std::memset(text, '#', sizeof text);
     long live = injector::live_blocks();
     int length = disassemble_word(static_cast<uint16_t>(word), text);
@@ -175,6 +175,31 @@ TEST(ReverseAssemble, NoMemoryKeepsTheTextsHandedOut) {
     }
     EXPECT_EQ(injector::live_blocks(), live) << "case " << c.name;
   }
+}
+
+// Every word of the two groups gets its text, whatever stands before it;
+// texts already there stay, and a failed text block keeps those handed out.
+TEST(DisassembleEveryWord, GivesEveryGroupWordItsText) {
+  EXPECT_EQ(disassemble_every_word(nullptr), 1);
+  Table table(2, by_parity);
+  fill(table, {{1, 0x9ABC}, {3, 0x1000}, {0, 0x5000}, {2, 0x0000}, {4, 0x1234}});
+  search_tbl_by_address(table.t, 4)->assembly = owned_text("OLD");
+  ASSERT_EQ(disassemble_every_word(table.t), 0);
+  EXPECT_EQ(texts_of(table.t), (std::vector<std::string>{"-", "ADD R0 R0 R0", "AND R0 R0 R0", "-", "OLD"}));
+
+  long live = injector::live_blocks();
+  {
+    Table failing(1, to_zero);
+    fill(failing, {{1, 0x1000}, {2, 0x7000}, {3, 0x5000}});
+    int result;
+    {
+      injector::Armed fail(2, injector::Mode::once);
+      result = disassemble_every_word(failing.t);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(texts_of(failing.t), (std::vector<std::string>{"ADD R0 R0 R0", "-", "-"}));
+  }
+  EXPECT_EQ(injector::live_blocks(), live);
 }
 
 TEST(Listing, OneFileFromBytesToText) {

@@ -124,7 +124,10 @@ TEST(AllocationSweep, CleanRoadMakesTheExpectedAllocations) {
   EXPECT_EQ(road.reverse, 0);
   EXPECT_EQ(road.rows, kCleanRows);
   EXPECT_EQ(road.leaked, 0);
-  const long sizes[] = {24, 32, 40, 40, 5, 40, 40, 4, 40, 4, 17, 15, 17, 13, 17};
+  // The records' sizes are the build's; the texts' are the format's.
+  const long record = sizeof(tq5_memory_segmented), buckets = 4 * sizeof(row_of_memory *),
+             row = sizeof(row_of_memory), scratch = TQ5_ASSEMBLY_SIZE;
+  const long sizes[] = {record, buckets, row, row, 5, row, row, 4, row, 4, scratch, 15, scratch, 13, scratch};
   ASSERT_EQ(injector::attempts(), static_cast<long>(std::size(kCleanRoad)));
   for (size_t i = 0; i < std::size(sizes); ++i)
     EXPECT_EQ(injector::attempt_sizes()[i], sizes[i]) << "allocation " << i + 1;

@@ -35,6 +35,10 @@ struct ObjectWatcher {
   bool (*end)(void *context, const char *name, const FileSummary &summary, const char *error) = nullptr;
 };
 
+// The segments of a memory unless the user says otherwise: 16 words each,
+// so that loading walks short lists.
+const long kDefaultSegments = 4096;
+
 // A memory of `segments` equal segments (a power of two from 1 to 65536):
 // segment k holds the addresses from k * 65536 / N up to the next segment's
 // first, so the segments list the memory in ascending address. Null when

@@ -16,6 +16,15 @@ struct ObjectOptions {
 // (-w is 'w'), clear of every program's own codes.
 enum ObjectOptionCode { kStrictOption = 1024, kEscapeLabelsOption, kRawLabelsOption };
 
+// Their entries in a getopt_long table (struct option, from <getopt.h>).
+// clang-format off
+#define TQ5_OBJECT_LONG_OPTIONS                               \
+  {"no-warnings", no_argument, NULL, 'w'},                    \
+  {"strict", no_argument, NULL, kStrictOption},               \
+  {"escape-labels", no_argument, NULL, kEscapeLabelsOption},  \
+  {"raw-labels", no_argument, NULL, kRawLabelsOption}
+// clang-format on
+
 // Takes option `code` into `options`; false when it is none of these.
 bool take_object_option(int code, ObjectOptions *options);
 

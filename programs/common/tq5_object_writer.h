@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tq5_loader.h"
+
 namespace object_writer {
 
-const uint16_t kCode = 0xCADE;
-const uint16_t kData = 0xDADA;
-const uint16_t kSymbol = 0xC3B7;
+const uint16_t kCode = TQ5_CODE_HEADER;
+const uint16_t kData = TQ5_DATA_HEADER;
+const uint16_t kSymbol = TQ5_SYMBOL_HEADER;
 
 inline void put_word(std::vector<uint8_t> &out, uint16_t word) {
   out.push_back(static_cast<uint8_t>(word >> 8));

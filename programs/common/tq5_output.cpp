@@ -15,19 +15,20 @@ namespace {
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const size_t kSignals = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 
-// The temporary file being made, removed should a signal end the program
-// before it takes its place. One output at a time is made.
-char temporary[PATH_MAX + 32];
-volatile sig_atomic_t has_temporary = 0;
+// What the signal handler needs: the temporary files being made, each the
+// `temporary` of an open OutputFile, removed should a signal end the
+// program before they take their places; and the actions it stands in for.
+const char *volatile temporaries[kOutputsAtOnce];
 struct sigaction saved_actions[kSignals];
 
 void remove_and_die(int signal_number) {
-  if (has_temporary) unlink(temporary);
+  for (const char *volatile &path : temporaries)
+    if (path != NULL) unlink(path);
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
-// Holds the cleanup signals back while `temporary` changes hands.
+// Holds the cleanup signals back while the temporaries change hands.
 void hold_signals(bool hold) {
   sigset_t set;
   sigemptyset(&set);
@@ -35,39 +36,60 @@ void hold_signals(bool hold) {
   sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, NULL);
 }
 
-// The temporary file is gone or has taken its place: the signals act as before.
-void forget_temporary(bool remove) {
+// The number of temporaries the handler watches.
+size_t watched() {
+  size_t count = 0;
+  for (const char *volatile &path : temporaries) count += path != NULL;
+  return count;
+}
+
+// The output's temporary file is gone or has taken its place: the handler
+// forgets it, and when it was the last, the signals act as before.
+void forget_temporary(OutputFile *output, bool remove) {
   hold_signals(true);
-  if (remove && has_temporary) unlink(temporary);
-  has_temporary = 0;
-  for (size_t i = 0; i < kSignals; ++i) sigaction(kCleanupSignals[i], &saved_actions[i], NULL);
+  if (remove) unlink(output->temporary);
+  for (const char *volatile &path : temporaries)
+    if (path == output->temporary) path = NULL;
+  if (watched() == 0)
+    for (size_t i = 0; i < kSignals; ++i) sigaction(kCleanupSignals[i], &saved_actions[i], NULL);
   hold_signals(false);
 }
 
-// Makes the temporary file beside `target`, removed by the cleanup signals
-// (unless the program ignores them). Returns its descriptor, or -1.
-int make_temporary(const char *target) {
-  const char *slash = strrchr(target, '/');
-  int directory = slash == NULL ? 0 : static_cast<int>(slash - target) + 1;
-  if (snprintf(temporary, sizeof temporary, "%.*s.tq5_output.XXXXXX", directory, target) >=
-      static_cast<int>(sizeof temporary)) {
+// Makes the output's temporary file beside its target, removed by the
+// cleanup signals (unless the program ignores them). Returns its
+// descriptor, or -1.
+int make_temporary(OutputFile *output) {
+  const char *slash = strrchr(output->target, '/');
+  int directory = slash == NULL ? 0 : static_cast<int>(slash - output->target) + 1;
+  if (snprintf(output->temporary, sizeof output->temporary, "%.*s.tq5_output.XXXXXX", directory,
+               output->target) >= static_cast<int>(sizeof output->temporary)) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  struct sigaction removing = {};
-  removing.sa_handler = remove_and_die;
-  sigemptyset(&removing.sa_mask);
   hold_signals(true);
-  for (size_t i = 0; i < kSignals; ++i) {
-    sigaction(kCleanupSignals[i], NULL, &saved_actions[i]);
-    if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &removing, NULL);
+  const char *volatile *slot = NULL;
+  for (const char *volatile &path : temporaries)
+    if (path == NULL && slot == NULL) slot = &path;
+  if (slot == NULL) {
+    hold_signals(false);
+    errno = EMFILE;
+    return -1;
   }
-  int fd = mkstemp(temporary);
-  has_temporary = fd != -1;
+  if (watched() == 0) {
+    struct sigaction removing = {};
+    removing.sa_handler = remove_and_die;
+    sigemptyset(&removing.sa_mask);
+    for (size_t i = 0; i < kSignals; ++i) {
+      sigaction(kCleanupSignals[i], NULL, &saved_actions[i]);
+      if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &removing, NULL);
+    }
+  }
+  int fd = mkstemp(output->temporary);
+  if (fd != -1) *slot = output->temporary;
   hold_signals(false);
   if (fd == -1) {
     int reason = errno;
-    forget_temporary(false);
+    forget_temporary(output, false);
     errno = reason;
   }
   return fd;
@@ -127,7 +149,7 @@ bool open_replacement(OutputFile *output, const char *path) {
     errno = ENAMETOOLONG;
     return false;
   }
-  int fd = make_temporary(output->target);
+  int fd = make_temporary(output);
   if (fd == -1) return false;
   // The owner first: changing it may clear the set-id bits of the mode.
   if (exists) keep_owner(fd, output->old);
@@ -136,7 +158,7 @@ bool open_replacement(OutputFile *output, const char *path) {
   if (opened.ok) opened.check((output->stream = fdopen(fd, "w+")) != NULL);
   if (!opened.ok) {
     close(fd);
-    forget_temporary(true);
+    forget_temporary(output, true);
     return opened.result();
   }
   output->placing = exists && output->old.st_nlink > 1 ? OutputFile::copied : OutputFile::renamed;
@@ -214,13 +236,13 @@ bool commit_output(OutputFile *output) {
   switch (output->placing) {
     case OutputFile::renamed:
       written.check(fclose(stream) == 0);
-      if (written.ok) written.check(rename(temporary, output->target) == 0);
-      forget_temporary(!written.ok);
+      if (written.ok) written.check(rename(output->temporary, output->target) == 0);
+      forget_temporary(output, !written.ok);
       break;
     case OutputFile::copied:
       if (written.ok) written.check(copy_in_place(*output, stream));
       fclose(stream);
-      forget_temporary(true);
+      forget_temporary(output, true);
       break;
     case OutputFile::standard:
     case OutputFile::in_place:
@@ -241,7 +263,7 @@ void abandon_output(OutputFile *output) {
     case OutputFile::renamed:
     case OutputFile::copied:
       fclose(output->stream);
-      forget_temporary(true);
+      forget_temporary(output, true);
       break;
     case OutputFile::standard:
     case OutputFile::in_place:

@@ -10,7 +10,10 @@
 //    SIGHUP;
 //  - anything else (a terminal, a pipe, /dev/null) is written in place.
 // A file that the user could not open for writing is refused, with the
-// reason opening it would give.
+// reason opening it would give. At most kOutputsAtOnce outputs may be open
+// at once (opened and not yet committed or abandoned); an OutputFile must
+// stay where it is while it is open, since the signal handler finds its
+// temporary file through it.
 #ifndef TQ5_OUTPUT_H
 #define TQ5_OUTPUT_H
 
@@ -18,14 +21,17 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+const int kOutputsAtOnce = 4;
+
 struct OutputFile {
   const char *name = nullptr;  // the path as given, or "standard output"
   FILE *stream = nullptr;      // where to write, once opened
   // How the output is put in place when it is complete.
   enum Placing { standard, in_place, renamed, copied } placing = standard;
-  FILE *destination = nullptr;  // where what was held back goes (`whole`)
-  struct stat old;              // the file replaced
-  char target[PATH_MAX] = "";   // the file written or replaced
+  FILE *destination = nullptr;         // where what was held back goes (`whole`)
+  struct stat old;                     // the file replaced
+  char target[PATH_MAX] = "";          // the file written or replaced
+  char temporary[PATH_MAX + 32] = "";  // the new file beside it, until it takes its place
 };
 
 // Whether the output `path` ("-": standard output, when it is a regular

@@ -14,7 +14,7 @@ void write_side(const DiffOutput &output, const row_of_memory *row) {
   fprintf(out, "{\"contents\": %u, \"label\": ", row->contents);
   write_json_text(out, row->label, output.escape_labels);
   fputs(", \"assembly\": ", out);
-  char assembly[17];
+  char assembly[TQ5_ASSEMBLY_SIZE];
   write_json_text(out, disassemble_word(row->contents, assembly) > 0 ? assembly : NULL, false);
   putc('}', out);
 }

@@ -184,7 +184,9 @@ void keep_piece(const tq5_section *section, void *context) {
 ObjectWatcher layout_watcher(Layout *layout) {
   ObjectWatcher watcher;
   watcher.context = layout;
-  watcher.piece = [](void *context, const tq5_section *section, const char *) { keep_piece(section, context); };
+  watcher.piece = [](void *context, const tq5_section *section, const char *) {
+    keep_piece(section, context);
+  };
   return watcher;
 }
 

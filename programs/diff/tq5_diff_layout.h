@@ -1,6 +1,6 @@
 // tq5_diff --sections: the layouts of two files compared, the pieces of
-// each as the loader reads them (tq5_listing --sections), paired by kind and
-// address, and kept in the order of their files.
+// each as the loader reads them, paired by kind and address, and kept in
+// the order of their files.
 #ifndef TQ5_DIFF_LAYOUT_H
 #define TQ5_DIFF_LAYOUT_H
 

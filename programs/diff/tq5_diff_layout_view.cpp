@@ -3,11 +3,10 @@
 #include "tq5_diff_hunks.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_text.h"
+#include "tq5_plural.h"
 #include "tq5_section_text.h"
 
 namespace {
-
-const char *plural(long count) { return count == 1 ? "" : "s"; }
 
 // Whether the entry shows OLD's piece, NEW's.
 bool shows_old(const AlignedPiece &entry) {

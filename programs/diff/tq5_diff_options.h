@@ -24,7 +24,7 @@ struct DiffOptions {
   bool sections = false;  // the layouts compared, in place of the memories
   DiffReport report = DiffReport::differences;
   uint32_t start = 0, stop = 0x10000;
-  ObjectOptions loading;  // -w, --strict, labels escaped or raw, as tq5_listing takes them
+  ObjectOptions loading;  // -w, --strict, labels escaped or raw
   bool help = false, version = false;
   const char *old_path = nullptr, *new_path = nullptr;
 };

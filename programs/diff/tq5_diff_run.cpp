@@ -19,8 +19,6 @@
 namespace {
 
 const char kProgram[] = "tq5_diff";
-// As tq5_listing loads by default: 16 words a segment.
-const long kSegments = 4096;
 
 DiffStatus trouble(FILE *err, const char *file, const char *reason) {
   report_failure(err, kProgram, file, reason);
@@ -41,12 +39,13 @@ struct Side {
   Layout layout;
 };
 
-// Loads the file of `side` as tq5_listing loads one.
+// Loads the file of `side` as every program loads an OBJECT.
 DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
-  side->memory = create_memory(kSegments);
+  side->memory = create_memory(kDefaultSegments);
   if (side->memory == NULL) return trouble(err, NULL, "out of memory");
   ObjectWatcher watcher = layout_watcher(&side->layout);
-  if (!load_object(kProgram, options.loading, options.sections ? &watcher : NULL, side->path, side->memory, err))
+  if (!load_object(kProgram, options.loading, options.sections ? &watcher : NULL, side->path, side->memory,
+                   err))
     return kTrouble;
   if (side->layout.out_of_memory) return trouble(err, object_name(side->path), "out of memory");
   return kSame;

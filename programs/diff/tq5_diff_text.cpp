@@ -7,6 +7,7 @@
 #include "tq5_diff_hunks.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
+#include "tq5_plural.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ void record_line(LineRecord *lines, long start, Line kind) {
   lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
 }
 
-const char *plural(long count) { return count == 1 ? "" : "s"; }
-
 void write_name(const DiffOutput &output, const char *name) {
   write_escaped(output.out, name, strlen(name), output.terminal);
 }
@@ -55,7 +54,7 @@ const int kAssemblyWidth = 14;
 // A word's line: mark, address, contents, assembly text of the arithmetic
 // and logic words, and the label in quotes.
 void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row) {
-  char assembly[17] = "";
+  char assembly[TQ5_ASSEMBLY_SIZE] = "";
   int length = disassemble_word(row->contents, assembly);
   begin_line(output, kind);
   fprintf(output.out, "%04X  %04X", row->address, row->contents);

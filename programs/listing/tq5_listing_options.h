@@ -6,13 +6,14 @@
 #include <stdio.h>
 
 #include "tq5_command_line.h"
+#include "tq5_object_loading.h"
 #include "tq5_object_options.h"
 
 enum ListingStatus { kListed = 0, kFailed = 1, kUsage = 2 };
 
 struct ListingOptions {
   const char *output = nullptr;  // null: standard output
-  long segments = 4096;
+  long segments = kDefaultSegments;
   long segment = -1;  // -1: every segment
   uint32_t start = 0, stop = 0x10000;
   bool symbols = false;          // -t: the symbol table in place of the listing

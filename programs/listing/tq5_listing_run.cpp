@@ -74,7 +74,7 @@ ListingStatus load_objects(const ListingOptions &options, tq5_memory_segmented *
 
 // Gives the loaded memory its assembly texts.
 ListingStatus disassemble(const ListingOptions &options, tq5_memory_segmented *memory, FILE *err) {
-  if (reverse_assemble(memory) != 0 || (options.disassemble_all && !disassemble_every_word(memory)))
+  if (reverse_assemble(memory) != 0 || (options.disassemble_all && disassemble_every_word(memory) != 0))
     return failure(err, NULL, "out of memory");
   return kListed;
 }
@@ -93,8 +93,7 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
     if (options.sections) putc('\n', stream);
     write_symbols(options, memory, output.escape_labels, stream);
   } else {
-    if (output.escape_labels && !escape_every_label(memory))
-      return failure(err, NULL, "out of memory");
+    if (output.escape_labels && !escape_every_label(memory)) return failure(err, NULL, "out of memory");
     write_listing(options, memory, stream);
   }
   return kListed;
@@ -106,7 +105,7 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   const char *path = options.output != NULL ? options.output : "-";
   if (output_is_an_input(path, options.objects, options.object_count))
     return failure(err, strcmp(path, "-") == 0 ? "standard output" : path,
-                           "is also an input; not overwritten");
+                   "is also an input; not overwritten");
   tq5_memory_segmented *memory = create_memory(options.segments);
   if (memory == NULL) return failure(err, NULL, "out of memory");
   Output output;

@@ -33,19 +33,6 @@ void selected_rows(const ListingOptions &options, tq5_memory_segmented *memory, 
 
 }  // namespace
 
-bool disassemble_every_word(tq5_memory_segmented *memory) {
-  return every_row(memory, [](row_of_memory *row) {
-    if (row->assembly != NULL) return true;
-    char text[17];
-    size_t length = static_cast<size_t>(disassemble_word(row->contents, text));
-    if (length == 0) return true;
-    row->assembly = static_cast<char *>(malloc(length + 1));
-    if (row->assembly == NULL) return false;
-    memcpy(row->assembly, text, length + 1);
-    return true;
-  });
-}
-
 bool escape_every_label(tq5_memory_segmented *memory) {
   return every_row(memory, [](row_of_memory *row) {
     if (row->label == NULL) return true;

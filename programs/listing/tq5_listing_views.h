@@ -8,10 +8,6 @@
 #include "tq5_hash.h"
 #include "tq5_listing_options.h"
 
-// Gives every word of the arithmetic and logic groups that has no assembly
-// text yet the disassembler's text for it (-D). False when out of memory.
-bool disassemble_every_word(tq5_memory_segmented *memory);
-
 // Replaces every label that holds a byte a terminal would act on with its
 // escaped form. False when out of memory; labels done so far stay escaped.
 bool escape_every_label(tq5_memory_segmented *memory);

@@ -67,11 +67,12 @@ bool name_fits_a_line(const char *name, long length) {
 // its word in a comment.
 void write_words(Dump &dump, const tq5_section &section) {
   std::vector<uint8_t> body;
-  if (!read_at(dump, section.offset + 6, body, 2 * static_cast<size_t>(section.held))) return;
+  if (!read_at(dump, section.offset + TQ5_SECTION_HEAD_SIZE, body, 2 * static_cast<size_t>(section.held)))
+    return;
   std::fprintf(dump.text, "%s %04X\n", section_kind_name(section.kind), section.address);
   for (size_t at = 0; at < body.size(); at += 2) {
     uint16_t word = word_at(body, at);
-    char instruction[17];
+    char instruction[TQ5_ASSEMBLY_SIZE];
     if (disassemble_word(word, instruction) > 0)
       std::fprintf(dump.text, "  %-16s# %04X\n", instruction, word);
     else
@@ -153,12 +154,13 @@ void write_piece(Dump &dump, const tq5_section &section) {
       std::string comment = is_irregular ? std::string(irregular)
                                          : "symbol at " + hex_word(section.address) +
                                                " with a '#', a control byte or a blank at an end of its name";
-      write_raw(dump, section, 6, comment.c_str());
+      write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, comment.c_str());
     }
   } else if ((section.kind == TQ5_CODE_SECTION || section.kind == TQ5_DATA_SECTION) && whole) {
     write_words(dump, section);
   } else {
-    write_raw(dump, section, section.kind == TQ5_SYMBOL_SECTION ? 6 : section.size, irregular);
+    write_raw(dump, section, section.kind == TQ5_SYMBOL_SECTION ? TQ5_SECTION_HEAD_SIZE : section.size,
+              irregular);
   }
 }
 

@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
   row_of_memory *head = nullptr;
   bool rows = add_to_list(&head, 2, 0x1234) == 0 && add_to_list(&head, 1, 0x5678) == 0 && head->address == 1;
   delete_list(&head);
-  char text[17];
+  char text[TQ5_ASSEMBLY_SIZE];
   bool word = disassemble_word(0x1283, text) > 0 && std::strcmp(text, "ADD R1 R2 R3") == 0;
   tq5_memory_segmented *memory = create_hash_table(1, [](void *, void *) { return 0; });
   if (!rows || !word || memory == nullptr) return 1;
