@@ -64,7 +64,7 @@ for (const size of sizes) {
       const {focused, stops, tabTo, pointerEvents} = await byKeyboard(page);
       // Waiting for the chooser from the start has its interception on well before the key that opens it.
       const chooser = page.waitForFileChooser();
-      await tabTo((now) => now.id === "files");
+      await tabTo((now) => now.id === "choose-files");
       await page.keyboard.press("Enter");
       const before = await tab.shownCount();
       await (await chooser).accept([example("formats.obj"), example("segments.obj")]);

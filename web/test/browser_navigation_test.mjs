@@ -106,16 +106,16 @@ for (const size of sizes) {
       assert.equal((await tab.texts("#symbols button")).length, 6);
     });
 
-    test("a long list of symbols shows its first ones and says how many there are", async () => {
+    test("a long list of symbols holds them all, drawn as they come in sight, and says how many the filter keeps", async () => {
       const words = 2100, file = path.join(scratch(), "labelled.obj");
       fs.writeFileSync(file, Buffer.from([0xca, 0xde, 0, 0, words >> 8, words & 0xff, ...Array(words).fill([0x12, 0x83]).flat(),
                                           ...Array.from({length: words}, (_, address) => symbol(address, "L" + address)).flat()]));
       await tab.load(file);
-      assert.equal((await tab.texts("#symbols button")).length, 2000);
-      assert.equal(await tab.text("#symbols-more"), "The first 2,000 of 2,100 are shown.");
+      const drawn = await tab.page.$$eval("#symbols li", (items) => items.map((item) => item.getAttribute("aria-setsize")));
+      assert.ok(drawn.length < 100 && drawn.every((size) => size === "2100"), `${drawn.length} of 2,100 drawn`);
       await tab.page.type("#symbol-filter", "L2099");
       assert.deepEqual(await tab.texts("#symbols button"), ["0833 L2099"]);
-      assert.equal(await tab.text("#symbols-more"), "");
+      assert.equal(await tab.text("#symbols-more"), "1 of 2,100 symbols");
       await tab.page.$eval("#symbol-filter", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
       await tab.load(example("formats.obj"), example("segments.obj"));
     });
@@ -188,7 +188,7 @@ describe("the full 64K-word image", {skip}, () => {
     const tab = await openPage(started, sizes[1]);
     await tab.load(fullImage());
     assert.match(await tab.text("#status"), /^1 file, 65537 lines: listed in \d+ ms, shown in \d+ ms$/);
-    assert.equal((await tab.texts("#symbols button")).length, 1024);
+    assert.equal(await tab.page.$eval("#symbols li", (item) => item.getAttribute("aria-setsize")), "1024");
     // Each action's time in the page, five times, from the event to its drawing done; with the
     // "listed in" of the status after it.
     const time = (work) => tab.page.evaluate((work) => {
@@ -203,6 +203,7 @@ describe("the full 64K-word image", {skip}, () => {
       return times;
     }, work);
     const median = (times, which = 0) => times.map((pair) => pair[which]).sort((a, b) => a - b)[2];
+    await tab.page.type("#symbol-filter", "8000");
     const click = await time(`[...document.querySelectorAll("#symbols button")].find((b) => b.textContent === "8000 L32768").click();`);
     assert.match((await tab.target()).text, /^L327688000 {8}[0-9A-F]{4} {9}(ADD|AND) /);
     assert.equal((await tab.target()).inSight, true);
