@@ -34,15 +34,15 @@
   const initial = new Map(folded.map((id) => [id, $(id).type === "checkbox" ? $(id).checked : $(id).value]));
 
   // What read() gives when there is nothing read.
-  const kNoReading = {key: "", files: [], warnings: [], symbols: [], lower: [], endWords: []};
+  const kNoReading = {key: "", symbols: [], lower: [], endWords: []};
 
   const state = {
     files: [],
     version: 0,                      // counts the changes of the files shown, for what is kept below
     options: null,                   // those of the run shown
     result: null,                    // the run shown
-    reading: kNoReading,             // what the program read of the files shown (read())
-    pieces: {key: "", files: null},  // in Compare mode, what OLD and NEW each hold where (Tq5Hex.pieces)
+    reading: kNoReading,             // the symbols of the files listed (read())
+    pieces: {key: "", files: null},  // what each file shown holds where (Tq5Hex.pieces)
     at: -1,                          // the address last gone to
     matches: new Int32Array(0),
     current: -1,                     // the match in sight
@@ -96,39 +96,39 @@
   // The files of the mode: those listed, or OLD and NEW (null until both are chosen).
   const shownFiles = () => comparing() ? comparison.files() : listedFiles();
 
-  // What the program reads of the files listed with the options `chosen`,
-  // from its JSON of the sections and the symbol table: each file's pieces
-  // (Tq5Hex.pieces), the warnings, and the symbols of the words selected,
-  // {address, text as its line of the symbol table shows it}, with their
-  // texts in lower case for the filter; kept while the files and the
-  // options that decide the reading stay.
+  // The symbols of the words that the options `chosen` select in the files
+  // listed, from the program's JSON of the symbol table: {address, text as
+  // its line of the symbol table shows it}, with their texts in lower case
+  // for the filter; kept while the files and the options that select the
+  // words stay.
   function read(chosen) {
     const words = {escapeLabels: true, warnings: false};
     for (const option of ["segments", "segment", "startAddress", "stopAddress", "strict"])
       if (chosen[option] !== undefined) words[option] = chosen[option];
     const key = JSON.stringify([state.version, words]);
     if (state.reading.key === key) return;
-    const reading = run(Object.assign({syms: true, sections: true, format: "json"}, words));
+    const reading = run(Object.assign({syms: true, format: "json"}, words));
     const found = reading.json !== null && Array.isArray(reading.json.symbols) ? reading.json.symbols : [];
     // Each symbol's text is its line of the symbol table: escaped labels
     // hold no newline, so the lines are the symbols, in the same order.
     const table = found.length === 0 ? [] : run(Object.assign({syms: true}, words)).text.split("\n");
     const symbols = found.map((symbol, index) => ({address: symbol.address, text: table[index] || hex(symbol.address)}));
     state.reading = {
-      key, files: Tq5Hex.pieces(reading.json), warnings: reading.warnings, symbols,
+      key, symbols,
       lower: symbols.map((symbol) => symbol.text.toLowerCase()),
       endWords: found.filter((symbol) => symbol.name === "END").map((symbol) => symbol.address),
     };
     showSymbols();
   }
 
-  // What each file holds where: the files listed read together, OLD and
-  // NEW each alone, as each program loads them.
+  // What each file holds where, from the program's JSON of the sections:
+  // the files listed read together, OLD and NEW each alone, as each
+  // program loads them; kept while the files stay.
   function pieces() {
-    if (!comparing()) return state.reading.files;
-    const strict = state.options.strict === true, key = JSON.stringify([state.version, strict]);
-    const reading = (file) => Tq5Hex.pieces(run({sections: true, format: "json", strict}, false, [file]).json)[0];
-    if (state.pieces.key !== key) state.pieces = {key, files: shownFiles().map(reading)};
+    const strict = state.options.strict === true, key = JSON.stringify([state.version, comparing(), strict]);
+    const reading = (files) => Tq5Hex.pieces(run({sections: true, format: "json", strict}, false, files).json);
+    if (state.pieces.key !== key)
+      state.pieces = {key, files: comparing() ? shownFiles().map((file) => reading([file])[0]) : reading(listedFiles())};
     return state.pieces.files;
   }
 
@@ -200,7 +200,7 @@
     link.textContent = text;
     link.addEventListener("click", (event) => {
       event.preventDefault();
-      $("error").scrollIntoView({block: "nearest"});
+      $("error").scrollIntoView({block: "start"});
       $("error").focus({preventScroll: true});
     });
     return link;
@@ -327,14 +327,14 @@
     if (writing()) writer.begin();
   }
 
-  // Runs the program as the controls say and shows what it wrote. Its
-  // standard error holds its errors alone (-w): the warnings come from its
-  // reading of the files.
+  // Runs the program as the controls say and shows what it wrote; its
+  // warnings and errors are the run's own (tq5.run), read from the
+  // program's JSON and its run under -w.
   function refresh() {
     const compare = comparing(), chosen = options();
     showMode();
     state.options = chosen;
-    const started = performance.now(), shownOptions = Object.assign({}, chosen, {escapeLabels: true, warnings: false});
+    const started = performance.now(), shownOptions = Object.assign({}, chosen, {escapeLabels: true});
     const result = compare ? (comparison.files() === null ? null : runDiff(shownOptions)) :
         listedFiles().length === 0 ? null : run(shownOptions);
     const listed = performance.now();
@@ -351,7 +351,7 @@
     else view.show(text, result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
     showState(result, failed);
     showError(result, failed);
-    showWarnings(result === null ? [] : compare ? result.warnings : state.reading.warnings);
+    showWarnings(result === null ? [] : result.warnings);
     if (compare) $("goto-result").textContent = "";
     const saving = writing() ? writer.file() !== null && writer.error() === null : result !== null && !failed;
     $("save").disabled = !saving;

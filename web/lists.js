@@ -38,6 +38,7 @@ const Tq5Lists = (function () {
         items = newItems;
         list.style.height = items.length * kRow + "px";
         rows.show({count: items.length, height: kRow, make, paint, stop: () => true});
+        rows.render();
       },
       // The button of item `index` while it is drawn, else the list's Tab
       // stop (or null, for an empty list).

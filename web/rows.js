@@ -18,6 +18,7 @@ const Tq5Rows = (function () {
     let rows = {count: 0, height: 18, make: null, paint: null, stop: () => false};
     let drawn = new Map();  // index: element
     let tabStop = -1;       // the button row that holds the Tab stop; -1 for the first
+    let refocus = false;    // focus was in rows that show() took away: the Tab stop takes it once drawn
 
     const inSight = () => {
       const first = Math.max(0, Math.floor(box.scrollTop / rows.height) - kAround);
@@ -55,13 +56,13 @@ const Tq5Rows = (function () {
           drawn.delete(index);
         }
       }
-      let refocus = null;
+      let replaced = null;
       for (const index of [...wanted].sort((a, b) => a - b)) {
         let element = drawn.get(index);
         if (element !== undefined && repaint && !rows.paint(element, index)) {
           const made = rows.make(index);
           element.replaceWith(made);
-          if (index === focused) refocus = made;
+          if (index === focused) replaced = made;
           element = made;
         } else if (element === undefined) {
           element = rows.make(index);
@@ -72,7 +73,10 @@ const Tq5Rows = (function () {
         drawn.set(index, element);
         place(element, index);
       }
-      if (refocus !== null) button(refocus).focus({preventScroll: true});
+      if (replaced !== null) button(replaced).focus({preventScroll: true});
+      if (refocus && stopRow() >= 0) button(drawn.get(stopRow())).focus({preventScroll: true});
+      else if (refocus && box.tabIndex >= 0) box.focus({preventScroll: true});
+      refocus = false;
     }
 
     // Scrolls the box, as little as it takes, so that the row is in sight.
@@ -116,16 +120,14 @@ const Tq5Rows = (function () {
     window.addEventListener("resize", () => render());
 
     return {
-      // New rows (see create): none of the old ones is kept, and the Tab
-      // stop goes back to the first button row.
+      // New rows (see create), drawn by the next render(): none of the old
+      // ones is kept, and the Tab stop goes back to the first button row.
       show(newRows) {
         rows = newRows;
         tabStop = -1;
-        const hadFocus = layer.contains(document.activeElement);
+        refocus = layer.contains(document.activeElement);
         for (const element of drawn.values()) element.remove();
         drawn = new Map();
-        render();
-        if (hadFocus && stopRow() >= 0) button(drawn.get(stopRow())).focus({preventScroll: true});
       },
       render,
       // The element of a drawn row, or null.

@@ -271,6 +271,8 @@ function tq5Run(program, files, options) {
   // when it wrote one, else one made with the arguments that decide the loading.
   const own = program === tq5Listing && args.includes("--sections") && args.lastIndexOf("--format=json") > args.lastIndexOf("--format=text");
   tq5Lazy(result, "warnings", () => {
+    // Without -w each warning is said on standard error: none said, none found.
+    if (run.diagnostics === "" && !args.includes("-w")) return [];
     if (own) return tq5WarningsOf(result.json, run.names, 0);
     if (program === tq5Listing) return tq5Warnings(files, run.names, args, false);
     const loading = (options || {}).strict ? ["--strict"] : [];

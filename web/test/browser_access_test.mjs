@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import {describe, test} from "node:test";
 
-import {artifacts, byKeyboard, example, openPage, runNative, scratch, seriousViolations, sizes, skip, useBrowser} from "../testing/browser.mjs";
+import {artifacts, byKeyboard, example, openPage, runNative, scratch, violations, sizes, skip, useBrowser} from "../testing/browser.mjs";
 import {editedFormats} from "../testing/native.mjs";
 
 const started = useBrowser();
@@ -108,7 +108,7 @@ for (const size of sizes) {
       await page.close();
     });
 
-    test("no serious or critical violation in the accessibility engine, light and dark; a screenshot", async () => {
+    test("no violation in the accessibility engine, targets' size too, light and dark; a screenshot", async () => {
       for (const dark of [false, true]) {
         const tab = await openPage(started, size, {dark});
         const colours = await tab.page.evaluate(() => [getComputedStyle(document.documentElement).backgroundColor, getComputedStyle(document.body).color]);
@@ -125,7 +125,7 @@ for (const size of sizes) {
         for (const expected of ["radio List", "radio Compare", "button Choose files…", "button Add files…", "region Output", "status",
                                 "textbox Go to address (hex)", "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
           assert.ok(named.some((name) => name.startsWith(expected)), `the accessibility tree holds ${expected}`);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a listing");
+        assert.deepEqual(await violations(tab.page), [], "a listing");
         if (!dark) {
           await tab.page.type("#goto-address", "3004");
           await tab.page.keyboard.press("Enter");
@@ -134,13 +134,13 @@ for (const size of sizes) {
         }
         await tab.load(example("segments.obj"), example("labels.obj"));
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a warning and an error");
+        assert.deepEqual(await violations(tab.page), [], "a warning and an error");
         await tab.page.click("#warnings button");
-        assert.deepEqual(await seriousViolations(tab.page), [], "a file's bytes");
+        assert.deepEqual(await violations(tab.page), [], "a file's bytes");
         await tab.page.keyboard.press("Escape");
         // The Compare mode: its lines in colour, a warning; a failure.
         await tab.mode("compare", example("formats.obj"), edited);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a comparison");
+        assert.deepEqual(await violations(tab.page), [], "a comparison");
         if (!dark) {
           await tab.page.$eval("#find-text", (field) => {
             field.value = "";
@@ -150,10 +150,10 @@ for (const size of sizes) {
         }
         await tab.upload("#new-file", example("segments.obj"));
         assert.equal(await tab.page.$eval("#warnings-part", (part) => part.hidden), false);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a comparison with a warning");
+        assert.deepEqual(await violations(tab.page), [], "a comparison with a warning");
         await tab.upload("#old-file", example("labels.obj"));
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a failed comparison");
+        assert.deepEqual(await violations(tab.page), [], "a failed comparison");
         assert.deepEqual(tab.noise, []);
         await tab.page.close();
       }
