@@ -401,8 +401,8 @@
     }
   }
 
-  // Compares the object file the text makes, as NEW, with OLD (the file
-  // the text was dumped from, when OLD is empty).
+  // Compares the object file the text makes, as NEW, with OLD: the file
+  // the text was dumped from, or else the OLD chosen before.
   function compareWith() {
     writer.finish();
     if (writer.file() === null || writer.error() !== null) return;

@@ -71,11 +71,11 @@ const Tq5Compare = (function () {
     return {
       // [OLD, NEW], {name, bytes} each, once both are chosen; else null.
       files: () => chosen.old !== null && chosen.new !== null ? [chosen.old, chosen.new] : null,
-      // Sets NEW to `file` ({name, bytes}), and OLD to `old` while it is empty.
+      // Sets NEW to `file` ({name, bytes}), and OLD to `old` unless it is null.
       compareWith(file, old) {
         choose.new();
         set("new", file);
-        if (chosen.old === null && old !== null) {
+        if (old !== null) {
           choose.old();
           set("old", old);
         }

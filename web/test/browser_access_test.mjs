@@ -1,8 +1,9 @@
 // In headless Chromium: the layout from 320 px up, a journey by keyboard
 // alone at a phone's and a desktop's size, the accessibility engine's
-// verdict in the light and the dark theme, in both modes, and a screenshot
-// of each mode at each size. (The Compare mode's journey by keyboard is in
-// browser_compare_test.mjs.)
+// verdict (the size of targets too) in the light and the dark theme, in
+// every mode, and a screenshot of each mode at each size. (The Compare and
+// Write modes' journeys by keyboard are in browser_compare_test.mjs and
+// browser_write_test.mjs.)
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -34,6 +35,7 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       // The output and the side panel, in the mode shown.
       async function checkLayout(mode) {
         const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
+        if (width === 1366) assert.ok((await box(tab.page, "#controls")).bottom <= 120, `${mode}: the controls take 120 px at most`);
         if (width < 900) {
           assert.ok(listing.width >= 0.9 * width, `${mode}: the output takes ${listing.width} of ${width} px`);
           assert.ok(aside.top >= listing.bottom, `${mode}: the side panel is under the output`);
@@ -50,6 +52,11 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       await checkLayout("compare");
       await tab.upload("#old-file", example("labels.obj"));
       await checkLayout("a failed comparison");
+      await tab.mode("write");
+      await checkLayout("write");
+      const writer = await box(tab.page, "#writer");
+      if (width < 900) assert.ok(writer.bottom <= (await box(tab.page, "#listing")).top, "the editor is above the listing");
+      else assert.ok(writer.right <= (await box(tab.page, "#listing")).left, "the editor is beside the listing");
       assert.deepEqual(tab.noise, []);
       await tab.page.close();
     });
@@ -115,6 +122,9 @@ for (const size of sizes) {
         const light = (colour) => colour.match(/\d+/g).slice(0, 3).reduce((sum, value) => sum + Number(value), 0) / 765;
         assert.equal(light(colours[0]) < 0.5, dark, "the background follows the theme");
         assert.equal(light(colours[1]) > 0.5, dark, "the text follows the theme");
+        assert.equal(await tab.page.title(), "TQ5 listing: List");
+        assert.equal(await tab.text("#state-title"), "No file loaded");
+        assert.deepEqual(await violations(tab.page), [], "the empty page");
         // A listing with its warning; a warning and an error; a file's bytes.
         await tab.load(example("formats.obj"), example("segments.obj"));
         const named = [];
@@ -122,10 +132,14 @@ for (const size of sizes) {
           named.push(`${node.role} ${node.name || ""}`.trim());
           for (const child of node.children || []) walk(child);
         })(await tab.page.accessibility.snapshot());
-        for (const expected of ["radio List", "radio Compare", "button Choose files…", "button Add files…", "region Output", "status",
+        assert.ok(!named.some((name) => name.includes("No file chosen")), "no file control says it has no file");
+        for (const expected of ["radio List", "radio Compare", "radio Write", "button Choose files…", "button Add files…", "region Output", "status",
                                 "textbox Go to address (hex)", "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
           assert.ok(named.some((name) => name.startsWith(expected)), `the accessibility tree holds ${expected}`);
         assert.deepEqual(await violations(tab.page), [], "a listing");
+        await tab.set("#view", "sections");
+        assert.deepEqual(await violations(tab.page), [], "the sections");
+        await tab.set("#view", "listing");
         if (!dark) {
           await tab.page.type("#goto-address", "3004");
           await tab.page.keyboard.press("Enter");
@@ -154,6 +168,21 @@ for (const size of sizes) {
         await tab.upload("#old-file", example("labels.obj"));
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
         assert.deepEqual(await violations(tab.page), [], "a failed comparison");
+        await tab.upload("#old-file", example("segments.obj"));
+        assert.equal(await tab.text("#state-title"), "The files are the same");
+        assert.deepEqual(await violations(tab.page), [], "the same files");
+        // The Write mode, and a text with an error.
+        await tab.mode("write");
+        assert.equal(await tab.page.title(), "TQ5 listing: Write");
+        if (!dark) await tab.page.screenshot({path: path.join(artifacts, `write-${size.name}.png`)});
+        assert.deepEqual(await violations(tab.page), [], "the Write mode");
+        await tab.changing(() => {
+          const source = document.getElementById("source");
+          source.value += "  ADD R1\n";
+          source.dispatchEvent(new Event("input"));
+        });
+        assert.notEqual(await tab.text("#source-error"), "");
+        assert.deepEqual(await violations(tab.page), [], "a text with an error");
         assert.deepEqual(tab.noise, []);
         await tab.page.close();
       }
