@@ -115,7 +115,8 @@ void end_line(const DiffOutput &output, Line kind) {
   if (color_of(output, kind) != NULL) fputs(kReset, output.out);
   putc('\n', output.out);
   LineRecord *lines = output.lines;
-  if (lines != NULL && !lines->out_of_memory && lines->count > 0) lines->entries[lines->count - 1].end = ftell(output.out);
+  if (lines != NULL && !lines->out_of_memory && lines->count > 0)
+    lines->entries[lines->count - 1].end = ftell(output.out);
 }
 
 void write_brief(const DiffOutput &output) {
