@@ -276,7 +276,7 @@
   function find(step, scroll = true) {
     const needle = $("find-text").value, count = state.matches.length;
     if (step === 0) {
-      state.matches = Tq5Find.matches(view.text(), needle, view.lowerText());
+      state.matches = needle === "" ? new Int32Array(0) : Tq5Find.matches(view.text(), needle, view.lowerText());
       const from = view.targetLine() >= 0 ? view.targetLine() : view.topLine();
       const next = Tq5View.lowerBound(state.matches, view.startOf(from));
       state.current = state.matches.length === 0 ? -1 : next % state.matches.length;

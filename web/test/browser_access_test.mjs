@@ -17,6 +17,12 @@ const started = useBrowser();
 const edited = path.join(scratch(), "formats-edited.obj");
 fs.writeFileSync(edited, editedFormats());
 
+// A screenshot of the page from its top, into the test artifacts.
+async function shot(tab, name) {
+  await tab.page.evaluate(() => window.scrollTo(0, 0));
+  await tab.page.screenshot({path: path.join(artifacts, name)});
+}
+
 const box = (page, selector) => page.$eval(selector, (element) => {
   const {left, top, right, bottom, width} = element.getBoundingClientRect();
   return {left, top, right, bottom, width};
@@ -144,7 +150,7 @@ for (const size of sizes) {
           await tab.page.type("#goto-address", "3004");
           await tab.page.keyboard.press("Enter");
           await tab.page.type("#find-text", "R3");
-          await tab.page.screenshot({path: path.join(artifacts, `page-${size.name}.png`)});
+          await shot(tab, `page-${size.name}.png`);
         }
         await tab.load(example("segments.obj"), example("labels.obj"));
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
@@ -160,7 +166,7 @@ for (const size of sizes) {
             field.value = "";
             field.dispatchEvent(new Event("input"));
           });
-          await tab.page.screenshot({path: path.join(artifacts, `compare-${size.name}.png`)});
+          await shot(tab, `compare-${size.name}.png`);
         }
         await tab.upload("#new-file", example("segments.obj"));
         assert.equal(await tab.page.$eval("#warnings-part", (part) => part.hidden), false);
@@ -174,7 +180,6 @@ for (const size of sizes) {
         // The Write mode, and a text with an error.
         await tab.mode("write");
         assert.equal(await tab.page.title(), "TQ5 listing: Write");
-        if (!dark) await tab.page.screenshot({path: path.join(artifacts, `write-${size.name}.png`)});
         assert.deepEqual(await violations(tab.page), [], "the Write mode");
         await tab.changing(() => {
           const source = document.getElementById("source");
@@ -182,6 +187,10 @@ for (const size of sizes) {
           source.dispatchEvent(new Event("input"));
         });
         assert.notEqual(await tab.text("#source-error"), "");
+        if (!dark) {
+          await tab.page.$eval("#source", (source) => { source.scrollTop = source.scrollHeight; });
+          await shot(tab, `write-${size.name}.png`);
+        }
         assert.deepEqual(await violations(tab.page), [], "a text with an error");
         assert.deepEqual(tab.noise, []);
         await tab.page.close();

@@ -286,6 +286,12 @@ describe("the full 64K-word image", {skip}, () => {
     const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
     const filter = await typing("#symbol-filter", "word_at_4321_");
     assert.deepEqual(await tab.texts("#symbols button"), [`10E1 ${label(4321)}`]);
+    // A label longer than the panel is cut, and shown whole on focus (and under the pointer, as its title).
+    const whole = () => tab.page.$eval("#symbols button", (button) => button.scrollWidth <= button.clientWidth);
+    assert.equal(await whole(), false, "a long label is cut");
+    await tab.page.focus("#symbols button");
+    assert.equal(await whole(), true, "and whole on focus");
+    assert.equal(await tab.page.$eval("#symbols button", (button) => button.title), `10E1 ${label(4321)}`);
     const find = await typing("#find-text", "at_4321_");
     assert.equal(await tab.text("#find-count"), "1 of 1");
     console.log(`65,536 long labels in the page: a key in the symbol filter ${median(filter).toFixed(1)} ms (median, ` +
