@@ -297,8 +297,8 @@ TEST(PrintList, GatheredLinesAreTheSameBytes) {
     if (address == 1001) assembly = long_text.c_str();
     if (address == 2000) assembly = page.c_str();
     if (address == 2001) label = page.c_str();
-    rows.push_back({static_cast<uint16_t>(address * 21), static_cast<uint16_t>(address * 40503u), label,
-                    assembly});
+    rows.push_back(
+        {static_cast<uint16_t>(address * 21), static_cast<uint16_t>(address * 40503u), label, assembly});
   }
   std::sort(rows.begin(), rows.end(), [](const Line &a, const Line &b) { return a.address < b.address; });
   EXPECT_EQ(listing_of(rows), expected_listing(rows));
@@ -366,7 +366,8 @@ TEST(PrintListsRange, WritesTheListsOneAfterAnother) {
       {5, 5, ""},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(written_to_stream([&](FILE *out) { print_lists_range(heads, 5, c.start, c.stop, out); }), c.text)
+    EXPECT_EQ(written_to_stream([&](FILE *out) { print_lists_range(heads, 5, c.start, c.stop, out); }),
+              c.text)
         << "range " << c.start << " to " << c.stop;
   EXPECT_EQ(written_to_stream([&](FILE *out) { print_lists_range(heads, 0, 0, 0x10000, out); }), "");
 }

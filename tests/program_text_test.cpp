@@ -98,8 +98,8 @@ std::string printf_row(const tq5_section &piece, bool escape) {
   if (piece.has_address) std::snprintf(address, sizeof address, "%04X", piece.address);
   if (piece.has_count) std::snprintf(count, sizeof count, "%u", piece.count);
   std::snprintf(held, sizeof held, "%ld", piece.held);
-  std::snprintf(row, sizeof row, "%-10s  %-6s  %-7s  %5s  %5s", offset, section_kind_name(piece.kind), address,
-                count, held);
+  std::snprintf(row, sizeof row, "%-10s  %-6s  %-7s  %5s  %5s", offset, section_kind_name(piece.kind),
+                address, count, held);
   std::string text = row;
   if (piece.kind == TQ5_SYMBOL_SECTION && !section_cut_short(&piece))
     text += "  " + written_to_stream([&](FILE *out) {
@@ -112,15 +112,15 @@ std::string printf_object(const tq5_section &piece, bool escape) {
   bool fields = piece.kind != TQ5_STRAY_WORDS && piece.kind != TQ5_LONE_BYTE;
   auto field = [](bool present, unsigned value) { return present ? std::to_string(value) : "null"s; };
   char head[128];
-  std::snprintf(head, sizeof head, "{\"offset\": %ld, \"size\": %ld, \"kind\": \"%s\"", piece.offset, piece.size,
-                section_kind_name(piece.kind));
+  std::snprintf(head, sizeof head, "{\"offset\": %ld, \"size\": %ld, \"kind\": \"%s\"", piece.offset,
+                piece.size, section_kind_name(piece.kind));
   std::string text = head + ", \"address\": "s + field(fields && piece.has_address, piece.address) +
                      ", \"count\": " + field(fields && piece.has_count, piece.count) +
                      ", \"held\": " + std::to_string(piece.held);
   if (piece.kind == TQ5_SYMBOL_SECTION)
     text += ", \"name\": " + (section_cut_short(&piece) ? "null"s : written_to_stream([&](FILE *out) {
-                                 write_json_string(out, piece.name, static_cast<size_t>(piece.held), escape);
-                               }));
+              write_json_string(out, piece.name, static_cast<size_t>(piece.held), escape);
+            }));
   return text + "}";
 }
 
@@ -164,7 +164,8 @@ TEST(SectionText, RowsAndObjectsAsPrintfWritesThem) {
   for (const tq5_section &p : pieces) {
     for (bool escape : {false, true}) {
       const std::string name = printf_row(p, false) + (escape ? " (escaped)" : "");
-      EXPECT_EQ(written_to_stream([&](FILE *out) { write_section_line(out, &p, escape); }), printf_row(p, escape))
+      EXPECT_EQ(written_to_stream([&](FILE *out) { write_section_line(out, &p, escape); }),
+                printf_row(p, escape))
           << name;
       EXPECT_EQ(written_to_stream([&](FILE *out) { write_section_object(out, &p, escape); }),
                 printf_object(p, escape))

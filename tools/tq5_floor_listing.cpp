@@ -111,10 +111,10 @@ size_t disassemble(uint16_t word, char *text) {
     char text[8];
     size_t length;
   };
-  static const Piece kNames[16] = {
-      {"ADD R", 5}, {"MUL R", 5}, {"SUB R", 5}, {"DIV R", 5}, {"ADD R", 5}, {"ADD R", 5},
-      {"ADD R", 5}, {"ADD R", 5}, {"AND R", 5}, {"NOT R", 5}, {"OR R", 4},  {"XOR R", 5},
-      {"AND R", 5}, {"AND R", 5}, {"AND R", 5}, {"AND R", 5}};
+  static const Piece kNames[16] = {{"ADD R", 5}, {"MUL R", 5}, {"SUB R", 5}, {"DIV R", 5},
+                                   {"ADD R", 5}, {"ADD R", 5}, {"ADD R", 5}, {"ADD R", 5},
+                                   {"AND R", 5}, {"NOT R", 5}, {"OR R", 4},  {"XOR R", 5},
+                                   {"AND R", 5}, {"AND R", 5}, {"AND R", 5}, {"AND R", 5}};
   static const Piece kImmediates[32] = {
       {" #0", 3},   {" #1", 3},   {" #2", 3},   {" #3", 3},   {" #4", 3},   {" #5", 3},   {" #6", 3},
       {" #7", 3},   {" #8", 3},   {" #9", 3},   {" #10", 4},  {" #11", 4},  {" #12", 4},  {" #13", 4},
