@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "listing_lines.h"
 #include "tq5_hash.h"
 #include "tq5_loader.h"
 
@@ -103,46 +104,6 @@ __attribute__((noinline)) bool load(tq5_memory_segmented *memory) {
   return true;
 }
 
-// The text of an arithmetic or logic word into `text` (17 bytes), and its
-// length; 0 for a word of another group. The mnemonic (by bits 14 and 5 to
-// 3) and the immediate are put as 8-byte moves.
-size_t disassemble(uint16_t word, char *text) {
-  struct Piece {
-    char text[8];
-    size_t length;
-  };
-  static const Piece kNames[16] = {{"ADD R", 5}, {"MUL R", 5}, {"SUB R", 5}, {"DIV R", 5},
-                                   {"ADD R", 5}, {"ADD R", 5}, {"ADD R", 5}, {"ADD R", 5},
-                                   {"AND R", 5}, {"NOT R", 5}, {"OR R", 4},  {"XOR R", 5},
-                                   {"AND R", 5}, {"AND R", 5}, {"AND R", 5}, {"AND R", 5}};
-  static const Piece kImmediates[32] = {
-      {" #0", 3},   {" #1", 3},   {" #2", 3},   {" #3", 3},   {" #4", 3},   {" #5", 3},   {" #6", 3},
-      {" #7", 3},   {" #8", 3},   {" #9", 3},   {" #10", 4},  {" #11", 4},  {" #12", 4},  {" #13", 4},
-      {" #14", 4},  {" #15", 4},  {" #-16", 5}, {" #-15", 5}, {" #-14", 5}, {" #-13", 5}, {" #-12", 5},
-      {" #-11", 5}, {" #-10", 5}, {" #-9", 4},  {" #-8", 4},  {" #-7", 4},  {" #-6", 4},  {" #-5", 4},
-      {" #-4", 4},  {" #-3", 4},  {" #-2", 4},  {" #-1", 4}};
-  unsigned opcode = word >> 12;
-  if (opcode != 1 && opcode != 5) return 0;
-  const Piece &name = kNames[(word >> 11 & 8) | (word >> 3 & 7)];
-  memcpy(text, name.text, 8);
-  char *put = text + name.length;
-  const char registers[] = {static_cast<char>('0' + ((word >> 9) & 7)), ' ', 'R',
-                            static_cast<char>('0' + ((word >> 6) & 7))};
-  memcpy(put, registers, sizeof registers);
-  put += sizeof registers;
-  if (word & 0x20) {
-    const Piece &immediate = kImmediates[word & 0x1F];
-    memcpy(put, immediate.text, 8);
-    put += immediate.length;
-  } else {
-    const char third[] = {' ', 'R', static_cast<char>('0' + (word & 7))};
-    memcpy(put, third, sizeof third);
-    put += sizeof third;
-  }
-  *put = '\0';
-  return static_cast<size_t>(put - text);
-}
-
 // Gives the rows their texts in walk order, up to the first word of another
 // group; false when memory runs out.
 __attribute__((noinline)) bool disassemble_all(tq5_memory_segmented *memory) {
@@ -151,7 +112,7 @@ __attribute__((noinline)) bool disassemble_all(tq5_memory_segmented *memory) {
       if (row->assembly != NULL) continue;
       char *scratch = static_cast<char *>(malloc(kScratch));
       if (scratch == NULL) return false;
-      size_t length = disassemble(row->contents, scratch);
+      size_t length = listing_lines::disassemble(row->contents, scratch);
       char *text = length == 0 ? NULL : static_cast<char *>(malloc(length + 1));
       if (text != NULL) {
         memcpy(text, scratch, 8);  // 12 to 15 bytes: two moves that may overlap
@@ -166,82 +127,15 @@ __attribute__((noinline)) bool disassemble_all(tq5_memory_segmented *memory) {
   return true;
 }
 
-// The lines, gathered and written in large pieces.
-struct Output {
-  char buffer[kChunk];
-  size_t used;
-};
-Output output;
+listing_lines::Lines lines;
 
-void flush() {
-  fwrite(output.buffer, 1, output.used, stdout);
-  output.used = 0;
-}
-
-// Puts `length` bytes, however many.
-void put_bytes(const char *bytes, size_t length) {
-  while (length > kChunk - output.used) {
-    size_t room = kChunk - output.used;
-    memcpy(output.buffer + output.used, bytes, room);
-    output.used += room;
-    bytes += room;
-    length -= room;
-    flush();
-  }
-  memcpy(output.buffer + output.used, bytes, length);
-  output.used += length;
-}
-
-char hex_pairs[256][2];
-
-// Four hex digits.
-void put_hex(char *put, uint16_t value) {
-  memcpy(put, hex_pairs[value >> 8], 2);
-  memcpy(put + 2, hex_pairs[value & 0xFF], 2);
-}
-
+// The lines, in bucket order.
 __attribute__((noinline)) void print(tq5_memory_segmented *memory) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < 256; ++i) {
-    hex_pairs[i][0] = kDigits[i >> 4];
-    hex_pairs[i][1] = kDigits[i & 15];
-  }
-  // The columns after a label, from where a line's begin: the blanks of a
-  // missing label, the address and the contents with their blanks.
-  static const char kColumns[] = "           0000        0000                    ";
-  const size_t kColumnsSize = 36;
-  put_bytes("<label>   <address>   <contents>   <assembly>\n", 46);
-  for (int i = 0; i < memory->num_of_buckets; ++i) {
-    for (const row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next) {
-      const char *label = row->label;
-      size_t skip = 0;
-      bool end = false;
-      if (label != NULL) {
-        end = label[0] == 'E' && label[1] == 'N' && label[2] == 'D' && label[3] == '\0';
-        skip = end ? 3 : 11;
-        put_bytes(label, strlen(label));
-      }
-      size_t length = row->assembly != NULL ? strlen(row->assembly) : 0;
-      if (kChunk - output.used < kColumnsSize + length + 1) flush();
-      char *put = output.buffer + output.used;
-      memcpy(put, kColumns + skip, kColumnsSize);
-      put_hex(put + 11 - skip, row->address);
-      put_hex(put + 23 - skip, row->contents);
-      put += kColumnsSize - skip;
-      output.used = static_cast<size_t>(put - output.buffer);
-      if (length >= 8 && length <= 16) {
-        memcpy(put, row->assembly, 8);
-        memcpy(put + length - 8, row->assembly + length - 8, 8);
-        put += length;
-      } else if (length > 0) {
-        put_bytes(row->assembly, length);
-        put = output.buffer + output.used;
-      }
-      if (row->assembly != NULL || !end) *put++ = '\n';
-      output.used = static_cast<size_t>(put - output.buffer);
-    }
-  }
-  flush();
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (const row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
+      lines.line(row->address, row->contents, row->label, row->label != NULL ? strlen(row->label) : 0,
+                 row->assembly, row->assembly != NULL ? strlen(row->assembly) : 0);
+  lines.flush();
 }
 
 }  // namespace
