@@ -110,9 +110,12 @@ class RowWriter {
     put_ = buffer_;
   }
   FILE *out_;
-  char buffer_[16384];
+  // In static storage, not on the stack: one document is written at a time.
+  static char buffer_[16384];
   char *put_ = buffer_;
 };
+
+char RowWriter::buffer_[16384];
 
 }  // namespace
 
