@@ -110,12 +110,13 @@ class RowWriter {
     put_ = buffer_;
   }
   FILE *out_;
-  // In static storage, not on the stack: one document is written at a time.
-  static char buffer_[16384];
+  // Off the stack, one for each thread, since the views may be written
+  // from several threads at once (the Python package does).
+  static thread_local char buffer_[16384];
   char *put_ = buffer_;
 };
 
-char RowWriter::buffer_[16384];
+thread_local char RowWriter::buffer_[16384];
 
 }  // namespace
 
