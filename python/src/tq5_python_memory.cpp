@@ -129,9 +129,12 @@ ListingOptions listing_options(const ViewOptions &options) {
 
 }  // namespace
 
+// The text's pages are the kernel's, grown in place or moved by mremap:
+// neither copied as they grow nor left in the C library's heap to be
+// gathered when they go.
 MemoryText::~MemoryText() {
   if (stream_ != nullptr) fclose(stream_);
-  free(buffer_);
+  if (buffer_ != nullptr) munmap(buffer_, room_);
 }
 
 ssize_t MemoryText::append(void *self, const char *bytes, size_t size) {
@@ -139,12 +142,14 @@ ssize_t MemoryText::append(void *self, const char *bytes, size_t size) {
   if (text->size_ + size > text->room_) {
     size_t room = text->room_ == 0 ? 65536 : text->room_;
     while (room < text->size_ + size) room *= 2;
-    char *more = static_cast<char *>(realloc(text->buffer_, room));
-    if (more == nullptr) {
+    void *more = text->buffer_ == nullptr
+                     ? mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                     : mremap(text->buffer_, text->room_, room, MREMAP_MAYMOVE);
+    if (more == MAP_FAILED) {
       errno = ENOMEM;
       return -1;
     }
-    text->buffer_ = more;
+    text->buffer_ = static_cast<char *>(more);
     text->room_ = room;
   }
   memcpy(text->buffer_ + text->size_, bytes, size);
