@@ -39,7 +39,7 @@ TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
          {std::string(text), "  " + lower(text) + "  # a comment", with_commas(text)}) {
       uint16_t assembled = 0;
       std::string error;
-      ASSERT_EQ(assemble_instruction(line, &assembled, &error), Instruction::assembled)
+      ASSERT_EQ(assemble_instruction(line.data(), line.size(), &assembled, &error), Instruction::assembled)
           << line << ": " << error;
       ASSERT_EQ(assembled, word) << line;
     }
@@ -48,11 +48,12 @@ TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
 }
 
 TEST(AssembleInstruction, LeavesOtherLinesAlone) {
-  for (const char *line : {"", "  1283 128B", "  ADD", "ADD 1234", "DEAD BEEF", "  # ADD R1 R2 R3",
-                           "code 3000", "ADD #1 R2 R3", "R1 R2 R3"}) {
+  for (const std::string line : {"", "  1283 128B", "  ADD", "ADD 1234", "DEAD BEEF", "  # ADD R1 R2 R3",
+                                 "code 3000", "ADD #1 R2 R3", "R1 R2 R3"}) {
     uint16_t word = 0;
     std::string error;
-    EXPECT_EQ(assemble_instruction(line, &word, &error), Instruction::none) << "'" << line << "'";
+    EXPECT_EQ(assemble_instruction(line.data(), line.size(), &word, &error), Instruction::none)
+        << "'" << line << "'";
   }
 }
 

@@ -522,6 +522,7 @@ TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   std::string directory = fresh_directory();
   write_file(directory + "/zeros.obj", std::string(10 * 1000 * 1000, '\0'));
   write_file(directory + "/token.tq5", "code 0\n" + std::string(40 * 1000 * 1000, 'A') + "\n");
+  write_file(directory + "/comment.tq5", "code 0\n# " + std::string(40 * 1000 * 1000, 'A') + "\n  1234\n");
   const std::string dumped = run(kObjmake, {"--dump", "zeros.obj"}, directory).out;
   RunSetup limited;
   limited.memory_limit = 64000L * 1024;
@@ -534,8 +535,11 @@ TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   write_file(directory + "/out", "OLD");
   ProgramRun token = run(kObjmake, {"token.tq5", "out"}, directory, limited);
   EXPECT_EQ(token.status, 1);
-  EXPECT_EQ(token.err, "tq5_objmake: token.tq5: out of memory\n");
+  EXPECT_EQ(token.err, "tq5_objmake: token.tq5:2: line too long\n");
   EXPECT_EQ(file_text(directory + "/out"), "OLD");
+  ProgramRun comment = run(kObjmake, {"comment.tq5", "out"}, directory, limited);
+  EXPECT_EQ(comment.status, 0) << comment.err;
+  EXPECT_EQ(file_text(directory + "/out"), "\xCA\xDE\x00\x00\x00\x01\x12\x34"s);
   // The listing of a full memory, at limits from too small to start up to enough.
   std::vector<uint8_t> image = object_writer::bench_image(65536);
   write_file(directory + "/image.obj", std::string(image.begin(), image.end()));

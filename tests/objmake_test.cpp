@@ -105,6 +105,25 @@ TEST(Objmake, TranslatesTheTextForm) {
        "tq5_objmake: in.tq5:2: OR takes three operands, not 4\n"},
       {"instruction outside a section", "raw 00\n  ADD R1 R2 R3\n", "OLD",
        "tq5_objmake: in.tq5:2: an instruction outside a code or data section\n"},
+      {"a token with a zero byte, echoed whole", "code 0\nx\0y\n"s, "OLD",
+       "tq5_objmake: in.tq5:2: unexpected 'x\0y'\n"s},
+      {"the last line without its line break", "code 0\n  1234", "\xCA\xDE\x00\x00\x00\x01\x12\x34"s, ""},
+      // lines: at most 131072 bytes before the comment, which may be of any length
+      {"a comment of any length",
+       "code 0\n  1234 #" + std::string(1 << 20, 'x') + "\n  ADD R1 R2 R3 #" + std::string(200000, '#') +
+           "\n",
+       "\xCA\xDE\x00\x00\x00\x02\x12\x34\x12\x83"s, ""},
+      {"an immediate left out, blanks after it", "code 0\n  ADD R1 R2 #" + std::string(200000, ' ') + "\n",
+       "OLD", "tq5_objmake: in.tq5:2: '#' is no immediate: ADD takes #-16 to #15 there\n"},
+      {"a comment after two operands", "code 0\n  ADD R1 R2 #" + std::string(200000, ' ') + "x\n", "OLD",
+       "tq5_objmake: in.tq5:2: ADD takes three operands, not 2\n"},
+      {"the longest line", "\nsymbol 0 " + std::string(131072 - 9, 'N') + "\n", "OLD",
+       "tq5_objmake: in.tq5:2: a name has at most 65535 bytes\n"},
+      {"a line too long", "\nsymbol 0 " + std::string(131072 - 8, 'N') + "#\n", "OLD",
+       "tq5_objmake: in.tq5:2: line too long\n"},
+      {"a line too long, however it ends",
+       "code 0\n" + std::string(100000, ' ') + "1234 1234" + std::string(100000, ' ') + "\n1234\n", "OLD",
+       "tq5_objmake: in.tq5:2: line too long\n"},
   };
   for (const Case &c : cases) {
     write_file(directory + "/in.tq5", c.text);
@@ -215,6 +234,7 @@ TEST(Objmake, ReportsFilesItCannotUse) {
       {{"in.tq5", "/dev/full"}, "tq5_objmake: /dev/full: cannot write: No space left on device\n"},
       {{"--dump", "in.tq5", "/dev/full"}, "tq5_objmake: /dev/full: cannot write: No space left on device\n"},
       {{".", "out.obj"}, "tq5_objmake: .: cannot read: Is a directory\n"},
+      {{"/dev/zero", "out.obj"}, "tq5_objmake: /dev/zero:1: line too long\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = objmake(c.args, directory);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "tq5_command_line.h"
 #include "tq5_objmake_dump.h"
@@ -125,9 +126,10 @@ Status make(Run &run, FILE *out) {
   if (opened != kDone) return opened;
   TextError error;
   if (!text_to_object(run.input, run.output.stream, error)) {
-    const char *input = shown_name(run.input_path, false);
-    if (error.line == 0) return failure(input, error.reason.c_str());
-    report(stderr, "%s: %s:%ld: %s", kProgram, input, error.line, error.reason.c_str());
+    std::string line = std::string(kProgram) + ": " + shown_name(run.input_path, false);
+    if (error.line != 0) line += ":" + std::to_string(error.line);
+    line += ": " + error.reason;
+    report_bytes(stderr, line.data(), line.size());
     return kFailed;
   }
   return commit(run);
