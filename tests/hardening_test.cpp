@@ -349,9 +349,17 @@ struct HostileFiles {
 
 const std::string kOddWarning = "warning: byte 0x0000: word 0042 is no section header; passed over\n";
 
+// The text form of evil.obj: its hostile label as raw bytes.
+const std::string kEvilDump =
+    "code 0000\n  ADD R1 R0 #-12  # 1234\n  AND R3 R1 #-8   # 5678\n  9ABC\nsymbol 0000 MAIN\n"
+    "raw C3B7 0001 0014 1B 5B 33 31 6D       # symbol at 0001 whose name holds a '#', a control character, "
+    "bytes that are no UTF-8 or a blank at an end\nraw 7F 9B 7C C2 9B 7C E2 80\nraw AE 7C FF 7C C3 A9 5C\n";
+
 // On a terminal, every byte from outside goes through the one escaping
 // rule, on standard output and standard error alike; to a file or a pipe,
-// labels and file names keep their bytes.
+// labels and file names keep their bytes. The text form holds no control
+// character anywhere, and an object file reaches a terminal only when the
+// user insists.
 TEST(Terminal, NothingFromOutsideDrivesIt) {
   HostileFiles files;
   const std::string &odd = files.odd, &label = files.label, &shown = files.shown_label;
@@ -455,6 +463,14 @@ TEST(Terminal, NothingFromOutsideDrivesIt) {
        "0x000C      symbol  0000         4      4  MAIN\n0x0016      symbol  0001        20     20  " +
            label + "\nevil.obj: 3 sections, 3 words, 2 symbols, 0 warnings\n",
        ""},
+      {"labels in the text form: raw lines", kObjmake, {"--dump", "evil.obj"}, kEvilDump, "", kEvilDump, ""},
+      {"an object file",
+       kObjmake,
+       {example("overview.tq5"), "-"},
+       "",
+       "tq5_objmake: standard output: an object file is not written to a terminal (--force writes it)\n",
+       kOverview,
+       ""},
       {"labels in JSON: the same strings",
        kListing,
        {"-t", "--format=json", "evil.obj"},
@@ -482,6 +498,11 @@ TEST(Terminal, NothingFromOutsideDrivesIt) {
   err_only.err_on_terminal = true;
   ProgramRun mixed = run(kListing, {odd}, files.directory, err_only);
   EXPECT_EQ(mixed.err, "tq5_listing: " + odd_shown + ": " + kOddWarning);
+  RunSetup out_only;
+  out_only.out_on_terminal = true;
+  ProgramRun forced = run(kObjmake, {"--force", example("overview.tq5"), "-"}, files.directory, out_only);
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.out, kOverview);
 }
 
 // Out of memory: a clean end with the program's own words, never an abort,

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "tq5_disassembler.h"
+#include "tq5_escape.h"
 #include "tq5_loader.h"
 #include "tq5_section_text.h"
 
@@ -53,14 +55,12 @@ uint16_t word_at(const std::vector<uint8_t> &bytes, size_t at) {
 }
 
 // Whether a symbol's name can stand as it is on a symbol line, which ends
-// at a '#' or a line break and is trimmed of blanks.
+// at a '#' or a line break and is trimmed of blanks: plain text by the
+// terminal rule, so that the text form holds no control character.
 bool name_fits_a_line(const char *name, long length) {
   if (length > 0 && (name[0] == ' ' || name[length - 1] == ' ')) return false;
-  for (long i = 0; i < length; ++i) {
-    unsigned char byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '#') return false;
-  }
-  return true;
+  size_t size = static_cast<size_t>(length);
+  return std::memchr(name, '#', size) == nullptr && is_plain_text(name, size);
 }
 
 // A whole code or data section: a word a line, an instruction by name with
@@ -153,7 +153,8 @@ void write_piece(Dump &dump, const tq5_section &section) {
     } else {
       std::string comment = is_irregular ? std::string(irregular)
                                          : "symbol at " + hex_word(section.address) +
-                                               " with a '#', a control byte or a blank at an end of its name";
+                                               " whose name holds a '#', a control character, bytes that are "
+                                               "no UTF-8 or a blank at an end";
       write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, comment.c_str());
     }
   } else if ((section.kind == TQ5_CODE_SECTION || section.kind == TQ5_DATA_SECTION) && whole) {
