@@ -285,8 +285,8 @@ TEST(Dump, CopiesWhatIsNoRegularFileWithinALimit) {
   std::string directory = fresh_directory();
   write_file(directory + "/in.obj", kOverview);
   write_file(directory + "/zeros.obj", std::string(8192, '\0'));
-  // `cat FILE | tq5_objmake --dump OPTION... -`
-  const std::string piped = "file=$1; shift; cat \"$file\" | \"$0\" --dump \"$@\" -";
+  // `cat FILE | tq5_objmake --dump OPTION... - out.tq5`
+  const std::string piped = "file=$1; shift; cat \"$file\" | \"$0\" --dump \"$@\" - out.tq5";
   const std::string dumped = objmake({"--dump", "in.obj"}, directory).out;
   struct Case {
     const char *name;
@@ -324,9 +324,10 @@ TEST(Dump, CopiesWhatIsNoRegularFileWithinALimit) {
     setup.file_size_limit = c.file_size_limit;
     std::vector<std::string> args = {"/bin/sh", "-c", piped, kObjmake};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    std::remove((directory + "/out.tq5").c_str());
     ProgramRun run = run_program(args, directory, setup);
     EXPECT_EQ(run.status, c.err.empty() ? 0 : 1) << c.name;
-    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(file_text(directory + "/out.tq5"), c.out) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
   }
   // An endless device fails at the limit, and leaves nothing behind.
@@ -338,8 +339,8 @@ TEST(Dump, CopiesWhatIsNoRegularFileWithinALimit) {
       "(--pipe-limit allows more)\n");
   RunSetup in_here;
   in_here.environment = {"TMPDIR=" + directory};
-  EXPECT_EQ(run_program({kObjmake, "--dump", "/dev/null"}, directory, in_here).status, 0);
-  EXPECT_EQ(run_program({"/bin/ls", "-A", directory}, directory).out, "in.obj\nzeros.obj\n");
+  EXPECT_EQ(run_program({kObjmake, "--dump", "/dev/null", "out.tq5"}, directory, in_here).status, 0);
+  EXPECT_EQ(run_program({"/bin/ls", "-A", directory}, directory).out, "in.obj\nout.tq5\nzeros.obj\n");
 }
 
 TEST(Objmake, ReportsFilesItCannotUse) {

@@ -87,6 +87,15 @@ TEST(Escaping, EchoedInputIsCutAtSixtyFourBytes) {
       // cut where a character begins: the euro sign's three bytes stay whole or go
       {std::string(61, 'a') + "\xE2\x82\xAC", std::string(61, 'a') + "\xE2\x82\xAC"},
       {std::string(62, 'a') + "\xE2\x82\xAC", std::string(62, 'a') + "..."},
+      {std::string(60, 'a') + "\xF0\x9F\x98\x80"
+                              "b",
+       std::string(60, 'a') + "\xF0\x9F\x98\x80..."},
+      {std::string(61, 'a') + "\xF0\x9F\x98\x80", std::string(61, 'a') + "..."},
+      // bytes that begin no character are cut where they are: some of the value shows
+      {std::string(100, '\x80'), std::string(64, '\x80') + "..."},
+      {std::string(63, 'a') + "\xE2"
+                              "zz",
+       std::string(63, 'a') + "\xE2..."},
       {std::string(10 * 1000 * 1000, 'x'), std::string(64, 'x') + "..."},
   };
   for (const Case &c : cases) {

@@ -125,8 +125,16 @@ size_t echoed_bytes(const char *bytes, size_t length, char *shown, size_t size) 
   size_t kept = length, room = size - 1;
   const char *more = "";
   if (length > kEchoed && size >= kEchoed + 4) {
+    // The cut goes back to the start of a character that it would split;
+    // bytes that begin no character are cut where they are (on a terminal,
+    // each shows as \xHH), so that some of the value always shows.
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(bytes);
     kept = kEchoed;
-    while (kept > 0 && (static_cast<unsigned char>(bytes[kept]) & 0xC0) == 0x80) --kept;
+    for (size_t back = 1; back <= 3; ++back) {
+      if ((text[kept - back] & 0xC0) == 0x80) continue;
+      if (utf8_sequence(text + kept - back, length - (kept - back)) > back) kept -= back;
+      break;
+    }
     more = "...";
   }
   if (kept > room) kept = room;

@@ -99,7 +99,7 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
 }
 
 // Loads both files, then compares what the options say.
-DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
+DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lines) {
   char *inputs[] = {const_cast<char *>(options.old_path), const_cast<char *>(options.new_path)};
   if (output_is_an_input("-", inputs, 2))
     return trouble(err, "standard output", "is also an input; not overwritten");
@@ -111,6 +111,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
       options.color == DiffColor::always || (options.color == DiffColor::on_terminal && output.terminal);
   output.old_name = object_name(options.old_path);
   output.new_name = object_name(options.new_path);
+  output.lines = lines;
   Side old_side = {options.old_path, NULL, Layout()}, new_side = {options.new_path, NULL, Layout()};
   DiffStatus status = load_side(options, &old_side, err);
   if (status == kSame) status = load_side(options, &new_side, err);
@@ -124,7 +125,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
 
 }  // namespace
 
-int diff_main(int argc, char **argv, FILE *out, FILE *err) {
+int diff_main(int argc, char **argv, FILE *out, FILE *err, LineRecord *lines) {
   DiffOptions options;
   DiffStatus status = parse_diff_options(argc, argv, &options, err);
   if (status != kSame) return status;
@@ -133,7 +134,7 @@ int diff_main(int argc, char **argv, FILE *out, FILE *err) {
   else if (options.version)
     fputs("tq5_diff " TQ5_VERSION_STRING "\n", out);
   else
-    status = run(options, out, err);
+    status = run(options, out, err, lines);
   if (status != kTrouble && !flushed(out)) return cannot_write(err);
   return status;
 }

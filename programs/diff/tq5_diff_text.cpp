@@ -1,6 +1,7 @@
 #include "tq5_diff_text.h"
 
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "tq5_diff_hunks.h"
@@ -17,6 +18,23 @@ const char kReset[] = "\033[m";
 
 const char *color_of(const DiffOutput &output, Line kind) {
   return output.color ? kColors[static_cast<int>(kind)] : NULL;
+}
+
+// Records that a line of `kind` begins at the output's place; the record
+// stops growing when memory runs out.
+void record_line(LineRecord *lines, long start, Line kind) {
+  if (lines->out_of_memory) return;
+  if (lines->count == lines->room) {
+    size_t room = lines->room == 0 ? 256 : 2 * lines->room;
+    void *more = realloc(lines->entries, room * sizeof *lines->entries);
+    if (more == NULL) {
+      lines->out_of_memory = true;
+      return;
+    }
+    lines->entries = static_cast<LineRecord::Entry *>(more);
+    lines->room = room;
+  }
+  lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
 }
 
 void write_name(const DiffOutput &output, const char *name) {
@@ -86,6 +104,7 @@ void write_hunk_header(const DiffOutput &output, const char *format, ...) {
 }
 
 void begin_line(const DiffOutput &output, Line kind) {
+  if (output.lines != NULL) record_line(output.lines, ftell(output.out), kind);
   const char *color = color_of(output, kind);
   if (color != NULL) fputs(color, output.out);
   if (kind == Line::context || kind == Line::removed || kind == Line::added)
@@ -95,6 +114,9 @@ void begin_line(const DiffOutput &output, Line kind) {
 void end_line(const DiffOutput &output, Line kind) {
   if (color_of(output, kind) != NULL) fputs(kReset, output.out);
   putc('\n', output.out);
+  LineRecord *lines = output.lines;
+  if (lines != NULL && !lines->out_of_memory && lines->count > 0)
+    lines->entries[lines->count - 1].end = ftell(output.out);
 }
 
 void write_brief(const DiffOutput &output) {

@@ -20,7 +20,8 @@ void write_hunk_header(const DiffOutput &output, const char *format, ...)
 // The kinds of line: in a hunk, marked ' ', '-' and '+'; the headers.
 enum class Line { context, removed, added, file, hunk };
 
-// The start of a line (its colour, and in a hunk its mark) and its end.
+// The start of a line (its colour, and in a hunk its mark) and its end;
+// recorded in output.lines when it is not null.
 void begin_line(const DiffOutput &output, Line kind);
 void end_line(const DiffOutput &output, Line kind);
 

@@ -1,7 +1,8 @@
 // What --dump reads when its input is no regular file (a pipe, a terminal,
-// a device): a copy in an anonymous file under TMPDIR, which the dump can
-// read again by offsets. The copy is bounded, so that an endless stream
-// fills neither the disk nor memory.
+// a device): a copy in a temporary file without a name in TMPDIR (the
+// output rule's scratch_file), which the dump can read again by offsets.
+// The copy is bounded, so that an endless stream fills neither the disk nor
+// memory.
 #ifndef TQ5_OBJMAKE_COPY_H
 #define TQ5_OBJMAKE_COPY_H
 
@@ -18,11 +19,8 @@ enum class Copied {
   write_failed,  // the copy could not be made or written; errno says why
 };
 
-// Where the copy goes: TMPDIR, or /tmp when it is unset or empty.
-const char *copy_directory(void);
-
 // Sets *object to `input` itself when it is a regular file; otherwise
-// copies the rest of `input`, at most `limit` bytes, into a new anonymous
+// copies the rest of `input`, at most `limit` bytes, into a new temporary
 // file and sets *object to it, open for reading from its start (the caller
 // closes it). On any other result *object is null and nothing is left
 // behind.

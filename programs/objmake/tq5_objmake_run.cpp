@@ -131,11 +131,6 @@ Status failure_with_errno(FILE *err, const char *where, const char *what) {
   return failure(err, where, reason);
 }
 
-// Whether what the output writes reaches a terminal.
-bool reaches_terminal(const OutputFile &output) {
-  return output.destination != nullptr && isatty(fileno(output.destination));
-}
-
 // Opens the input and the output; kDone to go on.
 Status open_both(Run &run, FILE *out) {
   char *inputs[] = {const_cast<char *>(run.input_path)};
@@ -144,20 +139,20 @@ Status open_both(Run &run, FILE *out) {
   run.input = std::strcmp(run.input_path, "-") == 0 ? run.standard_input : std::fopen(run.input_path, "rb");
   if (run.input == nullptr) return failure_with_errno(run.err, run.input_path, "cannot open");
   if (!open_output(&run.output, run.output_path, out, true))
-    return failure_with_errno(run.err, run.output_name(), "cannot write");
+    return failure(run.err, run.output_name(), output_failure(&run.output));
   return kDone;
 }
 
 Status commit(Run &run) {
   if (commit_output(&run.output)) return kDone;
-  return failure_with_errno(run.err, run.output_name(), "cannot write");
+  return failure(run.err, run.output_name(), output_failure(&run.output));
 }
 
 Status make(const Request &request, Run &run, FILE *out) {
   Status opened = open_both(run, out);
   if (opened != kDone) return opened;
   // An object file is binary: on a terminal its bytes would drive it.
-  if (!request.force && reaches_terminal(run.output))
+  if (!request.force && output_on_terminal(&run.output))
     return failure(run.err, run.output_name(),
                    "an object file is not written to a terminal (--force writes it)");
   TextError error;
@@ -198,7 +193,7 @@ Status take_object(const Request &request, Run &run, FILE **object) {
       break;
   }
   int reason = errno;
-  std::string what = std::string("cannot copy it into ") + copy_directory();
+  std::string what = std::string("cannot copy it into ") + scratch_directory();
   errno = reason;
   return failure_with_errno(run.err, run.input_name(), what.c_str());
 }
