@@ -206,6 +206,14 @@ TEST(Dump, RebuildsEveryFileByteForByte) {
     EXPECT_EQ(objmake({"-d", "in.obj", "dump.tq5"}, directory).status, 0) << name;
     EXPECT_EQ(file_text(directory + "/dump.tq5"), dumped.out) << name;
     EXPECT_EQ(objmake({"--dump", "-"}, directory, bytes).out, dumped.out) << name;
+    // From a standard input that another program left part-way through the file.
+    write_file(directory + "/after.obj", "ZZ" + bytes);
+    EXPECT_EQ(
+        run_program({"/bin/sh", "-c", "{ head -c 2 >/dev/null; \"$0\" --dump -; } < after.obj", kObjmake},
+                    directory)
+            .out,
+        dumped.out)
+        << name;
     EXPECT_EQ(objmake({"dump.tq5", "-"}, directory).out, bytes) << name;
   }
 }

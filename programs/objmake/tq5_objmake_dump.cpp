@@ -24,6 +24,7 @@ const size_t kChunk = 65536;
 
 struct Dump {
   int object;  // the file's descriptor, to read a piece's bytes again
+  long start;  // where the file stood when the dump began: the pieces' offsets count from there
   FILE *text;
   bool out_of_memory = false;
   int read_error = 0;  // errno of a failed read
@@ -39,7 +40,8 @@ std::string hex_word(uint16_t word) {
 bool read_at(Dump &dump, long offset, std::vector<uint8_t> &bytes, size_t size) {
   bytes.resize(size);
   for (size_t done = 0; done < size;) {
-    ssize_t got = pread(dump.object, bytes.data() + done, size - done, offset + static_cast<long>(done));
+    ssize_t got =
+        pread(dump.object, bytes.data() + done, size - done, dump.start + offset + static_cast<long>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       dump.read_error = got < 0 ? errno : EIO;
@@ -178,7 +180,8 @@ void observe(const tq5_section *section, void *context) {
 }  // namespace
 
 Dumped object_to_text(FILE *object, FILE *text) {
-  Dump dump{fileno(object), text};
+  off_t start = ftello(object);
+  Dump dump{fileno(object), start < 0 ? 0 : static_cast<long>(start), text};
   // Without a table the loader reads the layout alone; only a name that
   // cannot be allocated or a read that fails makes it fail.
   int result = parse_file_observed(object, nullptr, observe, &dump);
