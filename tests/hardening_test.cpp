@@ -809,9 +809,17 @@ struct HostileFiles {
 
 const std::string kOddWarning = "warning: byte 0x0000: word 0042 is no section header; passed over\n";
 
+// The text form of evil.obj: its hostile label as raw bytes.
+const std::string kEvilDump =
+    "code 0000\n  ADD R1 R0 #-12  # 1234\n  AND R3 R1 #-8   # 5678\n  9ABC\nsymbol 0000 MAIN\n"
+    "raw C3B7 0001 0014 1B 5B 33 31 6D       # symbol at 0001 whose name holds a '#', a control character, "
+    "bytes that are no UTF-8 or a blank at an end\nraw 7F 9B 7C C2 9B 7C E2 80\nraw AE 7C FF 7C C3 A9 5C\n";
+
 // On a terminal, every byte from outside goes through the one escaping
 // rule, on standard output and standard error alike; to a file or a pipe,
-// labels and file names keep their bytes.
+// labels and file names keep their bytes. The text form holds no control
+// character anywhere, and an object file reaches a terminal only when the
+// user insists.
 TEST(Terminal, NothingFromOutsideDrivesIt) {
   HostileFiles files;
   const std::string &odd = files.odd, &label = files.label, &shown = files.shown_label;
@@ -915,6 +923,14 @@ TEST(Terminal, NothingFromOutsideDrivesIt) {
        "0x000C      symbol  0000         4      4  MAIN\n0x0016      symbol  0001        20     20  " +
            label + "\nevil.obj: 3 sections, 3 words, 2 symbols, 0 warnings\n",
        ""},
+      {"labels in the text form: raw lines", kObjmake, {"--dump", "evil.obj"}, kEvilDump, "", kEvilDump, ""},
+      {"an object file",
+       kObjmake,
+       {example("overview.tq5"), "-"},
+       "",
+       "tq5_objmake: standard output: an object file is not written to a terminal (--force writes it)\n",
+       kOverview,
+       ""},
       {"labels in JSON: the same strings",
        kListing,
        {"-t", "--format=json", "evil.obj"},
@@ -942,6 +958,11 @@ TEST(Terminal, NothingFromOutsideDrivesIt) {
   err_only.err_on_terminal = true;
   ProgramRun mixed = run(kListing, {odd}, files.directory, err_only);
   EXPECT_EQ(mixed.err, "tq5_listing: " + odd_shown + ": " + kOddWarning);
+  RunSetup out_only;
+  out_only.out_on_terminal = true;
+  ProgramRun forced = run(kObjmake, {"--force", example("overview.tq5"), "-"}, files.directory, out_only);
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.out, kOverview);
 }
 
 // Out of memory: a clean end with the program's own words, never an abort,
@@ -982,6 +1003,7 @@ TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   std::string directory = fresh_directory();
   write_file(directory + "/zeros.obj", std::string(10 * 1000 * 1000, '\0'));
   write_file(directory + "/token.tq5", "code 0\n" + std::string(40 * 1000 * 1000, 'A') + "\n");
+  write_file(directory + "/comment.tq5", "code 0\n# " + std::string(40 * 1000 * 1000, 'A') + "\n  1234\n");
   const std::string dumped = run(kObjmake, {"--dump", "zeros.obj"}, directory).out;
   RunSetup limited;
   limited.memory_limit = 64000L * 1024;
@@ -994,8 +1016,11 @@ TEST(OutOfMemory, BoundedUnderAnAddressSpaceLimit) {
   write_file(directory + "/out", "OLD");
   ProgramRun token = run(kObjmake, {"token.tq5", "out"}, directory, limited);
   EXPECT_EQ(token.status, 1);
-  EXPECT_EQ(token.err, "tq5_objmake: token.tq5: out of memory\n");
+  EXPECT_EQ(token.err, "tq5_objmake: token.tq5:2: line too long\n");
   EXPECT_EQ(file_text(directory + "/out"), "OLD");
+  ProgramRun comment = run(kObjmake, {"comment.tq5", "out"}, directory, limited);
+  EXPECT_EQ(comment.status, 0) << comment.err;
+  EXPECT_EQ(file_text(directory + "/out"), "\xCA\xDE\x00\x00\x00\x01\x12\x34"s);
   // The listing of a full memory, at limits from too small to start up to enough.
   std::vector<uint8_t> image = object_writer::bench_image(65536);
   write_file(directory + "/image.obj", std::string(image.begin(), image.end()));

@@ -1,5 +1,6 @@
 // The text pieces the programs share: labels made safe for a terminal, and
-// the rows and JSON objects of the pieces of an object file.
+// what is plain text by the same rule (the names tq5_objmake --dump writes
+// as they are); the rows and JSON objects of the pieces of an object file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,6 +69,11 @@ TEST(Escaping, ShowsWhatATerminalWouldActOnAsBytes) {
       EXPECT_EQ(copy, nullptr);
     }
     std::free(copy);
+    // Plain text is what shows as it is, backslashes aside.
+    std::string unescaped = c.shown;
+    for (size_t at = unescaped.find("\\\\"); at != std::string::npos; at = unescaped.find("\\\\", at + 1))
+      unescaped.erase(at, 1);
+    EXPECT_EQ(is_plain_text(c.text.data(), c.text.size()), unescaped == c.text) << "case " << c.name;
   }
 }
 
@@ -97,6 +103,13 @@ TEST(Escaping, EchoedInputIsCutAtSixtyFourBytes) {
   for (const Case &c : cases) {
     char shown[72];
     EXPECT_EQ(echoed(c.text.c_str(), shown, sizeof shown), c.echoed) << "length " << c.text.size();
+  }
+  // Bytes with a zero byte among them are echoed whole, cut as any other.
+  const std::string zeros = "x\0y"s + std::string(70, '\0');
+  for (size_t length : {size_t{3}, zeros.size()}) {
+    char shown[72];
+    size_t size = echoed_bytes(zeros.data(), length, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown, size), length == 3 ? "x\0y"s : zeros.substr(0, 64) + "...") << length;
   }
 }
 

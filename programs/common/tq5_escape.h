@@ -14,6 +14,11 @@
 // Writes the `length` bytes to `out`, escaped when `escape`.
 void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 
+// Whether the `length` bytes are plain text by the rule: well-formed UTF-8
+// holding nothing that a terminal acts on, so that only a backslash would
+// show otherwise than as it is.
+bool is_plain_text(const char *bytes, size_t length);
+
 // A malloc'd escaped copy of the NUL-terminated `text`; null when there is
 // no memory for it, or when nothing in it needs escaping (`*changed` false).
 char *escaped_copy(const char *text, bool *changed);
@@ -24,5 +29,10 @@ char *escaped_copy(const char *text, bool *changed);
 // byte would split (bytes that begin no character are cut where they are,
 // so that some of the value shows). Returns `shown`.
 const char *echoed(const char *text, char *shown, size_t size);
+
+// The same for the `length` bytes at `bytes`, which may hold zero bytes
+// (echoed whole, for the rule to show): returns how many bytes it wrote to
+// `shown`, before the NUL that ends them.
+size_t echoed_bytes(const char *bytes, size_t length, char *shown, size_t size);
 
 #endif
