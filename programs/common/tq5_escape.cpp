@@ -96,8 +96,16 @@ const char *echoed(const char *text, char *shown, size_t size) {
     snprintf(shown, size, "%s", text);
     return shown;
   }
+  // The cut goes back to the start of a character that it would split;
+  // bytes that begin no character are cut where they are (on a terminal,
+  // each shows as \xHH), so that some of the value always shows.
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   size_t cut = kEchoed;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  for (size_t back = 1; back <= 3; ++back) {
+    if ((bytes[cut - back] & 0xC0) == 0x80) continue;
+    if (utf8_sequence(bytes + cut - back, length - (cut - back)) > back) cut -= back;
+    break;
+  }
   snprintf(shown, size, "%.*s...", static_cast<int>(cut), text);
   return shown;
 }

@@ -19,8 +19,10 @@ void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 char *escaped_copy(const char *text, bool *changed);
 
 // Writes into `shown` (of `size` bytes, at least 68) the NUL-terminated
-// `text` as an error message echoes it: its first 64 bytes, cut where a
-// UTF-8 character begins, and "..." when it is longer. Returns `shown`.
+// `text` as an error message echoes it: its first 64 bytes, and "..." when
+// it is longer, cut before a well-formed UTF-8 character that the 64th
+// byte would split (bytes that begin no character are cut where they are,
+// so that some of the value shows). Returns `shown`.
 const char *echoed(const char *text, char *shown, size_t size);
 
 #endif

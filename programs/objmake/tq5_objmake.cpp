@@ -111,13 +111,13 @@ Status open_both(Run &run, FILE *out) {
   run.input = std::strcmp(run.input_path, "-") == 0 ? stdin : std::fopen(run.input_path, "rb");
   if (run.input == nullptr) return failure_with_errno(run.input_path, "cannot open");
   if (!open_output(&run.output, run.output_path, out, true))
-    return failure_with_errno(shown_name(run.output_path, true), "cannot write");
+    return failure(shown_name(run.output_path, true), output_failure(&run.output));
   return kDone;
 }
 
 Status commit(Run &run) {
   if (commit_output(&run.output)) return kDone;
-  return failure_with_errno(shown_name(run.output_path, true), "cannot write");
+  return failure(shown_name(run.output_path, true), output_failure(&run.output));
 }
 
 Status make(Run &run, FILE *out) {
@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
     report(stderr, "%s: out of memory", kProgram);
     status = kFailed;
   }
-  // A message that failed to reach standard error has nowhere to be told.
-  if (!flushed(stderr)) status = kFailed;
+  // A message lost to a failing standard error changes nothing: the status
+  // is the run's, and an output written stays written.
   return status;
 }
