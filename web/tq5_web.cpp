@@ -151,7 +151,7 @@ extern "C" long tq5_web_objmake(const char *path) {
   if (made) return 0;
   FILE *err = capture(1);
   if (err != NULL) {
-    fputs(error.reason.c_str(), err);
+    fwrite(error.reason.data(), 1, error.reason.size(), err);  // whole: it may hold zero bytes
     fclose(err);
   }
   return error.line > 0 ? error.line : -1;
