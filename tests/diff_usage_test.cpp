@@ -85,7 +85,7 @@ TEST(DiffUsage, ReadsStandardInputForOneSide) {
   ProgramRun new_side = diff({"-U", "0", "other.obj", "-"}, directory, setup);
   EXPECT_EQ(new_side.status, 1);
   EXPECT_EQ(new_side.out,
-            "--- other.obj\n+++ standard input\n@@ 3001-3001 @@\n"
+            "--- other.obj\n+++ standard input\n@@ -2,1 +2,1 @@ 3001-3001\n"
             "-3001  128B  MUL R1 R2 R3    \"X\"\n+3001  128B  MUL R1 R2 R3\n");
   EXPECT_EQ(diff({"ten.obj", "-"}, directory, setup).status, 0);
 }
@@ -116,8 +116,10 @@ TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
   EXPECT_EQ(diff({"ten.obj", "missing.obj"}, directory, closed).status, 2);
 }
 
-// On a terminal the text is in colour and every byte from outside is
-// escaped; to a pipe, labels and names keep their bytes.
+// On a terminal the text is in colour and every byte from outside that a
+// terminal acts on is escaped; to a pipe, labels keep their bytes but for
+// the C escapes that keep them inside their quotes. A file name that holds
+// such bytes is quoted wherever the output goes.
 TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   std::string directory = fresh_directory();
   const std::string label = "\x1B[2J\xE2\x80\xAE\\";
@@ -131,27 +133,26 @@ TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   ProgramRun shown = diff(args, directory, terminal);
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.out,
-            "\033[1m--- ten.obj\033[m\n\033[1m+++ odd\\x1B]0;.obj\033[m\n\033[36m@@ 3001-3001 @@\033[m\n"
+            "\033[1m--- ten.obj\033[m\n\033[1m+++ \"odd\\033]0;.obj\"\033[m\n\033[36m@@ -2,1 +2,1 @@ 3001-3001\033[m\n"
             "\033[31m-3001  128B  MUL R1 R2 R3\033[m\n"
             "\033[32m+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\033[m\n");
   ProgramRun piped = diff(args, directory);
-  EXPECT_EQ(piped.out, "--- ten.obj\n+++ " + odd + "\n@@ 3001-3001 @@\n-3001  128B  MUL R1 R2 R3\n" +
-                           "+3001  128B  MUL R1 R2 R3    \"" + label + "\"\n");
+  EXPECT_EQ(piped.out, "--- ten.obj\n+++ \"odd\\033]0;.obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+                       "+3001  128B  MUL R1 R2 R3    \"\x1B[2J\xE2\x80\xAE\\\\\"\n");
   ProgramRun never = diff({"--color=never", "-q", "ten.obj", odd}, directory, terminal);
-  EXPECT_EQ(never.out, "Files ten.obj and odd\\x1B]0;.obj differ\n");
+  EXPECT_EQ(never.out, "Files ten.obj and \"odd\\033]0;.obj\" differ\n");
   ProgramRun missing = diff({"ten.obj", "\x1B[1m.obj"}, directory, terminal);
   EXPECT_EQ(missing.err, "error in open\ntq5_diff: \\x1B[1m.obj: cannot open: No such file or directory\n");
   // Labels escaped as asked, wherever the output goes; the last of the two
-  // options holds, and file names on a terminal are escaped whatever they say.
+  // options holds, and file names are quoted whatever they say.
   const std::string escaped_line = "+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\n";
   ProgramRun asked = diff({"--raw-labels", "--escape-labels", "-U", "0", "ten.obj", odd}, directory);
   EXPECT_EQ(asked.out.substr(asked.out.rfind("+3001")), escaped_line);
   ProgramRun raw = diff({"--escape-labels", "--raw-labels", "--color=never", "-U", "0", "ten.obj", odd},
                         directory, terminal);
   EXPECT_EQ(raw.out,
-            "--- ten.obj\n+++ odd\\x1B]0;.obj\n@@ 3001-3001 @@\n-3001  128B  MUL R1 R2 R3\n"
-            "+3001  128B  MUL R1 R2 R3    \"" +
-                label + "\"\n");
+            "--- ten.obj\n+++ \"odd\\033]0;.obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+            "+3001  128B  MUL R1 R2 R3    \"\x1B[2J\xE2\x80\xAE\\\\\"\n");
   ProgramRun json = diff({"--escape-labels", "--format=json", "ten.obj", odd}, directory);
   EXPECT_NE(json.out.find("\"label\": \"\\u001b[2J\\u202e\\\\\""), std::string::npos) << json.out;
 }
@@ -171,7 +172,7 @@ TEST(DiffUsage, ComparesFullMemories) {
     ++hunks;
   EXPECT_EQ(hunks, 1024u);
   EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
-            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed\n");
+            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n");
   EXPECT_EQ(diff({"-s", "old.obj", "old.obj"}, directory).status, 0);
 }
 

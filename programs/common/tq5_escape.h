@@ -14,6 +14,26 @@
 // Writes the `length` bytes to `out`, escaped when `escape`.
 void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 
+// A text inside double quotes that no byte of it can end, nor its line: a
+// newline, carriage return, tab, double quote and backslash are always
+// C-escaped (\n \r \t \" \\); with `terminal`, every other byte that the
+// rule above escapes shows as \xHH too, and the rest stays as it is. Every
+// backslash of the result begins an escape, so two texts never show alike.
+void write_c_escaped(FILE *out, const char *bytes, size_t length, bool terminal);
+
+// The most bytes write_c_escaped makes of `length` bytes.
+constexpr size_t c_escaped_room(size_t length) { return 4 * length; }
+
+// write_c_escaped into `out`, which holds at least c_escaped_room(length)
+// bytes; returns the end of what it put there.
+char *put_c_escaped(char *out, const char *bytes, size_t length, bool terminal);
+
+// A file name as a unified diff's header shows it: as it is, unless it
+// holds a double quote or a byte that the rule above escapes; then in
+// double quotes, with \a \b \t \n \v \f \r \" \\ and octal \ooo for the
+// other such bytes.
+void write_quoted_name(FILE *out, const char *name);
+
 // A malloc'd escaped copy of the NUL-terminated `text`; null when there is
 // no memory for it, or when nothing in it needs escaping (`*changed` false).
 char *escaped_copy(const char *text, bool *changed);

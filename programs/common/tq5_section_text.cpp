@@ -6,6 +6,7 @@
 #include "tq5_escape.h"
 #include "tq5_json.h"
 #include "tq5_plural.h"
+#include "tq5_utf8.h"
 
 namespace {
 
@@ -105,17 +106,24 @@ void write_section_title(FILE *out) {
   fputs("  name", out);
 }
 
-void write_section_line(FILE *out, const tq5_section *section, bool escape_names) {
+void write_section_columns(FILE *out, const tq5_section *section) {
   char offset[24], address[8] = "-", count[8] = "-", held[24];
   snprintf(offset, sizeof offset, "0x%04lX", section->offset);
   if (section->has_address) snprintf(address, sizeof address, "%04X", section->address);
   if (section->has_count) snprintf(count, sizeof count, "%u", section->count);
   snprintf(held, sizeof held, "%ld", section->held);
   fprintf(out, kColumns, offset, section_kind_name(section->kind), address, count, held);
-  if (section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section)) {
-    fputs("  ", out);
-    write_escaped(out, section->name, static_cast<size_t>(section->held), escape_names);
-  }
+}
+
+bool section_shows_name(const tq5_section *section) {
+  return section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section);
+}
+
+void write_section_line(FILE *out, const tq5_section *section, bool escape_names) {
+  write_section_columns(out, section);
+  if (!section_shows_name(section)) return;
+  fputs("  ", out);
+  write_escaped(out, section->name, static_cast<size_t>(section->held), escape_names);
 }
 
 void write_section_object(FILE *out, const tq5_section *section, bool escape_names) {
@@ -127,10 +135,16 @@ void write_section_object(FILE *out, const tq5_section *section, bool escape_nam
   fprintf(out, ", \"held\": %ld", section->held);
   if (section->kind == TQ5_SYMBOL_SECTION) {
     fputs(", \"name\": ", out);
-    if (section_cut_short(section))
+    const size_t length = static_cast<size_t>(section->held);
+    if (section_cut_short(section)) {
       fputs("null", out);
-    else
-      write_json_string(out, section->name, static_cast<size_t>(section->held), escape_names);
+    } else {
+      write_json_string(out, section->name, length, escape_names);
+      if (!is_utf8(section->name, length)) {
+        fputs(", \"name_bytes\": ", out);
+        write_json_bytes(out, section->name, length);
+      }
+    }
   }
   putc('}', out);
 }

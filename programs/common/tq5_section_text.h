@@ -32,8 +32,16 @@ void write_section_title(FILE *out);
 // and what the file held, and a symbol's name (escaped when `escape_names`).
 void write_section_line(FILE *out, const tq5_section *section, bool escape_names);
 
+// The row without the name: its columns up to "held".
+void write_section_columns(FILE *out, const tq5_section *section);
+
+// Whether the row shows a name: a symbol's, unless the file cut it short.
+bool section_shows_name(const tq5_section *section);
+
 // A piece's JSON object: "offset", "size", "kind", "address", "count",
-// "held", and a symbol's "name" (for a terminal when `escape_names`).
+// "held", and a symbol's "name" (for a terminal when `escape_names`), with
+// "name_bytes" after it (as write_json_bytes writes them) when the name is
+// not valid UTF-8.
 void write_section_object(FILE *out, const tq5_section *section, bool escape_names);
 
 #endif

@@ -4,11 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tq5_diff_increasing.h"
 #include "tq5_section_text.h"
 
 namespace {
 
-const size_t kNone = SIZE_MAX;
+const size_t kNone = kNoPlace;
 
 // A block of `count` items of `size` bytes; null when out of memory.
 void *blocks(size_t count, size_t size) {
@@ -90,39 +91,11 @@ void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys)
 }
 
 // Marks the most pairs whose order is the same in both files: the longest
-// increasing run of OLD places in NEW order, found by patience sorting.
-// False when out of memory.
+// increasing run of OLD places in NEW order. False when out of memory.
 bool mark_in_order(Pairing *pairing) {
-  size_t count = pairing->new_count;
-  size_t *tails = static_cast<size_t *>(blocks(count, sizeof(size_t)));
-  size_t *before = static_cast<size_t *>(blocks(count, sizeof(size_t)));
-  if (tails == NULL || before == NULL) {
-    free(tails);
-    free(before);
-    return false;
-  }
-  const size_t *partner = pairing->new_partner;
-  size_t length = 0;
-  for (size_t j = 0; j < count; ++j) {
-    if (partner[j] == kNone) continue;
-    size_t low = 0, high = length;  // the first run whose tail is not below
-    while (low < high) {
-      size_t middle = low + (high - low) / 2;
-      if (partner[tails[middle]] < partner[j])
-        low = middle + 1;
-      else
-        high = middle;
-    }
-    tails[low] = j;
-    before[j] = low > 0 ? tails[low - 1] : kNone;
-    if (low == length) ++length;
-  }
-  for (size_t j = length > 0 ? tails[length - 1] : kNone; j != kNone; j = before[j]) {
-    pairing->new_in_order[j] = true;
-    pairing->old_in_order[partner[j]] = true;
-  }
-  free(tails);
-  free(before);
+  if (mark_increasing(pairing->new_partner, pairing->new_count, pairing->new_in_order) == kNoPlace) return false;
+  for (size_t j = 0; j < pairing->new_count; ++j)
+    if (pairing->new_in_order[j]) pairing->old_in_order[pairing->new_partner[j]] = true;
   return true;
 }
 

@@ -14,19 +14,30 @@ enum LongOnly {
   kStopAddress,
   kFormat,
   kColor,
+  kNoColor,
   kStat,
+  kAlign,
+  kByAddress,
+  kFromFile,
+  kToFile,
   kVersion,
 };
 
 const struct option kLongOptions[] = {
-    {"unified", required_argument, NULL, 'U'},
+    {"unified", optional_argument, NULL, 'U'},
+    {"align", no_argument, NULL, kAlign},
+    {"by-address", no_argument, NULL, kByAddress},
     {"sections", no_argument, NULL, kSections},
     {"start-address", required_argument, NULL, kStartAddress},
     {"stop-address", required_argument, NULL, kStopAddress},
+    {"from-file", required_argument, NULL, kFromFile},
+    {"to-file", required_argument, NULL, kToFile},
     {"format", required_argument, NULL, kFormat},
-    {"color", required_argument, NULL, kColor},
+    {"color", optional_argument, NULL, kColor},
+    {"no-color", no_argument, NULL, kNoColor},
     {"stat", no_argument, NULL, kStat},
     {"brief", no_argument, NULL, 'q'},
+    {"quiet", no_argument, NULL, 'q'},
     {"silent", no_argument, NULL, 's'},
     TQ5_OBJECT_LONG_OPTIONS,
     {"help", no_argument, NULL, 'h'},
@@ -34,7 +45,7 @@ const struct option kLongOptions[] = {
     {NULL, 0, NULL, 0},
 };
 
-const CommandLine kCommandLine = {"tq5_diff", ":U:qswh", kLongOptions};
+const CommandLine kCommandLine = {"tq5_diff", ":U:uqswh", kLongOptions};
 
 // The value of --color: the index of `value` among `names`.
 bool take_name(const char *value, const char *const *names, int count, int *index) {
@@ -46,12 +57,17 @@ bool take_name(const char *value, const char *const *names, int count, int *inde
   return false;
 }
 
-// Takes the value of one option; false after reporting a bad value.
+// Takes the value of one option (null for an optional value left out);
+// false after reporting a bad value.
 bool take_value(int option, const char *value, DiffOptions *options, FILE *err) {
   static const char *const kColors[] = {"auto", "always", "never"};
-  int index;
+  int index = 1;  // --color alone: always, as git takes it
   switch (option) {
     case 'U':
+      if (value == NULL) {  // --unified alone: the default, as diff takes it
+        options->context = 3;
+        return true;
+      }
       if (parse_decimal(value, INT_MAX, &options->context)) return true;
       return refuse_value(kCommandLine, err, "--unified", "a number of lines from 0 to 2147483647", value);
     case kStartAddress:
@@ -60,23 +76,43 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
       return take_format(kCommandLine, value, &options->format, err);
+    case kFromFile:
+    case kToFile:
+      if (options->reference != Reference::none && (options->reference == Reference::from) != (option == kFromFile)) {
+        usage_error(kCommandLine, err, "--from-file and --to-file cannot both be given");
+        return false;
+      }
+      options->reference = option == kFromFile ? Reference::from : Reference::to;
+      options->reference_path = value;
+      return true;
   }
-  if (!take_name(value, kColors, 3, &index))  // --color
+  if (value != NULL && !take_name(value, kColors, 3, &index))  // --color
     return refuse_value(kCommandLine, err, "--color", "auto, always or never", value);
   options->color = index == 0 ? DiffColor::on_terminal : index == 1 ? DiffColor::always : DiffColor::never;
   return true;
 }
 
 // Writes to `reason` why the operands cannot be compared; false when they can.
-bool refused_operands(const DiffOptions &options, int operands, char *reason, size_t size) {
+bool refused_operands(const DiffOptions &options, char *reason, size_t size) {
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
-  if (operands != 2) {
+  const int operands = options.operand_count;
+  if (options.reference == Reference::none && operands != 2) {
     snprintf(reason, size, "two files to compare, OLD and NEW, are needed; %d given", operands);
     return true;
   }
-  if (strcmp(options.old_path, "-") != 0 || strcmp(options.new_path, "-") != 0) return false;
+  const char *option = options.reference == Reference::from ? "--from-file" : "--to-file";
+  if (options.reference != Reference::none && operands == 0) {
+    snprintf(reason, size, "%s needs one file or more to compare with its own", option);
+    return true;
+  }
   // Standard input can be read once.
-  snprintf(reason, size, "standard input (-) is given as both OLD and NEW");
+  int standard = options.reference_path != NULL && strcmp(options.reference_path, "-") == 0;
+  for (int i = 0; i < operands; ++i) standard += strcmp(options.operands[i], "-") == 0;
+  if (standard < 2) return false;
+  if (options.reference == Reference::none)
+    snprintf(reason, size, "standard input (-) is given as both OLD and NEW");
+  else
+    snprintf(reason, size, "standard input (-) is given more than once");
   return true;
 }
 
@@ -92,6 +128,17 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
         break;
       case kStat:
         options->stat = true;
+        break;
+      case kAlign:
+        options->match = WordMatch::aligned;
+        break;
+      case kByAddress:
+        options->match = WordMatch::by_address;
+        break;
+      case kNoColor:
+        options->color = DiffColor::never;
+        break;
+      case 'u':  // the text is always unified
         break;
       case 'q':
         options->report = DiffReport::brief;
@@ -112,13 +159,10 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
           return kTrouble;
     }
   }
-  int operands = argc - optind;
-  if (operands == 2) {
-    options->old_path = argv[optind];
-    options->new_path = argv[optind + 1];
-  }
+  options->operands = argv + optind;
+  options->operand_count = argc - optind;
   char reason[128];
-  if (!refused_operands(*options, operands, reason, sizeof reason)) return kSame;
+  if (!refused_operands(*options, reason, sizeof reason)) return kSame;
   return static_cast<DiffStatus>(usage_error(kCommandLine, err, reason));
 }
 

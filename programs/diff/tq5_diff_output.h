@@ -2,13 +2,13 @@
 #ifndef TQ5_DIFF_OUTPUT_H
 #define TQ5_DIFF_OUTPUT_H
 
-#include <stdio.h>
+#include "tq5_gathered.h"
 
 struct DiffOutput {
-  FILE *out = nullptr;
+  Gathered *out = nullptr;         // everything written is gathered here
   bool color = false;              // the text in colour
-  bool terminal = false;           // file names escaped by the terminal rule (in JSON, as \u escapes)
-  bool escape_labels = false;      // labels so: on a terminal, or as asked for
+  bool terminal = false;           // JSON strings with \u escapes for what a terminal acts on
+  bool escape_labels = false;      // labels escaped by the terminal rule: on a terminal, or as asked for
   const char *old_name = nullptr;  // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
 };

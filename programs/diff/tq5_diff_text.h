@@ -1,41 +1,46 @@
-// tq5_diff's text, in the habits of a unified diff: the header of the two
-// files, hunks of lines marked '-' (OLD), '+' (NEW) or ' ' (context), in
-// colour when asked for.
+// tq5_diff's text, a unified diff: the header of the two files, hunks
+// headed "@@ -A,B +C,D @@" with what they hold after it, lines marked '-'
+// (OLD), '+' (NEW) or ' ' (context), in colour when asked for. Every byte
+// from outside inside a line is escaped so that it cannot end the line.
 #ifndef TQ5_DIFF_TEXT_H
 #define TQ5_DIFF_TEXT_H
 
 #include <stdio.h>
 
-#include "tq5_diff_compare.h"
+#include "tq5_diff_hunks.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
+#include "tq5_diff_words.h"
 
-// "--- OLD" and "+++ NEW".
+// "--- OLD" and "+++ NEW", each name quoted when it needs it.
 void write_file_header(const DiffOutput &output);
 
-// A hunk's header line, "@@ RANGE @@", RANGE made from `format`.
-void write_hunk_header(const DiffOutput &output, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+// A hunk's header line, "@@ -A,B +C,D @@", then `about` after a blank
+// unless it is null.
+void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about);
 
 // The kinds of line: in a hunk, marked ' ', '-' and '+'; the headers.
 enum class Line { context, removed, added, file, hunk };
 
-// The start of a line (its colour, and in a hunk its mark) and its end.
+// The start of a line (its colour, and in a hunk its mark) and its end:
+// every line of the differences begins here, which alone decides its kind.
 void begin_line(const DiffOutput &output, Line kind);
 void end_line(const DiffOutput &output, Line kind);
 
 // "Files OLD and NEW differ".
 void write_brief(const DiffOutput &output);
 
-// The words' differences in [options.start, options.stop): the header
-// (when any word differs), then the hunks with options.context words of
-// context, each word's line as tq5_diff --help describes it. Counts every
-// difference in `summary`. False when out of memory, before anything is
-// written.
-bool write_words_text(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                      tq5_memory_segmented *new_memory, const DiffOutput &output, WordSummary *summary);
+// The words' differences: the header (when any word differs), then the
+// hunks with options.context entries of context, each word's line as
+// tq5_diff --help describes it. False when out of memory, before anything
+// is written.
+bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output);
 
-// The --stat line of the words.
-void write_words_stat(const DiffOutput &output, const WordSummary &summary);
+// The --stat line of the words, after "NAME: " when `name` is not null.
+void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
+                      const char *name);
+
+// "NAME: " before a --stat line, the name quoted when it needs it.
+void write_stat_name(const DiffOutput &output, const char *name);
 
 #endif

@@ -1,0 +1,229 @@
+#include "tq5_diff_words.h"
+
+#include <stdlib.h>
+
+#include "tq5_diff_align.h"
+#include "tq5_diff_compare.h"
+
+namespace {
+
+// A block of `count` items of `size` bytes; null when out of memory.
+void *blocks(size_t count, size_t size) {
+  if (count > SIZE_MAX / size) return NULL;
+  return malloc(count > 0 ? count * size : 1);
+}
+
+// The script being made, and what it counts.
+struct Maker {
+  WordScript *script;
+  void add(const row_of_memory *old_row, const row_of_memory *new_row, WordChange change) {
+    script->entries[script->count++] = {old_row, new_row, change, false};
+    WordSummary &s = script->summary;
+    switch (change) {
+      case WordChange::changed:
+        s.changed += old_row->contents != new_row->contents;
+        s.relabelled += labels_differ(old_row, new_row);
+        break;
+      case WordChange::removed:
+        ++s.removed;
+        break;
+      case WordChange::added:
+        ++s.added;
+        break;
+      case WordChange::moved: {
+        long by = static_cast<long>(new_row->address) - old_row->address;
+        if (s.moved == 0 || by < s.least_move) s.least_move = by;
+        if (s.moved == 0 || by > s.most_move) s.most_move = by;
+        ++s.moved;
+        break;
+      }
+      case WordChange::same:
+        break;
+    }
+  }
+  // Two partners: the same word, where it was or moved, or changed.
+  void pair(const row_of_memory *old_row, const row_of_memory *new_row) {
+    WordChange change = !same_word(old_row, new_row)               ? WordChange::changed
+                        : old_row->address == new_row->address ? WordChange::same
+                                                               : WordChange::moved;
+    add(old_row, new_row, change);
+  }
+};
+
+bool by_address(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_memory_segmented *new_memory,
+                WordScript *script) {
+  script->entries = static_cast<WordEntry *>(blocks(options.stop - options.start, sizeof(WordEntry)));
+  if (script->entries == NULL) return false;
+  Maker maker = {script};
+  walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
+    if (pair.old_row == NULL)
+      maker.add(NULL, pair.new_row, WordChange::added);
+    else if (pair.new_row == NULL)
+      maker.add(pair.old_row, NULL, WordChange::removed);
+    else
+      maker.pair(pair.old_row, pair.new_row);
+    return true;
+  });
+  return true;
+}
+
+// The rows of both memories in the range, each in ascending address.
+struct Sequences {
+  const row_of_memory **old_rows, **new_rows;
+  size_t n, m;
+};
+
+// FNV-1a of a label, or 0 for none.
+uint32_t label_hash(const char *label) {
+  if (label == NULL) return 0;
+  uint32_t hash = 2166136261u;
+  for (const unsigned char *byte = reinterpret_cast<const unsigned char *>(label); *byte != '\0'; ++byte)
+    hash = (hash ^ *byte) * 16777619u;
+  return hash;
+}
+
+// Numbers the words of old_rows[from..from + n) and new_rows[from..from + m)
+// by class: the same word, the same number. Returns how many classes, or
+// 0 when out of memory.
+uint32_t number_classes(const row_of_memory *const *old_rows, size_t n, const row_of_memory *const *new_rows,
+                        size_t m, uint32_t *old_classes, uint32_t *new_classes) {
+  size_t size = 16;
+  while (size < 2 * (n + m)) size *= 2;
+  struct Slot {
+    const row_of_memory *row;  // the first word of its class; null for a free slot
+    uint32_t hash, number;
+  };
+  Slot *slots = static_cast<Slot *>(calloc(size, sizeof(Slot)));
+  if (slots == NULL) return 0;
+  uint32_t classes = 0;
+  auto number = [&](const row_of_memory *row) {
+    uint32_t hash = (row->contents * 2654435761u) ^ label_hash(row->label);
+    size_t at = (hash * 2654435761u) & (size - 1);
+    for (;; at = (at + 1) & (size - 1)) {
+      Slot &slot = slots[at];
+      if (slot.row == NULL) {
+        slot = {row, hash, classes++};
+        return slot.number;
+      }
+      if (slot.hash == hash && same_word(slot.row, row)) return slot.number;
+    }
+  };
+  for (size_t i = 0; i < n; ++i) old_classes[i] = number(old_rows[i]);
+  for (size_t j = 0; j < m; ++j) new_classes[j] = number(new_rows[j]);
+  free(slots);
+  return classes;
+}
+
+// Marks the words of the middle, between the equal words at the start and
+// the end, that the alignment deletes and inserts.
+bool align_middle(const Sequences &s, size_t from, size_t n, size_t m, bool *old_changed, bool *new_changed) {
+  if (n == 0 || m == 0) {
+    for (size_t i = 0; i < n; ++i) old_changed[i] = true;
+    for (size_t j = 0; j < m; ++j) new_changed[j] = true;
+    return true;
+  }
+  uint32_t *old_classes = static_cast<uint32_t *>(blocks(n, sizeof(uint32_t)));
+  uint32_t *new_classes = static_cast<uint32_t *>(blocks(m, sizeof(uint32_t)));
+  uint32_t classes = old_classes != NULL && new_classes != NULL
+                         ? number_classes(s.old_rows + from, n, s.new_rows + from, m, old_classes, new_classes)
+                         : 0;
+  bool aligned =
+      classes > 0 && align_sequences(old_classes, n, new_classes, m, classes, old_changed, new_changed);
+  free(old_classes);
+  free(new_classes);
+  return aligned;
+}
+
+// The entries of the middle: each word kept with its partner, and each
+// stretch of words deleted and inserted between two kept ones paired in
+// order, the rest only in OLD or only in NEW.
+void middle_entries(const Sequences &s, size_t from, size_t n, size_t m, const bool *old_changed,
+                    const bool *new_changed, Maker *maker) {
+  const row_of_memory *const *old_rows = s.old_rows + from, *const *new_rows = s.new_rows + from;
+  size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && !old_changed[i] && !new_changed[j]) {
+      maker->pair(old_rows[i++], new_rows[j++]);
+      continue;
+    }
+    size_t i_end = i, j_end = j;
+    while (i_end < n && old_changed[i_end]) ++i_end;
+    while (j_end < m && new_changed[j_end]) ++j_end;
+    for (; i < i_end && j < j_end; ++i, ++j) maker->pair(old_rows[i], new_rows[j]);
+    for (; i < i_end; ++i) maker->add(old_rows[i], NULL, WordChange::removed);
+    for (; j < j_end; ++j) maker->add(NULL, new_rows[j], WordChange::added);
+  }
+}
+
+// Marks the moves that no insertion or deletion beside them tells: a moved
+// word after one that moved otherwise (or did not), or first.
+void mark_moves_begun(WordScript *script) {
+  long before = 0;  // the move of the last word kept
+  for (size_t k = 0; k < script->count; ++k) {
+    WordEntry &entry = script->entries[k];
+    if (entry.change != WordChange::same && entry.change != WordChange::moved) continue;
+    long by = static_cast<long>(entry.new_row->address) - entry.old_row->address;
+    WordChange previous = k > 0 ? script->entries[k - 1].change : WordChange::same;
+    entry.move_begins = entry.change == WordChange::moved && by != before && previous != WordChange::removed &&
+                        previous != WordChange::added;
+    before = by;
+  }
+}
+
+bool aligned(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_memory_segmented *new_memory,
+             WordScript *script) {
+  const size_t room = options.stop - options.start;
+  Sequences s = {static_cast<const row_of_memory **>(blocks(room, sizeof(row_of_memory *))),
+                 static_cast<const row_of_memory **>(blocks(room, sizeof(row_of_memory *))), 0, 0};
+  bool *old_changed = static_cast<bool *>(calloc(room + 1, 1)), *new_changed = static_cast<bool *>(calloc(room + 1, 1));
+  bool made = s.old_rows != NULL && s.new_rows != NULL && old_changed != NULL && new_changed != NULL;
+  if (made) {
+    walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
+      if (pair.old_row != NULL) s.old_rows[s.n++] = pair.old_row;
+      if (pair.new_row != NULL) s.new_rows[s.m++] = pair.new_row;
+      return true;
+    });
+    // The words equal at the start and at the end need no alignment.
+    size_t start = 0, end = 0;
+    while (start < s.n && start < s.m && same_word(s.old_rows[start], s.new_rows[start])) ++start;
+    while (end < s.n - start && end < s.m - start && same_word(s.old_rows[s.n - 1 - end], s.new_rows[s.m - 1 - end]))
+      ++end;
+    const size_t n = s.n - start - end, m = s.m - start - end;
+    script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
+    made = script->entries != NULL && align_middle(s, start, n, m, old_changed, new_changed);
+    if (made) {
+      Maker maker = {script};
+      for (size_t k = 0; k < start; ++k) maker.pair(s.old_rows[k], s.new_rows[k]);
+      middle_entries(s, start, n, m, old_changed, new_changed, &maker);
+      for (size_t k = 0; k < end; ++k) maker.pair(s.old_rows[s.n - end + k], s.new_rows[s.m - end + k]);
+      mark_moves_begun(script);
+    }
+  }
+  free(s.old_rows);
+  free(s.new_rows);
+  free(old_changed);
+  free(new_changed);
+  return made;
+}
+
+}  // namespace
+
+bool compare_words(const DiffOptions &options, tq5_memory_segmented *old_memory,
+                   tq5_memory_segmented *new_memory, WordScript *script) {
+  *script = WordScript();
+  bool made = options.match == WordMatch::by_address ? by_address(options, old_memory, new_memory, script)
+                                                     : aligned(options, old_memory, new_memory, script);
+  if (!made) release_script(script);
+  return made;
+}
+
+void release_script(WordScript *script) {
+  free(script->entries);
+  *script = WordScript();
+}
+
+bool words_differ(const DiffOptions &options, tq5_memory_segmented *old_memory,
+                  tq5_memory_segmented *new_memory) {
+  return !walk_words(old_memory, new_memory, options.start, options.stop,
+                     [](const WordPair &pair) { return !pair_differs(pair); });
+}
