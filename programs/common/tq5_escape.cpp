@@ -79,24 +79,10 @@ char c_escape_letter(unsigned char byte) {
   return 0;
 }
 
-// Which bytes stand for themselves inside a label's quotes, whatever follows:
-// [0] off a terminal, [1] on one.
-struct CPlainBytes {
-  bool plain[2][256] = {};
-  constexpr CPlainBytes() {
-    for (int byte = 0; byte < 256; ++byte) {
-      bool lettered = byte == '\n' || byte == '\r' || byte == '\t' || byte == '"' || byte == '\\';
-      plain[0][byte] = !lettered;
-      plain[1][byte] = !lettered && byte >= 0x20 && byte < 0x7F;
-    }
-  }
-};
-constexpr CPlainBytes kCPlain;
-
 // Calls `put(text, length)` for the pieces of the C-escaped form of `bytes`.
 template <typename Put>
 void c_escape(const unsigned char *bytes, size_t length, bool terminal, Put put) {
-  const bool *plain_byte = kCPlain.plain[terminal];
+  const bool *plain_byte = kQuotedBytes.kept[terminal];
   size_t at = 0;
   while (at < length) {
     size_t run = at;
@@ -145,7 +131,11 @@ void write_c_escaped(FILE *out, const char *bytes, size_t length, bool terminal)
 }
 
 char *put_c_escaped(char *out, const char *bytes, size_t length, bool terminal) {
-  c_escape(reinterpret_cast<const unsigned char *>(bytes), length, terminal, [&](const char *piece, size_t size) {
+  // The common case, bytes kept as they are, copied as they are looked at.
+  const bool *kept = kQuotedBytes.kept[terminal];
+  size_t at = 0;
+  while (at < length && kept[static_cast<unsigned char>(bytes[at])]) *out++ = bytes[at++];
+  c_escape(reinterpret_cast<const unsigned char *>(bytes + at), length - at, terminal, [&](const char *piece, size_t size) {
     memcpy(out, piece, size);
     out += size;
   });

@@ -16,10 +16,26 @@ void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 
 // A text inside double quotes that no byte of it can end, nor its line: a
 // newline, carriage return, tab, double quote and backslash are always
-// C-escaped (\n \r \t \" \\); with `terminal`, every other byte that the
-// rule above escapes shows as \xHH too, and the rest stays as it is. Every
-// backslash of the result begins an escape, so two texts never show alike.
+// C-escaped (\n \r \t \" \\), and a zero byte shows as \x00; with
+// `terminal`, every other byte that the rule above escapes shows as \xHH
+// too. The rest stays as it is. Every backslash of the result begins an
+// escape, so two texts never show alike.
 void write_c_escaped(FILE *out, const char *bytes, size_t length, bool terminal);
+
+// Which bytes write_c_escaped leaves as they are, whatever follows: [0] off
+// a terminal, every byte but those five; [1] on one, printable ASCII but
+// those five. (A NUL is never one: it ends a text.)
+struct QuotedBytes {
+  bool kept[2][256] = {};
+  constexpr QuotedBytes() {
+    for (int byte = 1; byte < 256; ++byte) {
+      bool lettered = byte == '\n' || byte == '\r' || byte == '\t' || byte == '"' || byte == '\\';
+      kept[0][byte] = !lettered;
+      kept[1][byte] = !lettered && byte >= 0x20 && byte < 0x7F;
+    }
+  }
+};
+inline constexpr QuotedBytes kQuotedBytes;
 
 // The most bytes write_c_escaped makes of `length` bytes.
 constexpr size_t c_escaped_room(size_t length) { return 4 * length; }

@@ -37,9 +37,42 @@ void Gathered::write(const char *bytes, size_t length) {
   fwrite_unlocked(bytes, 1, length, out_);
 }
 
+namespace {
+
+// The digits of 0 to 99, two each.
+const char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char *put_pair(char *put, unsigned long value) {
+  put[0] = kPairs[2 * value];
+  put[1] = kPairs[2 * value + 1];
+  return put + 2;
+}
+
+}  // namespace
+
 char *put_decimal(char *put, long value) {
   unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   if (value < 0) *put++ = '-';
+  // Most numbers written are addresses, contents and counts: five digits
+  // at the most, each length at once.
+  if (magnitude < 10) {
+    *put = static_cast<char>('0' + magnitude);
+    return put + 1;
+  }
+  if (magnitude < 100) return put_pair(put, magnitude);
+  if (magnitude < 10000) {
+    if (magnitude >= 1000) put = put_pair(put, magnitude / 100);
+    else *put++ = static_cast<char>('0' + magnitude / 100);
+    return put_pair(put, magnitude % 100);
+  }
+  if (magnitude < 100000) {
+    *put++ = static_cast<char>('0' + magnitude / 10000);
+    put = put_pair(put, magnitude / 100 % 100);
+    return put_pair(put, magnitude % 100);
+  }
   char digits[24];
   size_t count = 0;
   do digits[count++] = static_cast<char>('0' + magnitude % 10);

@@ -133,7 +133,7 @@ bool shortest(Aligner &al, Region r, long most) {
 long most_steps(long size) {
   long root = 1;
   while ((root + 1) * (root + 1) <= size) ++root;
-  return 2 * root > 64 ? 2 * root : 64;
+  return root > 64 ? root : 64;
 }
 
 bool push(Aligner &al, const Region &r) {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "tq5_disassembler.h"
+#include "tq5_diff_assembly.h"
 #include "tq5_utf8.h"
 
 namespace {
@@ -47,8 +47,8 @@ char *put_side(const DiffOutput &output, char *put, const row_of_memory *row, bo
   put = put_decimal(put_text(put, kContents, sizeof kContents - 1), row->contents);
   put = put_label(output, put_text(put, ", ", 2), row->label);
   put = put_text(put, kAssembly, sizeof kAssembly - 1);
-  char assembly[TQ5_ASSEMBLY_SIZE];
-  int length = disassemble_word(row->contents, assembly);
+  int length;
+  const char *assembly = assembly_of(row->contents, &length);
   if (length > 0) {
     *put++ = '"';
     put = put_text(put, assembly, static_cast<size_t>(length));

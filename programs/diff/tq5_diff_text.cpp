@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "tq5_disassembler.h"
+#include "tq5_diff_assembly.h"
 #include "tq5_escape.h"
 #include "tq5_plural.h"
 
@@ -11,11 +11,11 @@ namespace {
 // The colour of each kind of line, as git colours its diffs: none for
 // context, OLD's lines red, NEW's green, file names bold, hunk headers cyan.
 const char *const kColors[] = {NULL, "\033[31m", "\033[32m", "\033[1m", "\033[36m"};
+const size_t kColorLengths[] = {0, 5, 5, 4, 5};
 const char kReset[] = "\033[m";
+// Each kind's mark: ' ', '-' or '+' in a hunk, none for the headers.
+const char kMarks[] = " -+\0\0";
 
-const char *color_of(const DiffOutput &output, Line kind) {
-  return output.color ? kColors[static_cast<int>(kind)] : NULL;
-}
 
 void write_name(const DiffOutput &output, const char *name) {
   output.out->flush();
@@ -32,15 +32,28 @@ void write_header_line(const DiffOutput &output, const char *mark, const char *n
 // The longest assembly text: the column the labels follow.
 const int kAssemblyWidth = 14;
 
-// A label within a gathered line: put whole where it fits, else written
-// after what is gathered.
+// A label within a gathered line, in quotes: put whole where it fits, else
+// written after what is gathered.
 char *put_label(const DiffOutput &output, char *put, const char *label) {
-  const size_t length = strlen(label);
-  if (c_escaped_room(length) <= Gathered::kRoom / 2) return put_c_escaped(put, label, length, output.escape_labels);
-  output.out->done(put);
-  output.out->flush();
-  write_c_escaped(output.out->stream(), label, length, output.escape_labels);
-  return output.out->room();
+  *put++ = '"';
+  // Most labels keep all their bytes: copied whole once looked at.
+  const bool *kept = kQuotedBytes.kept[output.escape_labels];
+  size_t length = strlen(label);
+  bool whole = length <= Gathered::kRoom / 8;
+  for (size_t at = 0; whole && at < length; ++at) whole = kept[static_cast<unsigned char>(label[at])];
+  if (whole) {
+    memcpy(put, label, length);
+    put += length;
+  } else if (c_escaped_room(length) <= Gathered::kRoom / 2) {
+    put = put_c_escaped(put, label, length, output.escape_labels);
+  } else {
+    output.out->done(put);
+    output.out->flush();
+    write_c_escaped(output.out->stream(), label, length, output.escape_labels);
+    put = output.out->room();
+  }
+  *put++ = '"';
+  return put;
 }
 
 // A word's line: mark, address (OLD's>NEW's for a word of context that
@@ -55,21 +68,19 @@ void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *r
     *put++ = '>';
     put = put_hex4(put, moved_to->address);
   }
-  *put++ = ' ';
-  *put++ = ' ';
-  put = put_hex4(put, row->contents);
-  char *assembly = put + 2;
-  int length = disassemble_word(row->contents, assembly);
+  put[0] = put[1] = ' ';
+  put = put_hex4(put + 2, row->contents);
+  int length;
+  const char *assembly = assembly_of(row->contents, &length);
   if (row->label != NULL) {
+    // The text with its blanks, two past the longest, where the label begins.
     put[0] = put[1] = ' ';
-    for (int i = length; i < kAssemblyWidth; ++i) assembly[i] = ' ';
-    put = assembly + (length > kAssemblyWidth ? length : kAssemblyWidth);
-    put = put_text(put, "  \"", 3);
-    put = put_label(output, put, row->label);
-    *put++ = '"';
+    memcpy(put + 2, assembly, 16);
+    put = put_label(output, put + 2 + kAssemblyWidth + 2, row->label);
   } else if (length > 0) {
     put[0] = put[1] = ' ';
-    put = assembly + length;
+    memcpy(put + 2, assembly, 16);
+    put += 2 + length;
   }
   output.out->done(put);
   end_line(output, kind);
@@ -154,16 +165,16 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
 }
 
 void begin_line(const DiffOutput &output, Line kind) {
-  const char *color = color_of(output, kind);
+  const int k = static_cast<int>(kind);
   char *put = output.out->room();
-  if (color != NULL) put = put_text(put, color, strlen(color));
-  if (kind == Line::context || kind == Line::removed || kind == Line::added) *put++ = " -+"[static_cast<int>(kind)];
-  output.out->done(put);
+  if (output.color) put = put_text(put, kColors[k], kColorLengths[k]);
+  *put = kMarks[k];
+  output.out->done(put + (kMarks[k] != '\0'));
 }
 
 void end_line(const DiffOutput &output, Line kind) {
   char *put = output.out->room();
-  if (color_of(output, kind) != NULL) put = put_text(put, kReset, sizeof kReset - 1);
+  if (output.color && kColors[static_cast<int>(kind)] != NULL) put = put_text(put, kReset, sizeof kReset - 1);
   *put++ = '\n';
   output.out->done(put);
 }

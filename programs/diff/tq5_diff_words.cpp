@@ -16,13 +16,15 @@ void *blocks(size_t count, size_t size) {
 // The script being made, and what it counts.
 struct Maker {
   WordScript *script;
-  void add(const row_of_memory *old_row, const row_of_memory *new_row, WordChange change) {
+  // An entry, whose labels differ (`relabelled`) when it is a changed pair.
+  void add(const row_of_memory *old_row, const row_of_memory *new_row, WordChange change,
+           bool relabelled = false) {
     script->entries[script->count++] = {old_row, new_row, change, false};
     WordSummary &s = script->summary;
     switch (change) {
       case WordChange::changed:
         s.changed += old_row->contents != new_row->contents;
-        s.relabelled += labels_differ(old_row, new_row);
+        s.relabelled += relabelled;
         break;
       case WordChange::removed:
         ++s.removed;
@@ -43,10 +45,11 @@ struct Maker {
   }
   // Two partners: the same word, where it was or moved, or changed.
   void pair(const row_of_memory *old_row, const row_of_memory *new_row) {
-    WordChange change = !same_word(old_row, new_row)               ? WordChange::changed
-                        : old_row->address == new_row->address ? WordChange::same
-                                                               : WordChange::moved;
-    add(old_row, new_row, change);
+    bool relabelled = labels_differ(old_row, new_row);
+    WordChange change = relabelled || old_row->contents != new_row->contents ? WordChange::changed
+                        : old_row->address == new_row->address                ? WordChange::same
+                                                                              : WordChange::moved;
+    add(old_row, new_row, change, relabelled);
   }
 };
 
@@ -82,35 +85,37 @@ uint32_t label_hash(const char *label) {
   return hash;
 }
 
-// Numbers the words of old_rows[from..from + n) and new_rows[from..from + m)
-// by class: the same word, the same number. Returns how many classes, or
-// 0 when out of memory.
+// Numbers the words of old_rows[0..n) and new_rows[0..m) by class: the
+// same word, the same number. Returns how many classes, or 0 when out of
+// memory.
 uint32_t number_classes(const row_of_memory *const *old_rows, size_t n, const row_of_memory *const *new_rows,
                         size_t m, uint32_t *old_classes, uint32_t *new_classes) {
   size_t size = 16;
   while (size < 2 * (n + m)) size *= 2;
-  struct Slot {
-    const row_of_memory *row;  // the first word of its class; null for a free slot
-    uint32_t hash, number;
-  };
-  Slot *slots = static_cast<Slot *>(calloc(size, sizeof(Slot)));
-  if (slots == NULL) return 0;
+  uint32_t *slots = static_cast<uint32_t *>(calloc(size, sizeof(uint32_t)));  // a class's number + 1, or 0
+  const row_of_memory **firsts = static_cast<const row_of_memory **>(blocks(n + m, sizeof(row_of_memory *)));
+  uint32_t *hashes = static_cast<uint32_t *>(blocks(n + m, sizeof(uint32_t)));
   uint32_t classes = 0;
   auto number = [&](const row_of_memory *row) {
     uint32_t hash = (row->contents * 2654435761u) ^ label_hash(row->label);
-    size_t at = (hash * 2654435761u) & (size - 1);
-    for (;; at = (at + 1) & (size - 1)) {
-      Slot &slot = slots[at];
-      if (slot.row == NULL) {
-        slot = {row, hash, classes++};
-        return slot.number;
+    for (size_t at = (hash * 2654435761u) & (size - 1);; at = (at + 1) & (size - 1)) {
+      uint32_t slot = slots[at];
+      if (slot == 0) {
+        firsts[classes] = row;
+        hashes[classes] = hash;
+        slots[at] = ++classes;
+        return classes - 1;
       }
-      if (slot.hash == hash && same_word(slot.row, row)) return slot.number;
+      if (hashes[slot - 1] == hash && same_word(firsts[slot - 1], row)) return slot - 1;
     }
   };
-  for (size_t i = 0; i < n; ++i) old_classes[i] = number(old_rows[i]);
-  for (size_t j = 0; j < m; ++j) new_classes[j] = number(new_rows[j]);
+  if (slots != NULL && firsts != NULL && hashes != NULL) {
+    for (size_t i = 0; i < n; ++i) old_classes[i] = number(old_rows[i]);
+    for (size_t j = 0; j < m; ++j) new_classes[j] = number(new_rows[j]);
+  }
   free(slots);
+  free(firsts);
+  free(hashes);
   return classes;
 }
 
