@@ -1,9 +1,11 @@
 // The page: the object files load in order into one memory through
 // tq5_listing itself, in WebAssembly; or, in Compare mode, two of them are
 // compared by tq5_diff itself (compare.js). The controls are the command
-// line; what the program writes is shown as on a terminal (the listing's
-// labels escaped by its own --escape-labels, the comparison in its own
-// colours) and saved as it writes it to a file.
+// line; what the program writes is shown as on a terminal (labels escaped
+// by its own --escape-labels, the comparison's lines in the kinds its text
+// writer gives them) and saved as it writes it to a file. What the page
+// knows of the files (their pieces, warnings and symbols) comes from the
+// program's JSON, never from the text it writes for people.
 "use strict";
 
 (async function () {
@@ -26,13 +28,16 @@
     ["U", $("context")], ["layouts", $("layouts")], ["stat", $("stat")], ["report", $("report")],
   ]);
 
+  // What read() gives when there is nothing read.
+  const kNoReading = {key: "", files: [], warnings: [], symbols: [], endWords: []};
+
   const state = {
     files: [],
     version: 0,                      // counts the changes of `files`, for what is kept below
     options: null,                   // those of the run shown
     result: null,                    // the run shown
-    symbols: {key: "", items: [], endWords: []},  // the symbol table of the words shown: {address, text}
-    pieces: {key: "", files: null},  // what each file holds where (Tq5Hex.pieces)
+    reading: kNoReading,             // what the program read of the files shown (read())
+    pieces: {key: "", files: null},  // in Compare mode, what OLD and NEW each hold where (Tq5Hex.pieces)
     at: -1,                          // the address last gone to
     matches: new Int32Array(0),
     current: -1,                     // the match in sight
@@ -57,8 +62,8 @@
 
   // What a run that throws (the module out of memory) gives: a failure
   // like any other, with `status`.
-  const thrown = (error, status) =>
-    ({status, text: "", bytes: new Uint8Array(), warnings: [], errors: String(error.message), messages: ""});
+  const thrown = (error, status) => ({status, text: "", bytes: new Uint8Array(), json: null, warnings: [], kinds: [],
+                                      errors: String(error.message), messages: ""});
 
   // A listing of `files`, its output as text (tq5.runText) or, with
   // `bytes`, as bytes (tq5.run).
@@ -83,33 +88,37 @@
   // The files of the mode: those listed, or OLD and NEW (null until both are chosen).
   const shownFiles = () => comparing() ? comparison.files() : state.files;
 
-  const lines = (text) => text.split("\n").filter((line) => line !== "");
-
-  // The symbol table of the words that `chosen` selects, as on a terminal;
-  // kept while the files and those options stay.
-  function updateSymbols(chosen) {
-    const words = {syms: true, escapeLabels: true};
+  // What the program reads of the files listed with the options `chosen`,
+  // from its JSON of the sections and the symbol table: each file's pieces
+  // (Tq5Hex.pieces), the warnings, and the symbols of the words selected,
+  // {address, text as its line of the symbol table shows it}; kept while the
+  // files and the options that decide the reading stay.
+  function read(chosen) {
+    const words = {escapeLabels: true, warnings: false};
     for (const option of ["segments", "segment", "startAddress", "stopAddress", "strict"])
       if (chosen[option] !== undefined) words[option] = chosen[option];
     const key = JSON.stringify([state.version, words]);
-    if (state.symbols.key !== key) {
-      const table = run(words);
-      const items = table.status !== 0 ? [] : lines(table.text).map((line) => ({
-        address: parseInt(line.slice(0, 4), 16), text: line,
-      }));
-      state.symbols = {key, items, endWords: items.filter((item) => item.text.slice(5) === "END").map((item) => item.address)};
-      showSymbols();
-    }
+    if (state.reading.key === key) return;
+    const reading = run(Object.assign({syms: true, sections: true, format: "json"}, words));
+    const symbols = reading.json !== null && Array.isArray(reading.json.symbols) ? reading.json.symbols : [];
+    // Each symbol's text is its line of the symbol table: escaped labels
+    // hold no newline, so the lines are the symbols, in the same order.
+    const table = symbols.length === 0 ? [] : run(Object.assign({syms: true}, words)).text.split("\n");
+    state.reading = {
+      key, files: Tq5Hex.pieces(reading.json), warnings: reading.warnings,
+      symbols: symbols.map((symbol, index) => ({address: symbol.address, text: table[index] || hex(symbol.address)})),
+      endWords: symbols.filter((symbol) => symbol.name === "END").map((symbol) => symbol.address),
+    };
+    showSymbols();
   }
 
-  // What each file holds where, from the program's reading of its sections:
-  // the files listed read together, OLD and NEW each alone, as each
-  // program loads them.
+  // What each file holds where: the files listed read together, OLD and
+  // NEW each alone, as each program loads them.
   function pieces() {
-    const strict = state.options.strict === true, key = JSON.stringify([state.version, comparing(), strict]);
-    const reading = (files) => Tq5Hex.pieces(run({sections: true, format: "json", strict}, false, files).text);
-    if (state.pieces.key !== key)
-      state.pieces = {key, files: comparing() ? shownFiles().map((file) => reading([file])[0]) : reading(state.files)};
+    if (!comparing()) return state.reading.files;
+    const strict = state.options.strict === true, key = JSON.stringify([state.version, strict]);
+    const reading = (file) => Tq5Hex.pieces(run({sections: true, format: "json", strict}, false, [file]).json)[0];
+    if (state.pieces.key !== key) state.pieces = {key, files: shownFiles().map(reading)};
     return state.pieces.files;
   }
 
@@ -121,13 +130,14 @@
   }
 
   // In the sections as text, a line for each piece: the header line, then
-  // each file's pieces and, for a file that loaded, its summary line.
+  // each file's pieces and, for a file that loaded, its summary line (more
+  // than one when the file's name holds newlines).
   function sectionLines() {
     const byLine = new Map();
     let line = 1;
     pieces().forEach((file, index) => {
       for (const piece of file.pieces) byLine.set(line++, {index, offset: piece.offset});
-      if (file.loaded) ++line;
+      if (file.loaded) line += file.name.split("\n").length;
     });
     return {
       title: (line) => byLine.has(line) ? "Show the bytes of this piece" : null,
@@ -137,7 +147,7 @@
 
   function showSymbols() {
     const filter = $("symbol-filter").value.toLowerCase();
-    const items = state.symbols.items.filter((item) => item.text.toLowerCase().includes(filter));
+    const items = state.reading.symbols.filter((item) => item.text.toLowerCase().includes(filter));
     Tq5Lists.fill($("symbols"), $("symbols-more"), items, (item) => item.text, (item) => goTo(item.address));
     if (state.result !== null && state.result.status === 0 && items.length === 0)
       $("symbols-more").textContent = filter === "" ? "No word shown is labelled." : "No symbol holds that text.";
@@ -162,7 +172,7 @@
 
   // Marks the word at `address` (or the next one) in the listing.
   function markAddress(address) {
-    const place = Tq5Find.lineOfAddress(view, address, state.symbols.endWords);
+    const place = Tq5Find.lineOfAddress(view, address, state.reading.endWords);
     view.target(place.line);
     $("goto-result").textContent = place.address === address ? `At ${hex(address)}, line ${place.line + 1}.` :
         place.address < 0 ? `No word at ${hex(address)} or after it.` :
@@ -232,34 +242,30 @@
                                                         "Errors, files, warnings and symbols");
   }
 
-  // Runs the program as the controls say and shows what it wrote.
+  // Runs the program as the controls say and shows what it wrote. Its
+  // standard error holds its errors alone (-w): the warnings come from its
+  // reading of the files.
   function refresh() {
     const compare = comparing(), chosen = options();
     showMode();
     state.options = chosen;
-    const started = performance.now();
-    const result = compare ? (comparison.files() === null ? null : runDiff(Object.assign({}, chosen, {color: "always", escapeLabels: true}))) :
-        state.files.length === 0 ? null : run(Object.assign({}, chosen, {escapeLabels: true}));
+    const started = performance.now(), shownOptions = Object.assign({}, chosen, {escapeLabels: true, warnings: false});
+    const result = compare ? (comparison.files() === null ? null : runDiff(shownOptions)) :
+        state.files.length === 0 ? null : run(shownOptions);
     const listed = performance.now();
     state.result = result;
     const failed = result !== null && !succeeded(result);
-    if (compare) {
-      const shown = Tq5Compare.uncolour(result === null ? "" : result.text);
-      view.show(shown.text, {kind: (index) => shown.kinds[index]});
-    } else {
-      view.show(result === null ? "" : result.text,
-                result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
-    }
-    showError(result, failed);
-    showWarnings(result === null ? [] : result.warnings);
-    if (compare) {
-      $("goto-result").textContent = "";
-    } else if (result !== null && !failed) {
-      updateSymbols(chosen);
-    } else {
-      state.symbols = {key: "", items: [], endWords: []};
+    if (result === null) {
+      state.reading = kNoReading;
       showSymbols();
+    } else if (!compare) {
+      read(chosen);
     }
+    if (compare) view.show(result === null ? "" : result.text, {kind: (index) => Tq5Compare.kindClass(result.kinds, index)});
+    else view.show(result === null ? "" : result.text, result !== null && chosen.sections && chosen.format === "text" ? sectionLines() : null);
+    showError(result, failed);
+    showWarnings(result === null ? [] : compare ? result.warnings : state.reading.warnings);
+    if (compare) $("goto-result").textContent = "";
     $("save").disabled = $("copy").disabled = result === null || failed;
     if (result !== null && !failed && state.at >= 0 && listingShown()) markAddress(state.at);
     find(0, view.targetLine() < 0);  // and draws

@@ -1,33 +1,13 @@
 // Compare mode: two object files, OLD and NEW, compared by tq5_diff itself
-// in WebAssembly. The page shows the program's own colours: it runs it with
-// --color=always, reads the colour off each line and shows the line without
-// it, in a class of its kind.
+// in WebAssembly. Each line is shown in a class of its kind, as the
+// program's text writer gives it (tq5.runDiff's kinds).
 "use strict";
 
 const Tq5Compare = (function () {
-  // The colours tq5_diff gives a whole line, and the kind of line each marks.
-  const kKinds = new Map([["\x1b[31m", "removed"], ["\x1b[32m", "added"], ["\x1b[1m", "file"], ["\x1b[36m", "hunk"]]);
-  const kReset = "\x1b[m";
-
-  // The kind of a line that tq5_diff coloured, and the line without its colour.
-  function kindOf(line) {
-    if (line.endsWith(kReset))
-      for (const [colour, kind] of kKinds) if (line.startsWith(colour)) return [kind, line.slice(colour.length, -kReset.length)];
-    return ["", line];
-  }
-
-  // The text that tq5_diff --color=always wrote: {text, without the colours,
-  // and kinds, the kind of each of its lines ("" for an uncoloured one)}.
-  function uncolour(coloured) {
-    const lines = coloured.split("\n"), ended = lines[lines.length - 1] === "";
-    if (ended) lines.pop();
-    const kinds = [], plain = lines.map((line) => {
-      const [kind, text] = kindOf(line);
-      kinds.push(kind);
-      return text;
-    });
-    return {text: plain.join("\n") + (ended && plain.length > 0 ? "\n" : ""), kinds};
-  }
+  // The class of line `index` of a comparison whose lines are of `kinds`
+  // (tq5.runDiff's: null when unknown): none for context and the lines of
+  // no kind.
+  const kindClass = (kinds, index) => kinds === null || kinds[index] === "context" ? "" : kinds[index] || "";
 
   // The options of tq5_diff that the Compare mode's own controls say.
   function options() {
@@ -96,5 +76,5 @@ const Tq5Compare = (function () {
     };
   }
 
-  return {uncolour, options, compared, statusOf, slots};
+  return {kindClass, options, compared, statusOf, slots};
 })();

@@ -7,27 +7,15 @@
 const Tq5Hex = (function () {
   const kBefore = 4, kMostLines = 32;  // lines shown before the piece; lines shown at most
 
-  // The bytes a piece takes when nothing follows it: a section's header of
-  // three words, then what it held (words, or a name's bytes).
-  function ownLength(piece) {
-    const header = piece.kind === "code" || piece.kind === "data" || piece.kind === "symbol" ? 6 : 0;
-    return header + piece.held * (piece.kind === "symbol" || piece.kind === "byte" ? 1 : 2);
-  }
-
-  // For each file, whether it loaded and its pieces, {offset, end, kind},
-  // from the program's JSON of --sections. Pieces lie end to end; the last
-  // runs to the end of a file that loaded, and over what it holds in a file
-  // that failed there.
-  function pieces(sectionsJson) {
-    if (sectionsJson === "") return [];  // a run that could not even begin
-    return JSON.parse(sectionsJson).files.map((file) => ({
+  // For each file of the program's JSON of --sections (null: none), its
+  // name as the program writes it, whether it loaded and its pieces,
+  // {offset, end, kind}.
+  function pieces(document) {
+    if (document === null || !Array.isArray(document.files)) return [];  // a run that could not even begin
+    return document.files.map((file) => ({
+      name: file.file,
       loaded: file.error === null,
-      pieces: file.sections.map((piece, index, all) => ({
-        offset: piece.offset,
-        kind: piece.kind,
-        end: index + 1 < all.length ? all[index + 1].offset :
-             file.error === null ? file.bytes : Math.min(file.bytes, piece.offset + ownLength(piece)),
-      })),
+      pieces: file.sections.map((piece) => ({offset: piece.offset, kind: piece.kind, end: piece.offset + piece.size})),
     }));
   }
 

@@ -14,11 +14,13 @@
 // --escape-labels, false: --raw-labels). For the diff: context (-U), stat,
 // brief (-q), silent (-s), color ("auto", "always" or "never"), and
 // startAddress, stopAddress, sections, format, warnings, strict and
-// escapeLabels as for the listing. The text that comes back holds the output's bytes one to a
-// character, code points 0 to 255, so that nothing is lost. tq5.run() and
-// tq5.runDiff() give the whole of a run, its output as bytes;
-// tq5.runText() and tq5.runDiffText() the same with the output as a page
-// shows it.
+// escapeLabels as for the listing. The text that comes back holds the
+// output's bytes one to a character, code points 0 to 255, so that nothing
+// is lost. tq5.run() and tq5.runDiff() give the whole of a run, its output
+// as bytes; tq5.runText() and tq5.runDiffText() the same with the output as
+// a page shows it. A run's warnings come from tq5_listing's JSON of the
+// files' reading and a diff's kinds of line from its text writer, never
+// from standard error or colours.
 
 // What each option adds to the command line, by its name. (Written without
 // destructuring or spread: the optimiser of the emscripten in use mangles
@@ -149,13 +151,11 @@ function tq5Call(program, argv) {
   }
 }
 
-// Runs `program` over `files` with `options`: {status, warnings: [{file,
-// index (of the file in `files`), offset, text}], errors (the other
-// diagnostics), diagnostics (all of them, as the program writes them to
-// standard error), messages (the modules' own, kept apart from both)}. The
-// output stays in tq5Written(0) until the next run.
-function tq5Run(program, files, options) {
-  const args = tq5Arguments(program, options);
+// Runs `program` over `files` with the arguments `args`: {status, names
+// (those the program was given for the files), diagnostics (as the
+// program writes them to standard error), messages (the modules' own, kept
+// apart)}. The output stays in tq5Written(0) until the next run.
+function tq5Execute(program, files, args) {
   const names = tq5WriteFiles(files);
   let status;
   try {
@@ -164,37 +164,138 @@ function tq5Run(program, files, options) {
   } finally {
     tq5RemoveFiles("/tq5/in");
   }
-  const diagnostics = new TextDecoder().decode(tq5Written(1));
-  const warnings = [];
-  const errors = [];
-  const warningOf = (name) => program.name + ": " + name + ": warning: byte 0x";
-  for (const line of diagnostics.split("\n").filter((line) => line !== "")) {
-    const index = names.findIndex((name) => line.startsWith(warningOf(name)));
-    if (index < 0) {
-      errors.push(line);
-      continue;
-    }
-    const rest = line.slice(warningOf(names[index]).length);
-    const colon = rest.indexOf(": ");
-    warnings.push({file: names[index], index: index, offset: parseInt(rest.slice(0, colon), 16), text: rest.slice(colon + 2)});
+  return {status: status, names: names, diagnostics: new TextDecoder().decode(tq5Written(1)),
+          messages: tq5ByteText(FS.readFile("/tq5/messages"))};
+}
+
+// Makes result[name] a property made by make() when first asked for.
+function tq5Lazy(result, name, make) {
+  let value, made = false;
+  Object.defineProperty(result, name, {
+    enumerable: true,
+    get: function () {
+      if (!made) value = make();
+      made = true;
+      return value;
+    },
+  });
+}
+
+// `text` parsed as JSON; null when it is no whole document.
+function tq5Json(text) {
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    return null;
   }
-  const messages = tq5ByteText(FS.readFile("/tq5/messages"));
-  return {status: status, warnings: warnings, errors: errors.join("\n"), diagnostics: diagnostics, messages: messages};
+}
+
+// The warnings that tq5_listing's JSON of --sections (`document`, null
+// when the run wrote none) gives its files, each file named as in `names`
+// from `first` on: [{file, index, offset, text}].
+function tq5WarningsOf(document, names, first) {
+  const warnings = [];
+  if (document === null || !Array.isArray(document.files)) return warnings;
+  document.files.forEach((file, i) => {
+    file.warnings.forEach((warning) => {
+      warnings.push({file: names[first + i], index: first + i, offset: warning.offset, text: warning.text});
+    });
+  });
+  return warnings;
+}
+
+// What loading `files` warns of, from tq5_listing's own JSON of their
+// reading with the arguments `args` (those that decide the loading):
+// each file after the others into one memory, or each alone (`alone`, as
+// tq5_diff loads OLD and then, when it loaded, NEW).
+function tq5Warnings(files, names, args, alone) {
+  const reading = (some) => {
+    tq5Execute(tq5Listing, some, args.concat(["--sections", "--format=json"]));
+    return tq5Json(new TextDecoder().decode(tq5Written(0)));
+  };
+  if (!alone) return tq5WarningsOf(reading(files), names, 0);
+  let warnings = [];
+  for (let i = 0; i < files.length; ++i) {
+    const document = reading([files[i]]);
+    warnings = warnings.concat(tq5WarningsOf(document, names, i));
+    if (document === null || document.files.length === 0 || document.files[0].error !== null) break;
+  }
+  return warnings;
+}
+
+// The names of tq5_diff's kinds of line, by their number in its record.
+var tq5LineKinds = ["context", "removed", "added", "file", "hunk"];
+
+// The kind of each line of the last diff's output (a line as the page
+// splits the text: at each newline, the last one unended too), from the
+// record its text writer kept: a name of tq5LineKinds, or "" for a line no
+// kind begins (the --stat line, -q's, JSON). Null when the record fell short.
+function tq5Kinds() {
+  const count = _tq5_web_line_count(), output = tq5Written(0);
+  if (count < 0) return null;
+  // `line` is the line of output[at], counted as `at` goes on.
+  let at = 0, line = 0;
+  const lineOf = (offset) => {
+    for (let next = output.indexOf(10, at); next !== -1 && next < offset; next = output.indexOf(10, next + 1)) ++line;
+    at = offset;
+    return line;
+  };
+  const kinds = new Array(lineOf(output.length) + (output.length > 0 && output[output.length - 1] !== 10 ? 1 : 0));
+  kinds.fill("");
+  at = 0;
+  line = 0;
+  const entries = (_tq5_web_lines() >>> 0) >> 2;
+  for (let i = 0; i < count; ++i) {
+    const start = HEAP32[entries + 3 * i], end = HEAP32[entries + 3 * i + 1], kind = tq5LineKinds[HEAP32[entries + 3 * i + 2]] || "";
+    const first = lineOf(start), last = end > start ? lineOf(end - 1) : first;
+    for (let covered = first; covered <= last; ++covered) kinds[covered] = kind;
+  }
+  return kinds;
+}
+
+// Runs `program` over `files` with `options`: {status, diagnostics (all of
+// them, as the program writes them to standard error), messages (the
+// modules' own, kept apart from both), and, made when first asked for,
+// warnings: [{file, index (of the file in `files`), offset, text}] (what
+// loading the files warned of, -w or not) and errors (the diagnostics
+// other than warnings)}; a diff's run has kinds (tq5Kinds). The output
+// stays in tq5Written(0) until the next run.
+function tq5Run(program, files, options) {
+  const args = tq5Arguments(program, options);
+  const run = tq5Execute(program, files, args);
+  const result = {status: run.status, diagnostics: run.diagnostics, messages: run.messages};
+  if (program === tq5Diff) result.kinds = tq5Kinds();
+  // The warnings from tq5_listing's JSON of the reading: the run's own
+  // when it wrote one, else one made with the arguments that decide the loading.
+  const own = program === tq5Listing && args.includes("--sections") && args.lastIndexOf("--format=json") > args.lastIndexOf("--format=text");
+  tq5Lazy(result, "warnings", () => {
+    if (own) return tq5WarningsOf(result.json, run.names, 0);
+    if (program === tq5Listing) return tq5Warnings(files, run.names, args, false);
+    const loading = (options || {}).strict ? ["--strict"] : [];
+    return tq5DiffLoads(args) ? tq5Warnings(files, run.names, loading, true) : [];
+  });
+  // The diagnostics without the warnings: those of the same run under -w.
+  tq5Lazy(result, "errors", () => {
+    if (run.diagnostics === "" || args.includes("-w")) return run.diagnostics.replace(/\n$/, "");
+    return tq5Execute(program, files, args.concat(["-w"])).diagnostics.replace(/\n$/, "");
+  });
+  return result;
+}
+
+// Whether tq5_diff takes `args` as a comparison, and so loads its files.
+function tq5DiffLoads(args) {
+  return tq5Call({entry: function (argc, argv) { return _tq5_web_diff_loads(argc, argv); }},
+                 [tq5Diff.name].concat(args, ["--", "old", "new"])) !== 0;
 }
 
 // The whole of a run: that of tq5Run, with the output's bytes and, made when
-// first asked for, `output`: text, a character a byte.
+// first asked for, `output`: text, a character a byte; and `json`: the
+// output parsed, for a run of format "json" (null when it is no whole document).
 function tq5WithBytes(result) {
   const bytes = tq5Written(0).slice();
-  let output = null;
   result.bytes = bytes;
-  Object.defineProperty(result, "output", {
-    enumerable: true,
-    get: function () {
-      if (output === null) output = tq5ByteText(bytes);
-      return output;
-    },
-  });
+  tq5Lazy(result, "output", () => tq5ByteText(bytes));
+  tq5Lazy(result, "json", () => tq5Json(new TextDecoder().decode(bytes)));
   return result;
 }
 
@@ -203,6 +304,7 @@ function tq5WithBytes(result) {
 // program wrote it, without a copy of the bytes.
 function tq5WithText(result) {
   result.text = new TextDecoder().decode(tq5Written(0));
+  tq5Lazy(result, "json", () => tq5Json(result.text));
   return result;
 }
 

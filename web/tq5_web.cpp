@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "tq5_diff_options.h"
 #include "tq5_diff_run.h"
 #include "tq5_listing_run.h"
 
@@ -18,6 +19,10 @@ struct Captured {
   size_t size = 0;
 };
 Captured captured[2];  // the output, the diagnostics
+LineRecord lines;      // the last diff's lines, as its text writer began them
+
+// JavaScript reads an entry of the record as three 32-bit numbers.
+static_assert(sizeof(LineRecord::Entry) == 12, "an entry is start, end and kind, 32 bits each");
 
 // Points the modules' own messages at kMessages, whichever standard stream
 // they use, unbuffered so that they keep their order.
@@ -30,6 +35,9 @@ bool capture_messages() {
   return true;
 }
 
+int run_listing(int argc, char **argv, FILE *out, FILE *err) { return listing_main(argc, argv, out, err); }
+int run_diff(int argc, char **argv, FILE *out, FILE *err) { return diff_main(argc, argv, out, err, &lines); }
+
 // Runs `program_main` with `argv`, its output and diagnostics kept in
 // memory streams. Returns its exit status, or -1 when the streams cannot be
 // made.
@@ -38,6 +46,8 @@ int run_captured(int (*program_main)(int, char **, FILE *, FILE *), int argc, ch
     free(stream.bytes);
     stream = Captured();
   }
+  free(lines.entries);
+  lines = LineRecord();
   FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
   FILE *err = open_memstream(&captured[1].bytes, &captured[1].size);
   int status = out != NULL && err != NULL && capture_messages() ? program_main(argc, argv, out, err) : -1;
@@ -51,10 +61,30 @@ int run_captured(int (*program_main)(int, char **, FILE *, FILE *), int argc, ch
 // what it writes and its diagnostics are kept for tq5_web_bytes(0) and
 // tq5_web_bytes(1), the modules' messages go to /tq5/messages. Returns the
 // exit status, or -1 when the streams cannot be made.
-extern "C" int tq5_web_run(int argc, char **argv) { return run_captured(listing_main, argc, argv); }
-extern "C" int tq5_web_diff(int argc, char **argv) { return run_captured(diff_main, argc, argv); }
+extern "C" int tq5_web_run(int argc, char **argv) { return run_captured(run_listing, argc, argv); }
+extern "C" int tq5_web_diff(int argc, char **argv) { return run_captured(run_diff, argc, argv); }
 
 // The bytes of the last run's output (0) or diagnostics (1), their count in
 // tq5_web_size(which); they stay until the next run.
 extern "C" const char *tq5_web_bytes(int which) { return captured[which].bytes; }
 extern "C" size_t tq5_web_size(int which) { return captured[which].size; }
+
+// The lines of the last diff's text (LineRecord), their count in
+// tq5_web_line_count(): -1 when the record fell short for want of memory.
+// They stay until the next run.
+extern "C" const LineRecord::Entry *tq5_web_lines() { return lines.entries; }
+extern "C" long tq5_web_line_count() { return lines.out_of_memory ? -1 : static_cast<long>(lines.count); }
+
+// Whether tq5_diff takes `argv` as a comparison of two files, and so
+// loads them (what it warns of is then what loading each warns of).
+extern "C" int tq5_web_diff_loads(int argc, char **argv) {
+  char *said = NULL;
+  size_t size = 0;
+  FILE *err = open_memstream(&said, &size);
+  if (err == NULL) return 0;
+  DiffOptions options;
+  bool loads = parse_diff_options(argc, argv, &options, err) == kSame && !options.help && !options.version;
+  fclose(err);
+  free(said);
+  return loads;
+}

@@ -20,6 +20,8 @@ class Gathered {
   // Writes what is gathered and frees the buffer.
   void end();
   FILE *stream() const { return out_; }
+  // Where the next byte goes in the stream, as ftell tells it.
+  long tell() const { return ftell(out_) + (put_ - buffer_); }
 
   // At least kRoom bytes to put a piece into, followed by done(its end).
   char *room() {

@@ -2,7 +2,25 @@
 #ifndef TQ5_DIFF_OUTPUT_H
 #define TQ5_DIFF_OUTPUT_H
 
+#include <stddef.h>
+
 #include "tq5_gathered.h"
+
+// The lines of the text as the writer begins them, for a caller that shows
+// each line by its kind (the web page, in place of reading colours): where
+// each begins and ends in the output (as ftell gives them; the end is past
+// its newline) and its kind (a Line of tq5_diff_text.h). What no entry
+// spans (the --stat line, -q's line, JSON) has no kind. Nothing is recorded
+// unless a caller asks for it.
+struct LineRecord {
+  struct Entry {
+    long start, end;
+    int kind;
+  };
+  Entry *entries = nullptr;    // malloc'd; the caller frees it
+  size_t count = 0, room = 0;  // entries kept, and room for them
+  bool out_of_memory = false;  // a line could not be kept: the record is short
+};
 
 struct DiffOutput {
   Gathered *out = nullptr;         // everything written is gathered here
@@ -11,6 +29,7 @@ struct DiffOutput {
   bool escape_labels = false;      // labels escaped by the terminal rule: on a terminal, or as asked for
   const char *old_name = nullptr;  // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
+  LineRecord *lines = nullptr;     // when not null, each line of the text is recorded there
 };
 
 #endif

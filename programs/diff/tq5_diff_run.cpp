@@ -182,7 +182,7 @@ bool output_is_read(const DiffOptions &options, bool *out_of_memory) {
 }
 
 // Loads the files and compares what the options say.
-DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
+DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lines) {
   bool out_of_memory;
   if (output_is_read(options, &out_of_memory))
     return trouble(err, "standard output", "is also an input; not overwritten");
@@ -196,6 +196,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
   output.color = in_color(options, output.terminal);
   output.old_name = object_name(options.operands[0]);
   output.new_name = object_name(options.operands[options.operand_count > 1 ? 1 : 0]);
+  output.lines = lines;
   DiffStatus status =
       options.reference == Reference::none ? compare_two(options, output, err) : compare_many(options, output, err);
   gathered.end();
@@ -204,7 +205,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err) {
 
 }  // namespace
 
-int diff_main(int argc, char **argv, FILE *out, FILE *err) {
+int diff_main(int argc, char **argv, FILE *out, FILE *err, LineRecord *lines) {
   DiffOptions options;
   DiffStatus status = parse_diff_options(argc, argv, &options, err);
   if (status != kSame) return status;
@@ -213,7 +214,7 @@ int diff_main(int argc, char **argv, FILE *out, FILE *err) {
   else if (options.version)
     fputs("tq5_diff " TQ5_VERSION_STRING "\n", out);
   else
-    status = run(options, out, err);
+    status = run(options, out, err, lines);
   if (status != kTrouble && !flushed(out)) return cannot_write(err);
   return status;
 }

@@ -5,9 +5,12 @@
 
 #include <stdio.h>
 
+#include "tq5_diff_output.h"
+
 // Runs tq5_diff with `argv` (argv[0] is the program's name), writing what
 // it finds to `out` and its diagnostics to `err`. Returns the exit status:
-// 0 the files are the same, 1 they differ, 2 trouble.
-int diff_main(int argc, char **argv, FILE *out, FILE *err);
+// 0 the files are the same, 1 they differ, 2 trouble. With `lines` (not
+// null), each line of the text is recorded there as it is written.
+int diff_main(int argc, char **argv, FILE *out, FILE *err, LineRecord *lines = nullptr);
 
 #endif

@@ -1,5 +1,6 @@
 #include "tq5_diff_text.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
@@ -16,6 +17,22 @@ const char kReset[] = "\033[m";
 // Each kind's mark: ' ', '-' or '+' in a hunk, none for the headers.
 const char kMarks[] = " -+\0\0";
 
+// Records that a line of `kind` begins at the output's place; the record
+// stops growing when memory runs out.
+void record_line(LineRecord *lines, long start, Line kind) {
+  if (lines->out_of_memory) return;
+  if (lines->count == lines->room) {
+    size_t room = lines->room == 0 ? 256 : 2 * lines->room;
+    void *more = realloc(lines->entries, room * sizeof *lines->entries);
+    if (more == NULL) {
+      lines->out_of_memory = true;
+      return;
+    }
+    lines->entries = static_cast<LineRecord::Entry *>(more);
+    lines->room = room;
+  }
+  lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
+}
 
 void write_name(const DiffOutput &output, const char *name) {
   output.out->flush();
@@ -165,6 +182,7 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
 }
 
 void begin_line(const DiffOutput &output, Line kind) {
+  if (output.lines != NULL) record_line(output.lines, output.out->tell(), kind);
   const int k = static_cast<int>(kind);
   char *put = output.out->room();
   if (output.color) put = put_text(put, kColors[k], kColorLengths[k]);
@@ -177,6 +195,9 @@ void end_line(const DiffOutput &output, Line kind) {
   if (output.color && kColors[static_cast<int>(kind)] != NULL) put = put_text(put, kReset, sizeof kReset - 1);
   *put++ = '\n';
   output.out->done(put);
+  LineRecord *lines = output.lines;
+  if (lines != NULL && !lines->out_of_memory && lines->count > 0)
+    lines->entries[lines->count - 1].end = output.out->tell();
 }
 
 void write_brief(const DiffOutput &output) {

@@ -23,7 +23,8 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
 enum class Line { context, removed, added, file, hunk };
 
 // The start of a line (its colour, and in a hunk its mark) and its end:
-// every line of the differences begins here, which alone decides its kind.
+// every line of the differences begins here, which alone decides its kind;
+// recorded in output.lines when it is not null.
 void begin_line(const DiffOutput &output, Line kind);
 void end_line(const DiffOutput &output, Line kind);
 

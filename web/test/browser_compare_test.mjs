@@ -11,7 +11,7 @@ import {describe, test} from "node:test";
 
 import {byKeyboard, example, overviewWith, runNativeDiff, scratch, sizes, skip, symbol, usePage, useBrowser}
   from "../testing/browser.mjs";
-import {editedFormats} from "../testing/native.mjs";
+import {editedFormats, malformed} from "../testing/native.mjs";
 
 const started = useBrowser();
 const edited = path.join(scratch(), "formats-edited.obj");
@@ -96,6 +96,22 @@ for (const size of sizes) {
       assert.deepEqual(await tab.save("overview-labels-evil.diff"), runNativeDiff([], example("overview.obj"), evil).stdout);
     });
 
+    test("a file named with a newline keeps its warning, its header's lines their kind; a label of quotes and escapes", async () => {
+      const named = path.join(scratch(), "new\nline.obj");
+      fs.writeFileSync(named, malformed["new\nline.obj"]);
+      await tab.mode("compare");
+      await tab.drop("#old-zone", [["new\nline.obj", fs.readFileSync(named)]]);
+      await tab.drop("#new-zone", [["segments.obj", fs.readFileSync(example("segments.obj"))]]);
+      const expected = nativeText(["--escape-labels"], named, example("segments.obj"));
+      assert.equal(await tab.shown(), expected);
+      assert.deepEqual(await tab.texts("#warnings button"), ["new\nline.obj: byte 0x0000: word 0042 is no section header; passed over",
+                                                             "segments.obj: byte 0x000E: word 0042 is no section header; passed over"]);
+      const lines = expected.split("\n");
+      assert.deepEqual((await tab.texts("#listing .line.file")).map((line) => line.slice(0, -1)), lines.slice(0, 3));
+      assert.deepEqual((await tab.texts("#listing .line.removed")).map((line) => line.slice(0, -1)),
+                       lines.filter((line) => line.startsWith("-") && !line.startsWith("---")));
+    });
+
     test("a failure says so with the program's errors, and saves nothing; a warning opens the file's bytes", async () => {
       await tab.mode("compare", example("labels.obj"), example("overview.obj"));
       assert.equal(await tab.text("#status"), "The comparison failed with exit status 2; see Errors.");
@@ -119,11 +135,7 @@ for (const size of sizes) {
     test("dropping onto a slot or elsewhere, Swap, and the mode after a reload", async () => {
       await tab.mode("compare");
       const names = async () => [await tab.text("#old-name"), await tab.text("#new-name")];
-      const drop = (names, selector) => tab.changing((files, selector) => {
-        const dropped = new DataTransfer();
-        for (const [name, bytes] of files) dropped.items.add(new File([new Uint8Array(bytes)], name));
-        document.querySelector(selector).dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, bubbles: true, cancelable: true}));
-      }, names.map((name) => [name, [...fs.readFileSync(example(name))]]), selector);
+      const drop = (names, selector) => tab.drop(selector, names.map((name) => [name, fs.readFileSync(example(name))]));
       await drop(["overview.obj", "formats.obj"], "#listing");
       assert.deepEqual(await names(), ["overview.obj", "formats.obj"]);
       await drop(["segments.obj"], "#new-zone");

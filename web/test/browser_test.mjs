@@ -6,9 +6,11 @@
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import path from "node:path";
 import {describe, test} from "node:test";
 
-import {example, overviewWith, runNative, sizes, skip, symbol, usePage, useBrowser} from "../testing/browser.mjs";
+import {example, overviewWith, runNative, scratch, sizes, skip, symbol, usePage, useBrowser} from "../testing/browser.mjs";
+import {malformed} from "../testing/native.mjs";
 
 const started = useBrowser();
 
@@ -46,6 +48,24 @@ for (const size of sizes) {
       // Every line after the newline label stays in its place.
       await tab.page.evaluate(() => [...document.querySelectorAll("#symbols button")].find((button) => button.textContent === "0003 AFTER").click());
       assert.match((await tab.target()).text, /^AFTER0003 {8}1283 /);
+    });
+
+    test("a file named with a newline keeps its warning and its pieces; a label of quotes and escapes is its escaped text", async () => {
+      // Stray words first, and a label of quotes, an escape sequence and a newline.
+      const named = path.join(scratch(), "new\nline.obj");
+      fs.writeFileSync(named, malformed["new\nline.obj"]);
+      await tab.drop("#listing", [["new\nline.obj", fs.readFileSync(named)], ["segments.obj", fs.readFileSync(example("segments.obj"))]]);
+      const text = (args) => new TextDecoder().decode(runNative(args, [named, example("segments.obj")]).stdout);
+      assert.equal(await tab.shown(), text(["--escape-labels"]));
+      assert.deepEqual(await tab.texts("#symbols button"), text(["-t", "--escape-labels"]).split("\n").slice(0, -1));
+      assert.deepEqual(await tab.texts("#warnings button"), ["new\nline.obj: byte 0x0000: word 0042 is no section header; passed over",
+                                                             "segments.obj: byte 0x000E: word 0042 is no section header; passed over"]);
+      // In the sections, the pieces of the file after it open its own bytes.
+      await tab.set("#view", "sections");
+      await tab.page.evaluate(() => [...document.querySelectorAll("#listing button.line")].find((line) => /^0x000E +stray/.test(line.textContent)).click());
+      assert.equal(await tab.text("#hex-title"), "segments.obj: bytes 0x000E to 0x0010");
+      await tab.page.keyboard.press("Escape");
+      await tab.set("#view", "listing");
     });
 
     test("a failing run says so, shows the program's errors and the modules' messages apart, and saves nothing", async () => {
@@ -89,11 +109,7 @@ for (const size of sizes) {
       assert.equal(await tab.shown(), runNative([], [example("segments.obj"), example("formats.obj")]).stdout.toString("latin1"));
       // Dropped files: in place of those before, or added with Shift held.
       for (const [shiftKey, expected] of [[false, ["dropped.obj"]], [true, ["dropped.obj", "dropped.obj"]]]) {
-        await tab.changing((overview, shift) => {
-          const files = new DataTransfer();
-          files.items.add(new File([new Uint8Array(overview)], "dropped.obj"));
-          document.getElementById("listing").dispatchEvent(new DragEvent("drop", {dataTransfer: files, shiftKey: shift, bubbles: true, cancelable: true}));
-        }, [...fs.readFileSync(example("overview.obj"))], shiftKey);
+        await tab.drop("#listing", [["dropped.obj", fs.readFileSync(example("overview.obj"))]], shiftKey);
         assert.deepEqual(await names(), expected);
       }
       await tab.changing(() => document.getElementById("clear").click());

@@ -10,7 +10,7 @@ import fs from "node:fs";
 import path from "node:path";
 import test from "node:test";
 
-import {assertSameRun, bytes, concat, editedFormats, fixtures, loadTq5, programs, root, runIn} from "../testing/native.mjs";
+import {assertSameRun, assertWarningsSaid, bytes, concat, editedFormats, fixtures, loadTq5, programs, root, runIn} from "../testing/native.mjs";
 
 const tq5 = await loadTq5();
 const example = (name) => fs.readFileSync(path.join(root, "examples", name));
@@ -43,7 +43,7 @@ const pairs = [
   ["formats.obj", "formats-copy.obj"], ["overview.obj", "overview-split.obj"], ["formats.obj", "formats-edited.obj"],
   ["overview.obj", "formats.obj"], ["formats.obj", "segments.obj"], ["stray.obj", "overview.obj"],
   ["evil.obj", "overview.obj"], ["labels.obj", "overview.obj"], ["library.obj", "labels.obj"],
-  ["short-code.obj", "short-name.obj"], ["formats.obj", "2/formats.obj"],
+  ["short-code.obj", "short-name.obj"], ["formats.obj", "2/formats.obj"], ["new\nline.obj", "overview.obj"],
 ];
 const optionSets = [
   {}, {context: 0}, {context: 1, stat: true}, {stat: true}, {format: "json"}, {sections: true},
@@ -53,13 +53,32 @@ const optionSets = [
   {escapeLabels: false}, {context: -1},
 ];
 
-test("tq5.runDiff gives what tq5_diff gives, byte for byte", () => {
+// The kind of each line of tq5_diff's text, as its colours mark them (the
+// page's kinds come from the writer itself): a coloured line and those
+// after it up to the reset; in a hunk, an uncoloured line marked ' ' is
+// context. JSON has none.
+const kColours = {"\x1b[31m": "removed", "\x1b[32m": "added", "\x1b[1m": "file", "\x1b[36m": "hunk"};
+function colourKinds(coloured, json) {
+  const lines = coloured === "" ? [] : coloured.split("\n").slice(0, coloured.endsWith("\n") ? -1 : undefined);
+  let open = "";
+  return lines.map((line) => {
+    const colour = Object.keys(kColours).find((start) => line.startsWith(start));
+    const kind = json ? "" : colour !== undefined ? kColours[colour] : open !== "" ? open : line.startsWith(" ") ? "context" : "";
+    open = line.endsWith("\x1b[m") ? "" : colour !== undefined ? kind : open;
+    return kind;
+  });
+}
+
+test("tq5.runDiff gives what tq5_diff gives, byte for byte, its warnings and each line's kind", () => {
   const statuses = new Set();
   for (const [oldName, newName] of pairs) {
     for (const options of optionSets) {
       const name = `${oldName} ${newName} ${JSON.stringify(options)}`;
       const web = tq5.runDiff(file(oldName), {name: path.basename(newName), bytes: file(newName).bytes}, options);
       assertSameRun(web, runIn(directory, programs.diff, [...commandLine(options), oldName, newName]), name);
+      assertWarningsSaid(web, "tq5_diff", options, name);
+      const coloured = runIn(directory, programs.diff, [...commandLine({...options, color: "always"}), oldName, newName]);
+      assert.deepEqual(web.kinds, colourKinds(coloured.stdout.toString("latin1"), options.format === "json"), name);
       assert.equal(tq5.runDiffText(file(oldName), file(path.basename(newName)), options).text,
                    new TextDecoder().decode(web.bytes), name);
       statuses.add(web.status);

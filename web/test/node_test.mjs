@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import test from "node:test";
 
-import {assertSameRun, fixtures, loadTq5, malformed, programs, root, runIn} from "../testing/native.mjs";
+import {assertSameRun, assertWarningsSaid, fixtures, loadTq5, malformed, programs, root, runIn} from "../testing/native.mjs";
 
 const tq5 = await loadTq5();
 
@@ -29,6 +29,7 @@ function commandLine(options) {
 const fileSets = [
   ["overview.obj"], ["formats.obj"], ["segments.obj"], ["library.obj"], ["library.obj", "labels.obj"],
   ["labels.obj"], ...Object.keys(malformed).map((name) => [name]), ["stray.obj", "short-name.obj", "evil.obj"],
+  ["new\nline.obj", "overview.obj", "segments.obj"],
 ];
 const optionSets = [
   {}, {segments: 1}, {segments: 65536}, {segments: 16, segment: 15}, {startAddress: "3004", stopAddress: "300D"},
@@ -44,6 +45,7 @@ test("the page's build lists as tq5_listing does, byte for byte", () => {
       const web = tq5.run(files.map((file) => ({name: file, bytes: fs.readFileSync(path.join(directory, file))})), options);
       const expected = runNative([...commandLine(options), ...files]);
       assertSameRun(web, expected, name);
+      assertWarningsSaid(web, "tq5_listing", options, name);
       ++runs;
     }
   }
@@ -66,8 +68,11 @@ test("a load failure throws the program's own text; warnings come as an array", 
   assert.throws(() => tq5.listing([labels], {colour: true}), TypeError);
   const segments = {name: "segments.obj", bytes: fs.readFileSync(path.join(directory, "segments.obj"))};
   const said = runNative(["overview.obj", "segments.obj"]).stderr;
-  assert.deepEqual(tq5.run([overview, segments]).warnings,
-                   [{file: "segments.obj", index: 1, offset: 14, text: said.slice(said.indexOf("0x000E: ") + 8, -1)}]);
+  const warning = {offset: 14, text: said.slice(said.indexOf("0x000E: ") + 8, -1)};
+  assert.deepEqual(tq5.run([overview, segments]).warnings, [{file: "segments.obj", index: 1, ...warning}]);
+  // From the reading, not standard error: a name with a newline, and under -w.
+  const named = {name: "new\nline.obj", bytes: segments.bytes};
+  assert.deepEqual(tq5.run([named, overview], {warnings: false}).warnings, [{file: "new\nline.obj", index: 0, ...warning}]);
   // The same name twice, and a name with a directory in it, still load.
   assert.equal(tq5.run([segments, {name: "x/segments.obj", bytes: segments.bytes}]).status, 0);
 });

@@ -189,6 +189,13 @@ export async function openPage(started, size, {dark = false} = {}) {
       await page.evaluate(work, ...args);
       await helpers.shownAfter(before);
     },
+    // Drops `files` ([name, bytes] each) onto the element `selector`, Shift
+    // held with `shiftKey`, and waits for the run it starts.
+    drop: (selector, files, shiftKey = false) => helpers.changing((selector, files, shiftKey) => {
+      const dropped = new DataTransfer();
+      for (const [name, bytes] of files) dropped.items.add(new File([new Uint8Array(bytes)], name));
+      document.querySelector(selector).dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, shiftKey, bubbles: true, cancelable: true}));
+    }, selector, files.map(([name, bytes]) => [name, [...bytes]]), shiftKey),
     // Sets a control (a checkbox's checked, another's value) as a user
     // would, and waits for the run the change starts.
     set: (selector, value) => helpers.changing((selector, value) => {

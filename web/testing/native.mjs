@@ -32,6 +32,9 @@ export const malformed = {
   "zero-and-lone.obj": concat(overview, bytes(0xc3, 0xb7, 0x00, 0x01, 0x00, 0x03, 0x41, 0x00, 0x42, 0xca)),
   "evil.obj": concat(overview, bytes(0xc3, 0xb7, 0x00, 0x02, 0x00, 0x08, 0x1b, 0x5b, 0x33, 0x31, 0x6d, 0xff, 0x5c, 0xc3)),
   "before.obj": concat(bytes(0xc3, 0xb7, 0x00, 0x00, 0x00, 0x01, 0x41), overview),
+  // A newline in the name; stray words, and a label of quotes, an escape sequence and a newline.
+  "new\nline.obj": concat(bytes(0x00, 0x42), overview,
+                          bytes(0xc3, 0xb7, 0x00, 0x01, 0x00, 0x09, 0x22, 0x1b, 0x5b, 0x33, 0x31, 0x6d, 0x0a, 0x22, 0x27)),
 };
 
 // formats.obj edited: the word at 3003 changed, LOOP renamed, a label added at 3001.
@@ -57,6 +60,16 @@ export function fixtures(after, more = {}) {
 export function runIn(directory, program, args) {
   const run = spawnSync(program, args, {cwd: directory, stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 26});
   return {status: run.status, stdout: run.stdout, stderr: run.stderr.toString()};
+}
+
+// That the warnings and errors of `web` (a run of `program` with
+// `options`) are what its standard error says, in order: each warning's
+// line (none with -w), then the errors.
+export function assertWarningsSaid(web, program, options, name) {
+  const hex = (offset) => offset.toString(16).toUpperCase().padStart(4, "0");
+  const said = web.warnings.map((warning) => `${program}: ${warning.file}: warning: byte 0x${hex(warning.offset)}: ${warning.text}\n`);
+  assert.equal(web.diagnostics, (options.warnings === false ? "" : said.join("")) + (web.errors === "" ? "" : web.errors + "\n"), name);
+  for (const warning of web.warnings) assert.equal(typeof warning.index, "number", name);
 }
 
 // That `web` (a result of tq5.run or tq5.runDiff) is `expected` (the native
