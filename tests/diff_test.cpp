@@ -300,6 +300,137 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
   expect_diffs(cases, std::size(cases));
 }
 
+// The words aligned as sequences: an insertion or a deletion is one line,
+// and the words after it, moved, are context with both their addresses.
+TEST(Diff, AlignsWordsThatMoved) {
+  // kTen with a word inserted at 3001, or 3001 deleted; the labels with their words.
+  const std::string inserted =
+      "code 3000\n  1283 0007 128B 1293 129B 14F0 1E2F 5283 528B 5293 529B\nsymbol 3000 START\nsymbol 3005 LOOP\n";
+  const std::string deleted =
+      "code 3000\n  1283 1293 129B 14F0 1E2F 5283 528B 5293 529B\nsymbol 3000 START\nsymbol 3003 LOOP\n";
+  const std::string kStart = "3000  1283  ADD R1 R2 R3    \"START\"\n";
+  const DiffCase cases[] = {
+      {"a word inserted",
+       kTen,
+       inserted,
+       {"-U", "1", "--stat"},
+       1,
+       kDiffHeader + "@@ -1,2 +1,3 @@ 3000-3001>3000-3002\n " + kStart + "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n" +
+           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 9 moved by +1\n"},
+      {"a word deleted",
+       kTen,
+       deleted,
+       {"-U", "1", "--stat"},
+       1,
+       kDiffHeader + "@@ -1,3 +1,2 @@ 3000-3002>3000-3001\n " + kStart + "-" + kTenLines[1] +
+           " 3002>3001  1293  SUB R1 R2 R3\n" +
+           "0 words changed, 1 only in OLD, 0 only in NEW, 0 labels changed, 8 moved by -1\n"},
+      {"a word replaced",
+       kTen,
+       kTenChanged,
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ -4,1 +4,1 @@ 3003-3003\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n"},
+      {"a label alone renamed",
+       kTen,
+       ten_with("LOOP", "AGAIN"),
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -5,1 +5,1 @@ 3004-3004\n-" + kTenLines[4] + "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n" +
+           "0 words changed, 0 only in OLD, 0 only in NEW, 1 label changed, 0 moved\n"},
+      {"a block moved: deleted where it was, inserted where it is, the rest moved",
+       kTen,
+       "code 3000\n  1293 129B 14F0 1E2F 5283 528B 5293 529B 1283 128B\nsymbol 3008 START\nsymbol 3002 LOOP\n",
+       {"-U", "1", "--stat"},
+       1,
+       kDiffHeader + "@@ -1,3 +1,1 @@ 3000-3002>3000-3000\n-" + kStart + "-" + kTenLines[1] +
+           " 3002>3000  1293  SUB R1 R2 R3\n@@ -10,1 +8,3 @@ 3009-3009>3007-3009\n 3009>3007  529B  XOR R1 R2 R3\n"
+           "+3008  1283  ADD R1 R2 R3    \"START\"\n+3009  128B  MUL R1 R2 R3\n" +
+           "0 words changed, 2 only in OLD, 2 only in NEW, 0 labels changed, 8 moved by -2\n"},
+      {"a table moved, nothing else: its first word shows where it went",
+       kTen + "data 4000\n  0040 0041\n",
+       kTen + "data 4010\n  0040 0041\n",
+       {"-U", "1", "--stat"},
+       1,
+       kDiffHeader + "@@ -10,3 +10,3 @@ 3009-4001>3009-4011\n" + ten(9) + "-4000  0040\n+4010  0040\n 4001>4011  0041\n" +
+           "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 2 moved by +16\n"},
+      {"moves of several sizes",
+       "data 4000\n  0001 0002 0003\n",
+       "data 4000\n  0009 0001\ndata 4003\n  0002 0003\n",
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n@@ -2,1 +3,1 @@ 4001-4001>4003-4003\n-4001  0002\n+4003  0002\n" +
+           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 3 moved by +1 to +2\n"},
+      {"--by-address compares address by address",
+       "data 4000\n  0001 0002 0003\n",
+       "data 4000\n  0009 0001 0002 0003\n",
+       {"-U", "0", "--by-address"},
+       1,
+       kDiffHeader + "@@ -1,3 +1,4 @@ 4000-4003\n-4000  0001\n+4000  0009\n-4001  0002\n+4001  0001\n"
+                     "-4002  0003\n+4002  0002\n+4003  0003\n"},
+      {"the last of --by-address and --align holds",
+       "data 4000\n  0001 0002 0003\n",
+       "data 4000\n  0009 0001 0002 0003\n",
+       {"-U", "0", "--by-address", "--align"},
+       1,
+       kDiffHeader + "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n"},
+  };
+  expect_diffs(cases, std::size(cases));
+}
+
+// A reference and three students: one the same, one with a changed
+// instruction, one with a word more near the start, each compared with
+// the reference in one run; the shipped files are made from their text.
+TEST(Diff, GradesStudentsAgainstAReference) {
+  std::string directory = fresh_directory();
+  for (const char *name : {"reference", "student1", "student2", "student3"}) {
+    ASSERT_TRUE(make_object(directory, name, file_text(example("grading/") + name + ".tq5")));
+    EXPECT_EQ(file_text(directory + "/" + name + ".obj"), file_text(example("grading/") + name + ".obj")) << name;
+  }
+  const std::string student2 =
+      "--- reference.obj\n+++ student2.obj\n@@ -2,6 +2,6 @@ 3001-3006\n"
+      " 3001  54A0  AND R2 R2 #0\n 3002  14AA  ADD R2 R2 #10\n 3003  1242  ADD R1 R1 R2    \"LOOP\"\n"
+      "-3004  14BF  ADD R2 R2 #-1\n+3004  14A1  ADD R2 R2 #1\n 3005  03FD\n 3006  F025                  \"DONE\"\n";
+  const std::string student3 =
+      "--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ 3000-3003>3000-3004\n"
+      " 3000  5260  AND R1 R1 #0    \"START\"\n+3001  56E0  AND R3 R3 #0\n 3001>3002  54A0  AND R2 R2 #0\n"
+      " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n";
+  const std::vector<std::string> students = {"student1.obj", "student2.obj", "student3.obj"};
+  auto from_reference = [&](std::vector<std::string> args, const std::vector<std::string> &files) {
+    args.push_back("--from-file=reference.obj");
+    args.insert(args.end(), files.begin(), files.end());
+    return diff(args, directory);
+  };
+  ProgramRun all = from_reference({}, students);
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out, student2 + student3);
+  EXPECT_EQ(all.err, "");
+  EXPECT_EQ(from_reference({"-q"}, students).out,
+            "Files reference.obj and student2.obj differ\nFiles reference.obj and student3.obj differ\n");
+  ProgramRun counted = from_reference({"--stat"}, students);
+  EXPECT_EQ(counted.out, "student1.obj: 0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
+                             student2 +
+                             "student2.obj: 1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
+                             student3 +
+                             "student3.obj: 0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, "
+                             "6 moved by +1\n");
+  // The same students: 0. One file that cannot be loaded: 2, the others compared all the same.
+  EXPECT_EQ(from_reference({}, {"student1.obj", "student1.obj"}).status, 0);
+  ProgramRun missing = from_reference({"-q"}, {"student1.obj", "missing.obj", "student3.obj"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "Files reference.obj and student3.obj differ\n");
+  EXPECT_EQ(missing.err, "error in open\ntq5_diff: missing.obj: cannot open: No such file or directory\n");
+  // A reference that cannot be loaded: nothing to compare.
+  ProgramRun no_reference = diff({"--from-file=missing.obj", "student1.obj"}, directory);
+  EXPECT_EQ(no_reference.status, 2);
+  EXPECT_EQ(no_reference.out, "");
+  EXPECT_EQ(no_reference.err, "error in open\ntq5_diff: missing.obj: cannot open: No such file or directory\n");
+  // --to-file: each file is OLD, the reference NEW.
+  ProgramRun back = diff({"-U", "0", "--to-file", "reference.obj", "student3.obj"}, directory);
+  EXPECT_EQ(back.status, 1);
+  EXPECT_EQ(back.out, "--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n-3001  56E0  AND R3 R3 #0\n");
+}
+
 TEST(Diff, ComparesLayoutsWithSections) {
   const std::string kStray = kTen + "raw 0042\n";
   const DiffCase cases[] = {
