@@ -65,7 +65,7 @@ TEST(DiffUsage, HelpAndVersion) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "") << option;
     for (const char *word :
-         {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified=N", "--sections", "Exit status"})
+         {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified[=N]", "--from-file=REF", "--sections", "Exit status"})
       EXPECT_NE(run.out.find(word), std::string::npos) << option << " lacks " << word;
   }
   // Written to a full disk: trouble, said.
