@@ -249,15 +249,10 @@ size_t common_length(const Words &a, const Words &b) {
 }
 
 // The row of a piece with its offset left out, so that rows compare.
-void write_section_row(FILE *out, tq5_section piece) {
+std::string section_row(const Layout &layout, size_t index) {
+  tq5_section piece = layout_section(layout, index);
   piece.offset = 0;
-  write_section_line(out, &piece, false);
-}
-
-// Whether two pieces show the same row but for their offsets.
-bool same_row(const tq5_section &a, const tq5_section &b) {
-  return written([&](FILE *out) { write_section_row(out, a); }) ==
-         written([&](FILE *out) { write_section_row(out, b); });
+  return written([&](FILE *out) { write_section_line(out, &piece, false); });
 }
 
 // Runs `write` with `output` gathered for `out`.
@@ -278,15 +273,13 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
   size_t old_next = 0, new_next = 0;
   for (size_t i = 0; i < alignment.count; ++i) {
     const AlignedPiece &entry = alignment.entries[i];
-    bool shows_old = entry.change == PieceChange::moved ? entry.at_old : entry.old_piece != NULL;
-    bool shows_new = entry.change == PieceChange::moved ? !entry.at_old : entry.new_piece != NULL;
-    check(!shows_old || entry.old_piece == &old_layout.pieces[old_next++], "OLD's pieces in order, once each");
-    check(!shows_new || entry.new_piece == &new_layout.pieces[new_next++], "NEW's pieces in order, once each");
+    check(!shows_old(entry) || entry.old_piece == old_next++, "OLD's pieces in order, once each");
+    check(!shows_new(entry) || entry.new_piece == new_next++, "NEW's pieces in order, once each");
   }
   check(old_next == old_layout.count && new_next == new_layout.count, "every piece is shown");
   bool equal = old_layout.count == new_layout.count;
   for (size_t i = 0; equal && i < old_layout.count; ++i)
-    equal = same_row(old_layout.pieces[i], new_layout.pieces[i]);
+    equal = section_row(old_layout, i) == section_row(new_layout, i);
   check(equal == !alignment.differs(), "the layouts differ exactly when their rows do");
   gathered(&output, null_stream, [&] {
     if (!write_layouts_text(options, alignment, output)) abort();

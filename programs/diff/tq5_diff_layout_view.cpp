@@ -9,22 +9,15 @@
 
 namespace {
 
-// Whether the entry shows OLD's piece, NEW's.
-bool shows_old(const AlignedPiece &entry) {
-  return entry.change == PieceChange::moved ? entry.at_old : entry.old_piece != NULL;
-}
-bool shows_new(const AlignedPiece &entry) {
-  return entry.change == PieceChange::moved ? !entry.at_old : entry.new_piece != NULL;
-}
-
-void write_piece_line(const DiffOutput &output, Line kind, const tq5_section *piece) {
+void write_piece_line(const DiffOutput &output, Line kind, const Layout &layout, size_t index) {
+  const tq5_section piece = layout_section(layout, index);
   begin_line(output, kind);
   output.out->flush();
   FILE *out = output.out->stream();
-  write_section_columns(out, piece);
-  if (section_shows_name(piece)) {
+  write_section_columns(out, &piece);
+  if (section_shows_name(&piece)) {
     fputs("  ", out);
-    write_c_escaped(out, piece->name, static_cast<size_t>(piece->held), output.escape_labels);
+    write_c_escaped(out, piece.name, static_cast<size_t>(piece.held), output.escape_labels);
   }
   end_line(output, kind);
 }
@@ -34,11 +27,11 @@ void write_hunk(const DiffOutput &output, const Alignment &alignment, const Hunk
   for (size_t i = hunk.first; i <= hunk.last; ++i) {
     const AlignedPiece &entry = alignment.entries[i];
     if (entry.change == PieceChange::same) {
-      write_piece_line(output, Line::context, entry.new_piece);
+      write_piece_line(output, Line::context, *alignment.new_layout, entry.new_piece);
       continue;
     }
-    if (shows_old(entry)) write_piece_line(output, Line::removed, entry.old_piece);
-    if (shows_new(entry)) write_piece_line(output, Line::added, entry.new_piece);
+    if (shows_old(entry)) write_piece_line(output, Line::removed, *alignment.old_layout, entry.old_piece);
+    if (shows_new(entry)) write_piece_line(output, Line::added, *alignment.new_layout, entry.new_piece);
   }
 }
 
@@ -56,11 +49,13 @@ const char *change_name(PieceChange change) {
 }
 
 // A piece in JSON, or null.
-void write_piece_json(const DiffOutput &output, const tq5_section *piece) {
-  if (piece != NULL)
-    write_section_object(output.out->stream(), piece, output.escape_labels);
-  else
+void write_piece_json(const DiffOutput &output, const Layout &layout, size_t index) {
+  if (index == kNoPiece) {
     fputs("null", output.out->stream());
+    return;
+  }
+  const tq5_section piece = layout_section(layout, index);
+  write_section_object(output.out->stream(), &piece, output.escape_labels);
 }
 
 }  // namespace
@@ -70,10 +65,13 @@ bool write_layouts_text(const DiffOptions &options, const Alignment &alignment, 
   if (!hunks.begin(options.context, alignment.count)) return false;
   auto found = [&](const Hunk &hunk) { write_hunk(output, alignment, hunk); };
   if (alignment.differs()) write_file_header(output);
+  size_t old_before = 0, new_before = 0;
   for (size_t i = 0; i < alignment.count; ++i) {
     const AlignedPiece &entry = alignment.entries[i];
-    hunks.entry({i, entry.old_before, entry.new_before}, shows_old(entry), shows_new(entry),
-                entry.change != PieceChange::same, found);
+    hunks.entry({i, old_before, new_before}, shows_old(entry), shows_new(entry), entry.change != PieceChange::same,
+                found);
+    old_before += shows_old(entry);
+    new_before += shows_new(entry);
   }
   hunks.finish(found);
   hunks.end();
@@ -99,9 +97,9 @@ void write_layouts_json(const Alignment &alignment, const DiffOutput &output, in
     if (entry.change == PieceChange::same || (entry.change == PieceChange::moved && entry.at_old)) continue;
     sections.item();
     fprintf(out, "{\"change\": \"%s\", \"old\": ", change_name(entry.change));
-    write_piece_json(output, entry.old_piece);
+    write_piece_json(output, *alignment.old_layout, entry.old_piece);
     fputs(", \"new\": ", out);
-    write_piece_json(output, entry.new_piece);
+    write_piece_json(output, *alignment.new_layout, entry.new_piece);
     putc('}', out);
   }
   sections.end();
