@@ -361,6 +361,12 @@ TEST(Diff, AlignsWordsThatMoved) {
        1,
        kDiffHeader + "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n@@ -2,1 +3,1 @@ 4001-4001>4003-4003\n-4001  0002\n+4003  0002\n" +
            "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 3 moved by +1 to +2\n"},
+      {"a copy of the last word appended after a change: the copy inserted, nothing moved",
+       "data 4000\n  0001 0002\n",
+       "data 4000\n  0009 0002 0002\n",
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ -1,1 +1,1 @@ 4000-4000\n-4000  0001\n+4000  0009\n@@ -2,0 +3,1 @@ 4002-4002\n+4002  0002\n"},
       {"--by-address compares address by address",
        "data 4000\n  0001 0002 0003\n",
        "data 4000\n  0009 0001 0002 0003\n",
@@ -388,11 +394,11 @@ TEST(Diff, GradesStudentsAgainstAReference) {
     EXPECT_EQ(file_text(directory + "/" + name + ".obj"), file_text(example("grading/") + name + ".obj")) << name;
   }
   const std::string student2 =
-      "--- reference.obj\n+++ student2.obj\n@@ -2,6 +2,6 @@ 3001-3006\n"
+      "tq5_diff reference.obj student2.obj\n--- reference.obj\n+++ student2.obj\n@@ -2,6 +2,6 @@ 3001-3006\n"
       " 3001  54A0  AND R2 R2 #0\n 3002  14AA  ADD R2 R2 #10\n 3003  1242  ADD R1 R1 R2    \"LOOP\"\n"
       "-3004  14BF  ADD R2 R2 #-1\n+3004  14A1  ADD R2 R2 #1\n 3005  03FD\n 3006  F025                  \"DONE\"\n";
   const std::string student3 =
-      "--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ 3000-3003>3000-3004\n"
+      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ 3000-3003>3000-3004\n"
       " 3000  5260  AND R1 R1 #0    \"START\"\n+3001  56E0  AND R3 R3 #0\n 3001>3002  54A0  AND R2 R2 #0\n"
       " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n";
   const std::vector<std::string> students = {"student1.obj", "student2.obj", "student3.obj"};
@@ -428,7 +434,9 @@ TEST(Diff, GradesStudentsAgainstAReference) {
   // --to-file: each file is OLD, the reference NEW.
   ProgramRun back = diff({"-U", "0", "--to-file", "reference.obj", "student3.obj"}, directory);
   EXPECT_EQ(back.status, 1);
-  EXPECT_EQ(back.out, "--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n-3001  56E0  AND R3 R3 #0\n");
+  EXPECT_EQ(back.out,
+            "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n"
+            "-3001  56E0  AND R3 R3 #0\n");
 }
 
 TEST(Diff, ComparesLayoutsWithSections) {

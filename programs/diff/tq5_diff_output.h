@@ -29,6 +29,7 @@ struct DiffOutput {
   bool escape_labels = false;      // labels escaped by the terminal rule: on a terminal, or as asked for
   const char *old_name = nullptr;  // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
+  bool many = false;               // one pair of many: its header begins with the pair's command
   LineRecord *lines = nullptr;     // when not null, each line of the text is recorded there
 };
 

@@ -143,6 +143,7 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     return kTrouble;
   }
   const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
+  output.many = true;
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "\n]}\n";
   if (json) output.out->write(kBegin, sizeof kBegin - 1);
   DiffStatus worst = kSame;

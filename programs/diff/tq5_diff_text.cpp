@@ -157,6 +157,14 @@ char *put_count(char *put, long count, const char *word) {
 }  // namespace
 
 void write_file_header(const DiffOutput &output) {
+  if (output.many) {
+    begin_line(output, Line::file);
+    output.out->write("tq5_diff ", 9);
+    write_name(output, output.old_name);
+    output.out->write(" ", 1);
+    write_name(output, output.new_name);
+    end_line(output, Line::file);
+  }
   write_header_line(output, "--- ", output.old_name);
   write_header_line(output, "+++ ", output.new_name);
 }

@@ -12,7 +12,10 @@
 #include "tq5_diff_output.h"
 #include "tq5_diff_words.h"
 
-// "--- OLD" and "+++ NEW", each name quoted when it needs it.
+// "--- OLD" and "+++ NEW", each name quoted when it needs it; for one pair
+// of many, after "tq5_diff OLD NEW", as diff heads each pair of a
+// directory (and so that every reader takes the next pair for a file of
+// its own, whatever its names).
 void write_file_header(const DiffOutput &output);
 
 // A hunk's header line, "@@ -A,B +C,D @@", then `about` after a blank

@@ -139,24 +139,57 @@ bool align_middle(const Sequences &s, size_t from, size_t n, size_t m, bool *old
   return aligned;
 }
 
-// The entries of the middle: each word kept with its partner, and each
-// stretch of words deleted and inserted between two kept ones paired in
-// order, the rest only in OLD or only in NEW.
-void middle_entries(const Sequences &s, size_t from, size_t n, size_t m, const bool *old_changed,
-                    const bool *new_changed, Maker *maker) {
-  const row_of_memory *const *old_rows = s.old_rows + from, *const *new_rows = s.new_rows + from;
+// Of equally short scripts, those that keep words where they were read
+// best: a stretch of words inserted (or deleted) alone, the same word as
+// the one kept after it, goes one word on when that word's partner is then
+// the one at its own address, as the word kept again was not. (An appended
+// copy of the last word is so the copy, not the last word moved.)
+void slide_to_same_addresses(const row_of_memory *const *keep_rows, size_t keep_count, const bool *keep_changed,
+                             const row_of_memory *const *run_rows, size_t run_count, bool *run_changed) {
   size_t i = 0, j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && !old_changed[i] && !new_changed[j]) {
-      maker->pair(old_rows[i++], new_rows[j++]);
+  while (i < keep_count || j < run_count) {
+    if (i < keep_count && j < run_count && !keep_changed[i] && !run_changed[j]) {
+      ++i, ++j;  // a pair
       continue;
     }
     size_t i_end = i, j_end = j;
-    while (i_end < n && old_changed[i_end]) ++i_end;
-    while (j_end < m && new_changed[j_end]) ++j_end;
-    for (; i < i_end && j < j_end; ++i, ++j) maker->pair(old_rows[i], new_rows[j]);
-    for (; i < i_end; ++i) maker->add(old_rows[i], NULL, WordChange::removed);
-    for (; j < j_end; ++j) maker->add(NULL, new_rows[j], WordChange::added);
+    while (i_end < keep_count && keep_changed[i_end]) ++i_end;
+    while (j_end < run_count && run_changed[j_end]) ++j_end;
+    // The words inserted past those paired with the words deleted, then
+    // the pair (i_end, j_end): the run's first word pairs with i_end
+    // instead, and the run goes one word on.
+    size_t run = j + (i_end - i);
+    while (run < j_end && i_end < keep_count && j_end < run_count && !keep_changed[i_end] && !run_changed[j_end] &&
+           same_word(run_rows[run], run_rows[j_end]) && run_rows[run]->address == keep_rows[i_end]->address &&
+           run_rows[j_end]->address != keep_rows[i_end]->address) {
+      run_changed[run] = false;
+      run_changed[j_end] = true;
+      // The pair is now (i_end, run); the run goes on from the word after.
+      ++i_end;
+      ++run;
+      ++j_end;
+    }
+    i = i_end;
+    j = j_end;
+  }
+}
+
+// The entries: each word kept with its partner, and each stretch of words
+// deleted and inserted between two kept ones paired in order, the rest only
+// in OLD or only in NEW.
+void make_entries(const Sequences &s, const bool *old_changed, const bool *new_changed, Maker *maker) {
+  size_t i = 0, j = 0;
+  while (i < s.n || j < s.m) {
+    if (i < s.n && j < s.m && !old_changed[i] && !new_changed[j]) {
+      maker->pair(s.old_rows[i++], s.new_rows[j++]);
+      continue;
+    }
+    size_t i_end = i, j_end = j;
+    while (i_end < s.n && old_changed[i_end]) ++i_end;
+    while (j_end < s.m && new_changed[j_end]) ++j_end;
+    for (; i < i_end && j < j_end; ++i, ++j) maker->pair(s.old_rows[i], s.new_rows[j]);
+    for (; i < i_end; ++i) maker->add(s.old_rows[i], NULL, WordChange::removed);
+    for (; j < j_end; ++j) maker->add(NULL, s.new_rows[j], WordChange::added);
   }
 }
 
@@ -195,12 +228,12 @@ bool aligned(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_m
       ++end;
     const size_t n = s.n - start - end, m = s.m - start - end;
     script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
-    made = script->entries != NULL && align_middle(s, start, n, m, old_changed, new_changed);
+    made = script->entries != NULL && align_middle(s, start, n, m, old_changed + start, new_changed + start);
     if (made) {
+      slide_to_same_addresses(s.old_rows, s.n, old_changed, s.new_rows, s.m, new_changed);
+      slide_to_same_addresses(s.new_rows, s.m, new_changed, s.old_rows, s.n, old_changed);
       Maker maker = {script};
-      for (size_t k = 0; k < start; ++k) maker.pair(s.old_rows[k], s.new_rows[k]);
-      middle_entries(s, start, n, m, old_changed, new_changed, &maker);
-      for (size_t k = 0; k < end; ++k) maker.pair(s.old_rows[s.n - end + k], s.new_rows[s.m - end + k]);
+      make_entries(s, old_changed, new_changed, &maker);
       mark_moves_begun(script);
     }
   }
