@@ -4,7 +4,7 @@ JSON document of tq5_diff (the words aligned and address by address, the
 layouts, many pairs) and of tq5_listing's views (rows, symbols, files), over
 the shipped examples, the grading files, files with hostile labels and
 malformed ones; and they refuse a document that strays from them.
-usage: json_schemas_test.py TQ5_LISTING TQ5_DIFF TQ5_OBJMAKE EXAMPLES_DIR SCHEMAS_DIR
+usage: json_schemas_test.py TQ5_LISTING TQ5_DIFF EXAMPLES_DIR SCHEMAS_DIR
 (Debian's python3, which has python3-jsonschema.)"""
 import glob
 import json
@@ -16,7 +16,7 @@ import tempfile
 
 import jsonschema
 
-LISTING, DIFF, OBJMAKE, EXAMPLES, SCHEMAS = sys.argv[1:6]
+LISTING, DIFF, EXAMPLES, SCHEMAS = sys.argv[1:5]
 failures = []
 
 
