@@ -144,7 +144,7 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
   }
   const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
   output.many = true;
-  static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "\n]}\n";
+  static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
   if (json) output.out->write(kBegin, sizeof kBegin - 1);
   DiffStatus worst = kSame;
   for (int i = 0; i < options.operand_count; ++i) {
@@ -153,11 +153,14 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     const Side &old_side = from ? reference : other, &new_side = from ? other : reference;
     output.old_name = object_name(old_side.path);
     output.new_name = object_name(new_side.path);
-    if (json && i > 0) output.out->write(",\n", 2);
     DiffStatus status = load_side(options, &other, err);
     if (status == kSame)
       status = show_pair(options, old_side, new_side, output, {true, object_name(other.path)}, err);
     if (status == kTrouble && json) write_failed_pair_json(output);
+    // Each pair's document ends its line, so that what is said of the next
+    // begins a line of its own.
+    const bool last = i + 1 == options.operand_count;
+    if (json) output.out->write(last ? "\n" : ",\n", last ? 1 : 2);
     if (status > worst) worst = status;
     release_side(&other);
     // What is shown of a pair comes before the messages of the next.

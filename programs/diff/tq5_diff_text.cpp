@@ -217,6 +217,7 @@ void write_brief(const DiffOutput &output) {
 }
 
 bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
+  if (!script.summary.any()) return true;
   HunkFinder hunks;
   if (!hunks.begin(options.context, script.count)) return false;
   bool headed = false;

@@ -208,6 +208,33 @@ void mark_moves_begun(WordScript *script) {
   }
 }
 
+// The script of the two sequences, with room to mark each word changed;
+// false when out of memory.
+bool align_words(const Sequences &s, bool *old_changed, bool *new_changed, WordScript *script) {
+  // The words equal at the start and at the end need no alignment.
+  size_t start = 0, end = 0;
+  bool moved = false;
+  for (; start < s.n && start < s.m && same_word(s.old_rows[start], s.new_rows[start]); ++start)
+    moved = moved || s.old_rows[start]->address != s.new_rows[start]->address;
+  if (start == s.n && start == s.m && !moved) {
+    // The same memory: nothing differs, nothing to tell.
+    script->entries = static_cast<WordEntry *>(blocks(0, sizeof(WordEntry)));
+    return script->entries != NULL;
+  }
+  while (end < s.n - start && end < s.m - start && same_word(s.old_rows[s.n - 1 - end], s.new_rows[s.m - 1 - end]))
+    ++end;
+  const size_t n = s.n - start - end, m = s.m - start - end;
+  script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
+  if (script->entries == NULL || !align_middle(s, start, n, m, old_changed + start, new_changed + start))
+    return false;
+  slide_to_same_addresses(s.old_rows, s.n, old_changed, s.new_rows, s.m, new_changed);
+  slide_to_same_addresses(s.new_rows, s.m, new_changed, s.old_rows, s.n, old_changed);
+  Maker maker = {script};
+  make_entries(s, old_changed, new_changed, &maker);
+  mark_moves_begun(script);
+  return true;
+}
+
 bool aligned(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_memory_segmented *new_memory,
              WordScript *script) {
   const size_t room = options.stop - options.start;
@@ -221,21 +248,7 @@ bool aligned(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_m
       if (pair.new_row != NULL) s.new_rows[s.m++] = pair.new_row;
       return true;
     });
-    // The words equal at the start and at the end need no alignment.
-    size_t start = 0, end = 0;
-    while (start < s.n && start < s.m && same_word(s.old_rows[start], s.new_rows[start])) ++start;
-    while (end < s.n - start && end < s.m - start && same_word(s.old_rows[s.n - 1 - end], s.new_rows[s.m - 1 - end]))
-      ++end;
-    const size_t n = s.n - start - end, m = s.m - start - end;
-    script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
-    made = script->entries != NULL && align_middle(s, start, n, m, old_changed + start, new_changed + start);
-    if (made) {
-      slide_to_same_addresses(s.old_rows, s.n, old_changed, s.new_rows, s.m, new_changed);
-      slide_to_same_addresses(s.new_rows, s.m, new_changed, s.old_rows, s.n, old_changed);
-      Maker maker = {script};
-      make_entries(s, old_changed, new_changed, &maker);
-      mark_moves_begun(script);
-    }
+    made = align_words(s, old_changed, new_changed, script);
   }
   free(s.old_rows);
   free(s.new_rows);
