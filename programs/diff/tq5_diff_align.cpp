@@ -129,11 +129,13 @@ bool shortest(Aligner &al, Region r, long most) {
 }
 
 // The steps a shortest script may take from each end of a region of `size`
-// elements: failing costs about their square, a few for each element.
+// elements: failing costs about their square, a fraction of an instruction
+// or two for each element; and 64 at the least, so that any script of 128
+// words inserted and deleted is the shortest.
 long most_steps(long size) {
   long root = 1;
   while ((root + 1) * (root + 1) <= size) ++root;
-  return root > 64 ? root : 64;
+  return root / 2 > 64 ? root / 2 : 64;
 }
 
 bool push(Aligner &al, const Region &r) {

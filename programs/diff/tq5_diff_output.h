@@ -30,6 +30,7 @@ struct DiffOutput {
   const char *old_name = nullptr;  // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
   bool many = false;               // one pair of many: its header begins with the pair's command
+  bool reference_is_old = false;   // of many: --from-file (the others are NEW), not --to-file
   LineRecord *lines = nullptr;     // when not null, each line of the text is recorded there
 };
 

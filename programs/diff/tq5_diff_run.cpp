@@ -58,39 +58,39 @@ void release_side(Side *side) {
   release_layout(&side->layout);
 }
 
+// The name before a pair's --stat line: of one pair of many, the file that
+// is not the reference's.
+const char *stat_name(const DiffOutput &output) {
+  if (!output.many) return NULL;
+  return output.reference_is_old ? output.new_name : output.old_name;
+}
+
 // -q and -s: whether they differ, said or not.
 DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool differ) {
   if (differ && options.report == DiffReport::brief) write_brief(output);
   return differ ? kDiffer : kSame;
 }
 
-// What a pair shows: its JSON document as one of many (`many`), or alone;
-// its --stat line named after `named` when not null.
-struct Showing {
-  bool many;
-  const char *named;
-};
-
 DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                      const DiffOutput &output, const Showing &showing, FILE *err) {
+                      const DiffOutput &output, FILE *err) {
   tq5_memory_segmented *a = old_side.memory, *b = new_side.memory;
   if (options.report != DiffReport::differences) return briefly(options, output, words_differ(options, a, b));
   WordScript script;
   if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");
   DiffStatus status = script.summary.any() ? kDiffer : kSame;
   if (options.format == OutputFormat::json) {
-    write_words_json(options, script, output, showing.many ? status : -1);
+    write_words_json(options, script, output, output.many ? status : -1);
   } else if (!write_words_text(options, script, output)) {
     status = trouble(err, NULL, "out of memory");
   } else if (options.stat) {
-    write_words_stat(options, output, script.summary, showing.named);
+    write_words_stat(options, output, script.summary, stat_name(output));
   }
   release_script(&script);
   return status;
 }
 
 DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                        const DiffOutput &output, const Showing &showing, FILE *err) {
+                        const DiffOutput &output, FILE *err) {
   Alignment alignment;
   if (!align_layouts(old_side.layout, new_side.layout, &alignment))
     return trouble(err, NULL, "out of memory");
@@ -98,20 +98,20 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   if (options.report != DiffReport::differences) {
     briefly(options, output, alignment.differs());
   } else if (options.format == OutputFormat::json) {
-    write_layouts_json(alignment, output, showing.many ? status : -1);
+    write_layouts_json(alignment, output, output.many ? status : -1);
   } else if (!write_layouts_text(options, alignment, output)) {
     status = trouble(err, NULL, "out of memory");
   } else if (options.stat) {
-    write_layouts_stat(output, alignment, showing.named);
+    write_layouts_stat(output, alignment, stat_name(output));
   }
   release_alignment(&alignment);
   return status;
 }
 
 DiffStatus show_pair(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                     const DiffOutput &output, const Showing &showing, FILE *err) {
-  return options.sections ? show_layouts(options, old_side, new_side, output, showing, err)
-                          : show_words(options, old_side, new_side, output, showing, err);
+                     const DiffOutput &output, FILE *err) {
+  return options.sections ? show_layouts(options, old_side, new_side, output, err)
+                          : show_words(options, old_side, new_side, output, err);
 }
 
 // Whether colour is for this output: asked for, or on a terminal that takes
@@ -127,7 +127,7 @@ DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FIL
   Side old_side = {options.operands[0], NULL, Layout()}, new_side = {options.operands[1], NULL, Layout()};
   DiffStatus status = load_side(options, &old_side, err);
   if (status == kSame) status = load_side(options, &new_side, err);
-  if (status == kSame) status = show_pair(options, old_side, new_side, output, {false, NULL}, err);
+  if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
   release_side(&old_side);
   release_side(&new_side);
   return status;
@@ -144,18 +144,18 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
   }
   const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
   output.many = true;
+  output.reference_is_old = options.reference == Reference::from;
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
   if (json) output.out->write(kBegin, sizeof kBegin - 1);
   DiffStatus worst = kSame;
   for (int i = 0; i < options.operand_count; ++i) {
     Side other = {options.operands[i], NULL, Layout()};
-    const bool from = options.reference == Reference::from;
-    const Side &old_side = from ? reference : other, &new_side = from ? other : reference;
+    const Side &old_side = output.reference_is_old ? reference : other;
+    const Side &new_side = output.reference_is_old ? other : reference;
     output.old_name = object_name(old_side.path);
     output.new_name = object_name(new_side.path);
     DiffStatus status = load_side(options, &other, err);
-    if (status == kSame)
-      status = show_pair(options, old_side, new_side, output, {true, object_name(other.path)}, err);
+    if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
     if (status == kTrouble && json) write_failed_pair_json(output);
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
