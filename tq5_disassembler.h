@@ -36,9 +36,10 @@ TQ5_API int disassemble_every_word(tq5_memory_segmented *memory);
 /* The text that reverse_assemble gives `word`, as "ADD R1 R2 R3" or
  * "AND R7 R7 #-1": when the word belongs to the arithmetic (opcode 1) or
  * logic (opcode 5) group, writes the text with its terminator to
- * `for_assembly`, which holds at least TQ5_ASSEMBLY_SIZE bytes, and returns its length
- * (11 to 14). Returns 0 and writes nothing for a word of any other group.
- * Allocates nothing. */
+ * `for_assembly`, which holds at least TQ5_ASSEMBLY_SIZE bytes (those after
+ * the terminator may change too), and returns its length (11 to 14).
+ * Returns 0 and writes nothing for a word of any other group. Allocates
+ * nothing. */
 TQ5_API int disassemble_word(uint16_t word, char *for_assembly);
 
 #ifdef __cplusplus

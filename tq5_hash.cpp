@@ -57,16 +57,14 @@ void print_bucket(tq5_memory_segmented *table, int bucket_number, FILE *output_f
 
 static const char kHeaderLine[] = "<label>   <address>   <contents>   <assembly>\n";
 
+// The buckets' lines are gathered across buckets, as one listing.
 void print_table(tq5_memory_segmented *table, FILE *output_file) {
-  fputs(kHeaderLine, output_file);
-  for (int i = 0; i < table->num_of_buckets; i++)
-    if (table->buckets[i] != NULL) print_list(table->buckets[i], output_file);
+  print_table_range(table, 0, 0x10000, output_file);
 }
 
 void print_table_range(tq5_memory_segmented *table, uint32_t start, uint32_t stop, FILE *output_file) {
   fputs(kHeaderLine, output_file);
-  for (int i = 0; i < table->num_of_buckets; i++)
-    if (table->buckets[i] != NULL) print_list_range(table->buckets[i], start, stop, output_file);
+  print_lists_range(table->buckets, table->num_of_buckets, start, stop, output_file);
 }
 
 void delete_table(tq5_memory_segmented *table) {

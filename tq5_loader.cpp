@@ -12,6 +12,8 @@ const uint16_t kSymbolHeader = TQ5_SYMBOL_HEADER;
 const long kSectionHead = TQ5_SECTION_HEAD_SIZE;
 // Returned by a section reader when parsing goes on with the next header.
 const int kGoOn = -1;
+// The words of a code or data section read at once (4 KB).
+const long kWordsAtOnce = 2048;
 
 // One parse: where it reads, what it fills and who is told.
 struct Reading {
@@ -91,23 +93,35 @@ static void end_stray(Reading *reading) {
   reading->stray.held = 0;
 }
 
-// Reads the words of a code or data section into the table.
+// Reads the words of a code or data section into the table, in reads of
+// up to kWordsAtOnce words. fread takes exactly the bytes asked for, up to
+// the end of the file or an error, so the stream's position stays exact.
 static int read_words(Reading *reading, tq5_section *section) {
   FILE *file = reading->file;
   tq5_memory_segmented *memory = reading->memory;
-  const long count = section->count;
+  unsigned char bytes[2 * kWordsAtOnce];
   uint16_t address = section->address;
-  long held = 0;
-  int got = 2;
-  for (; held < count; ++held, ++address) {
-    uint16_t word;
-    got = read_word(file, &word);
-    if (got < 2) break;
-    if (memory != NULL) add_entry_to_tbl(memory, address, word);
+  long held = 0, left = section->count;
+  size_t got = 0, wanted = 0;
+  while (left > 0) {
+    wanted = 2 * static_cast<size_t>(left < kWordsAtOnce ? left : kWordsAtOnce);
+    got = fread_unlocked(bytes, 1, wanted, file);
+    const size_t words = got / 2;
+    if (memory != NULL)
+      for (size_t i = 0; i < words; ++i, ++address) {
+        uint16_t word;
+        memcpy(&word, bytes + 2 * i, sizeof word);
+        swapEndianness(&word);
+        add_entry_to_tbl(memory, address, word);
+      }
+    held += static_cast<long>(words);
+    left -= static_cast<long>(words);
+    if (got < wanted) break;
   }
   section->held = held;
-  tell(reading, section, kSectionHead + 2 * held + (got < 2 ? got : 0));
-  return got < 2 ? file_gave_out(file) : kGoOn;
+  // A lone byte of a word that the end of the file cut short is part of the section.
+  tell(reading, section, kSectionHead + 2 * held + static_cast<long>(got % 2));
+  return got < wanted ? file_gave_out(file) : kGoOn;
 }
 
 // Reads a name and makes it the label of the row at the section's address.

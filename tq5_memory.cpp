@@ -70,67 +70,148 @@ void delete_list(row_of_memory **head) {
   *head = NULL;
 }
 
-static const char kHexDigits[] = "0123456789ABCDEF";
-static const char kBlanks[] = "           ";  // eleven: the width of a missing label
-// Room for a line after its label: eleven blanks at most, the address and
-// contents columns, and an assembly text of the disassembler with its newline.
-static const size_t kLineRoom = 11 + 12 + 13 + 64;
+namespace {
 
-// Puts `value` as four upper-case hex digits followed by `blanks` blanks.
-static char *put_hex(char *out, uint16_t value, size_t blanks) {
-  for (int i = 0; i < 4; i++) out[i] = kHexDigits[(value >> (12 - 4 * i)) & 0xF];
-  memcpy(out + 4, kBlanks, blanks);
-  return out + 4 + blanks;
+// The lines are gathered here and written to the stream in large pieces.
+const size_t kGathered = 4096;
+
+struct Lines {
+  FILE *out;
+  char *put;  // where the next byte goes
+  char buffer[kGathered];
+};
+
+// The two upper-case hex digits of every byte.
+struct HexPairs {
+  char pair[256][2] = {};
+  constexpr HexPairs() {
+    const char digits[] = "0123456789ABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+      pair[byte][0] = digits[byte >> 4];
+      pair[byte][1] = digits[byte & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHex;
+
+// A line's columns after its label: the eleven blanks of a missing label
+// (the last eight follow "END"), the address and eight blanks, the contents
+// and nine blanks; the digits are put over the zeros. Eleven more bytes
+// let the whole template be copied from where a line's columns begin.
+const char kColumns[] = "           0000        0000                    ";
+const size_t kColumnsSize = 11 + 12 + 13;
+const size_t kAddressDigits = 11, kContentsDigits = 23;
+static_assert(sizeof kColumns - 1 >= kColumnsSize + 11, "the template is copied whole from any start");
+
+void flush(Lines *lines, char *put) {
+  fwrite_unlocked(lines->buffer, 1, static_cast<size_t>(put - lines->buffer), lines->out);
 }
 
-// Writes the lines of the rows from `first` up to, not including, `end`.
-// A label is written as it is, as data and never as a format; the rest of
-// a line is gathered and written in one piece. The stream is locked once for
-// all of them.
-static void print_rows(row_of_memory *first, row_of_memory *end, FILE *output_file) {
-  flockfile(output_file);
-  for (row_of_memory *row = first; row != end; row = row->next) {
-    char line[kLineRoom];
-    char *put = line;
-    bool is_end = row->label != NULL && strcmp(row->label, "END") == 0;
-    if (row->label == NULL) {
-      memcpy(put, kBlanks, 11);
-      put += 11;
-    } else {
-      fputs_unlocked(row->label, output_file);
-      if (is_end) {
-        memcpy(put, kBlanks, 8);
-        put += 8;
-      }
+// Puts `length` bytes at `put`, however many: what does not fit after what
+// is gathered goes to the stream on its own, after it. Returns where the
+// next byte goes.
+char *put_text(Lines *lines, char *put, const char *text, size_t length) {
+  if (length > static_cast<size_t>(lines->buffer + kGathered - put)) {
+    flush(lines, put);
+    put = lines->buffer;
+    if (length > kGathered) {
+      fwrite_unlocked(text, 1, length, lines->out);
+      return put;
     }
-    put = put_hex(put, row->address, 8);
-    put = put_hex(put, row->contents, 9);
-    if (row->assembly != NULL) {
-      size_t length = strlen(row->assembly);
-      if (length < static_cast<size_t>(line + sizeof line - put)) {
-        memcpy(put, row->assembly, length);
+  }
+  memcpy(put, text, length);
+  return put + length;
+}
+
+// Four hex digits of `value` at `put`.
+inline void put_hex(char *put, uint16_t value) {
+  memcpy(put, kHex.pair[value >> 8], 2);
+  memcpy(put + 2, kHex.pair[value & 0xFF], 2);
+}
+
+// Copies `length` bytes that fit at `put`; a text of 8 to 16 bytes, as the
+// disassembler's are, in two moves that may overlap.
+inline void copy_short(char *put, const char *text, size_t length) {
+  if (length >= 8 && length <= 16) {
+    memcpy(put, text, 8);
+    memcpy(put + length - 8, text + length - 8, 8);
+  } else {
+    memcpy(put, text, length);
+  }
+}
+
+// Puts the lines of the rows from `first` up to, not including, `end`. A
+// label is put as it is, as data and never as a format.
+void put_lines(Lines *lines, const row_of_memory *first, const row_of_memory *end) {
+  char *put = lines->put;
+  char *const last = lines->buffer + kGathered;
+  for (const row_of_memory *row = first; row != end; row = row->next) {
+    const char *label = row->label;
+    const char *assembly = row->assembly;
+    size_t skip = 0;  // the template's blanks that a label takes the place of
+    bool is_end = false;
+    if (label != NULL) {
+      is_end = label[0] == 'E' && label[1] == 'N' && label[2] == 'D' && label[3] == '\0';
+      skip = is_end ? 3 : 11;
+      put = put_text(lines, put, label, strlen(label));
+    }
+    size_t length = assembly != NULL ? strlen(assembly) : 0;
+    if (static_cast<size_t>(last - put) < kColumnsSize + 1 + length) {
+      flush(lines, put);
+      put = lines->buffer;
+    }
+    memcpy(put, kColumns + skip, kColumnsSize);
+    put_hex(put + kAddressDigits - skip, row->address);
+    put_hex(put + kContentsDigits - skip, row->contents);
+    put += kColumnsSize - skip;
+    if (assembly != NULL) {
+      if (length < static_cast<size_t>(last - put)) {
+        copy_short(put, assembly, length);
         put += length;
       } else {
         // A text longer than the disassembler's, set by a caller.
-        fwrite_unlocked(line, 1, static_cast<size_t>(put - line), output_file);
-        fputs_unlocked(row->assembly, output_file);
-        put = line;
+        put = put_text(lines, put, assembly, length);
       }
-      *put++ = '\n';
-    } else if (!is_end) {
-      *put++ = '\n';
     }
-    fwrite_unlocked(line, 1, static_cast<size_t>(put - line), output_file);
+    if (put == last) {
+      flush(lines, put);
+      put = lines->buffer;
+    }
+    if (assembly != NULL || !is_end) *put++ = '\n';
   }
-  funlockfile(output_file);
+  lines->put = put;
 }
+
+// The rows of `head` from `start` up to `stop`.
+void put_range(Lines *lines, row_of_memory *head, uint32_t start, uint32_t stop) {
+  row_of_memory *first = start == 0 ? head : search_address_from(head, start);
+  row_of_memory *end = stop > 0xFFFF ? NULL : start < stop ? search_address_from(first, stop) : first;
+  put_lines(lines, first, end);
+}
+
+// Starts gathering for `output_file`, which is locked once for all the lines.
+void begin(Lines *lines, FILE *output_file) {
+  lines->out = output_file;
+  lines->put = lines->buffer;
+  flockfile(output_file);
+}
+
+void finish(Lines *lines) {
+  flush(lines, lines->put);
+  funlockfile(lines->out);
+}
+
+}  // namespace
 
 void print_list(row_of_memory *head, FILE *output_file) {
   if (head == NULL) {
     fputs("The head is NULL.", output_file);
     return;
   }
-  print_rows(head, NULL, output_file);
+  Lines lines;
+  begin(&lines, output_file);
+  put_lines(&lines, head, NULL);
+  finish(&lines);
 }
 
 void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *output_file) {
@@ -138,6 +219,17 @@ void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *
     fputs("The head is NULL.", output_file);
     return;
   }
-  row_of_memory *first = search_address_from(head, start);
-  print_rows(first, start < stop ? search_address_from(first, stop) : first, output_file);
+  Lines lines;
+  begin(&lines, output_file);
+  put_range(&lines, head, start, stop);
+  finish(&lines);
+}
+
+void print_lists_range(row_of_memory *const *heads, int count, uint32_t start, uint32_t stop,
+                       FILE *output_file) {
+  Lines lines;
+  begin(&lines, output_file);
+  for (int i = 0; i < count; i++)
+    if (heads[i] != NULL) put_range(&lines, heads[i], start, stop);
+  finish(&lines);
 }

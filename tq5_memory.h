@@ -51,14 +51,22 @@ TQ5_API row_of_memory *search_address_from(row_of_memory *head, uint32_t address
 
 /* Writes the listing lines of the list to `output_file`, or
  * "The head is NULL." (no newline) for an empty list. A row labelled exactly
- * "END" without assembly text leaves its line open. Write errors are left
- * for the caller to find with ferror. */
+ * "END" without assembly text leaves its line open. The lines are gathered
+ * and written in pieces of up to 4 KB (the bytes are the same); nothing is
+ * allocated. Write errors are left for the caller to find with ferror. */
 TQ5_API void print_list(row_of_memory *head, FILE *output_file);
 
 /* print_list for the rows with start <= address < stop alone (`stop` may be
  * 0x10000): their lines exactly as print_list writes them, nothing when no
  * row lies in the range, and "The head is NULL." for an empty list. */
 TQ5_API void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop, FILE *output_file);
+
+/* The lines of each of the `count` lists at `heads`, list after list, as
+ * print_list_range writes them for the same range, except that an empty
+ * list writes nothing: the lines of a table's buckets as one listing,
+ * gathered across the lists. */
+TQ5_API void print_lists_range(row_of_memory *const *heads, int count, uint32_t start, uint32_t stop,
+                               FILE *output_file);
 
 #ifdef __cplusplus
 }

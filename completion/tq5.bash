@@ -69,11 +69,14 @@ _tq5_diff() {
 }
 
 _tq5_objmake() {
-  local current=${COMP_WORDS[COMP_CWORD]}
-  if [[ $current == -* ]]; then
-    COMPREPLY=($(compgen -W "-d --dump -h --help --version" -- "$current"))
-    return
-  fi
+  local current previous
+  _tq5_words
+  case $previous in
+    --pipe-limit) COMPREPLY=(); return ;;
+  esac
+  case $current in
+    -*) _tq5_options "-d --dump -f --force --pipe-limit= -h --help --version" "$current"; return ;;
+  esac
   _tq5_files "$current"
 }
 

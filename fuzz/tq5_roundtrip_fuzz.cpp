@@ -1,5 +1,7 @@
 // libFuzzer target: the text form that tq5_objmake --dump writes for any
-// bytes translates back to exactly those bytes.
+// bytes translates back to exactly those bytes, and holds no control
+// character; the same bytes read as a text form end well or with a line's
+// error.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,6 +10,7 @@
 
 #include <string>
 
+#include "tq5_escape.h"
 #include "tq5_objmake_dump.h"
 #include "tq5_objmake_text.h"
 
@@ -30,6 +33,16 @@ std::string content(FILE *file) {
   return text;
 }
 
+// Whether each line of `text` is plain text by the terminal rule.
+bool plain_lines(const std::string &text) {
+  for (size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+    end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    if (!is_plain_text(text.data() + begin, end - begin)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -43,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (object == NULL || text == NULL || object_to_text(object, text) != Dumped::done) abort();
   const std::string dumped = content(text);
   fclose(text);
+  if (!plain_lines(dumped)) {
+    fprintf(stderr, "broken: a control character in the text form\n");
+    abort();
+  }
   FILE *in = memory_file(dumped.data(), dumped.size(), "rb");
   FILE *out = memory_file("", 0, "w+b");
   TextError error;
@@ -57,5 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fprintf(stderr, "broken: the dump rebuilds other bytes\n%s", dumped.c_str());
     abort();
   }
+  // The bytes themselves as a text form: an error names a line of them.
+  in = memory_file(data, size, "rb");
+  out = memory_file("", 0, "w+b");
+  TextError as_text;
+  long lines = 1;
+  for (size_t i = 0; i < size; ++i) lines += data[i] == '\n';
+  if (!text_to_object(in, out, as_text) &&
+      (as_text.line < 0 || as_text.line > lines || as_text.reason.empty()))
+    abort();
+  fclose(in);
+  fclose(out);
   return 0;
 }

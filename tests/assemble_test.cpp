@@ -11,6 +11,7 @@
 #include "tq5_assemble.h"
 #include "tq5_disassembler.h"
 #include "tq5_objmake_dump.h"
+#include "tq5_objmake_run.h"
 #include "tq5_objmake_text.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
          {std::string(text), "  " + lower(text) + "  # a comment", with_commas(text)}) {
       uint16_t assembled = 0;
       std::string error;
-      ASSERT_EQ(assemble_instruction(line, &assembled, &error), Instruction::assembled)
+      ASSERT_EQ(assemble_instruction(line.data(), line.size(), &assembled, &error), Instruction::assembled)
           << line << ": " << error;
       ASSERT_EQ(assembled, word) << line;
     }
@@ -48,11 +49,12 @@ TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
 }
 
 TEST(AssembleInstruction, LeavesOtherLinesAlone) {
-  for (const char *line : {"", "  1283 128B", "  ADD", "ADD 1234", "DEAD BEEF", "  # ADD R1 R2 R3",
-                           "code 3000", "ADD #1 R2 R3", "R1 R2 R3"}) {
+  for (const std::string line : {"", "  1283 128B", "  ADD", "ADD 1234", "DEAD BEEF", "  # ADD R1 R2 R3",
+                                 "code 3000", "ADD #1 R2 R3", "R1 R2 R3"}) {
     uint16_t word = 0;
     std::string error;
-    EXPECT_EQ(assemble_instruction(line, &word, &error), Instruction::none) << "'" << line << "'";
+    EXPECT_EQ(assemble_instruction(line.data(), line.size(), &word, &error), Instruction::none)
+        << "'" << line << "'";
   }
 }
 
@@ -83,6 +85,44 @@ TEST(DumpText, RebuildsEveryCutOfAFile) {
   for (uint32_t word = 0; word <= 0xFFFF; word += 7) {
     Bytes stray = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word), 0xAB};
     EXPECT_EQ(dump_and_rebuild(stray), stray) << "word " << word;
+  }
+}
+
+// The whole program in the process, over memory streams, as a page would
+// run it: both ways, and a failure told on its error stream.
+TEST(ObjmakeMain, RunsOverMemoryStreams) {
+  const std::string object = std::string("\xCA\xDE\x00\x00\x00\x01\x12\x34", 8);
+  struct Case {
+    std::vector<std::string> args;
+    std::string in, out, err;
+    int status;
+  } cases[] = {
+      {{"-", "-"}, "code 0\n  ADD R1 R0 #-12\n", object, "", 0},
+      {{"--dump", "-"}, object, "code 0000\n  ADD R1 R0 #-12  # 1234\n", "", 0},
+      {{"-", "-"},
+       "code 0\n  ADD R1 R8 R0\n",
+       "",
+       "tq5_objmake: standard input:2: register R8 out of range (R0 to R7)\n",
+       1},
+  };
+  for (const Case &c : cases) {
+    std::vector<char *> argv = {const_cast<char *>("tq5_objmake")};
+    for (const std::string &arg : c.args) argv.push_back(const_cast<char *>(arg.c_str()));
+    char *out_bytes = nullptr, *err_bytes = nullptr;
+    size_t out_size = 0, err_size = 0;
+    FILE *in = file_holding(c.in);
+    FILE *out = open_memstream(&out_bytes, &out_size), *err = open_memstream(&err_bytes, &err_size);
+    int status = objmake_main(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    std::fclose(in);
+    EXPECT_EQ(status, c.status) << c.in;
+    if (status == 0) {
+      EXPECT_EQ(std::string(out_bytes, out_size), c.out) << c.in;
+    }
+    EXPECT_EQ(std::string(err_bytes, err_size), c.err) << c.in;
+    std::free(out_bytes);
+    std::free(err_bytes);
   }
 }
 

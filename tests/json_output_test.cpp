@@ -137,7 +137,8 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
       {"offset": 16, "size": 12, "kind": "code", "address": 32768, "count": 3, "held": 3},
       {"offset": 28, "size": 9, "kind": "symbol", "address": 65534, "count": 3, "held": 3, "name": "TOP"},
       {"offset": 37, "size": 12, "kind": "symbol", "address": 1, "count": 6, "held": 6, "name": "BOTTOM"}],
-     "warnings": [{"offset": 14, "text": "word 0042 is no section header; passed over"}], "error": null},
+     "warnings": [{"offset": 14, "text": "word 0042 is no section header; passed over"}],
+     "more_warnings": 0, "error": null},
     {"file": "every.obj", "bytes": 39, "sections": [
       {"offset": 0, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
       {"offset": 2, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
@@ -147,7 +148,8 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
      "warnings": [
       {"offset": 0, "text": "word 7777 is no section header; passed over"},
       {"offset": 24, "text": "symbol at 0002 has a zero byte in its name; the label is the 0 bytes before it"},
-      {"offset": 31, "text": "code section at 0003 declares 2 words, the file holds 1; 1 loaded"}], "error": null},
+      {"offset": 31, "text": "code section at 0003 declares 2 words, the file holds 1; 1 loaded"}],
+     "more_warnings": 0, "error": null},
     {"file": "names.obj", "bytes": 40, "sections": [
       {"offset": 0, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
       {"offset": 12, "size": 10, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"},
@@ -155,7 +157,7 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
        "name": "\u001b[31m\ufffd\u00e9\"\\\ufffd", "name_bytes": "1B5B33316DFFC3A9225CE2"},
       {"offset": 39, "size": 1, "kind": "byte", "address": null, "count": null, "held": 1}],
      "warnings": [{"offset": 39, "text": "lone byte CA after the last whole word; passed over"}],
-     "error": null}]})json"));
+     "more_warnings": 0, "error": null}]})json"));
   EXPECT_EQ(run.err, segments_warning(example("segments.obj")) +
                          warning_lines("every.obj", kMalformed[std::size(kMalformed) - 1].warnings) +
                          warning_lines("names.obj",
@@ -189,6 +191,40 @@ TEST(SectionsJson, AgreeWithTheTextOnTheExamples) {
   }
 }
 
+// A file's entry lists its first 1000 warnings and counts the others, so
+// that it takes bounded memory however irregular the file; standard error
+// has every one.
+TEST(SectionsJson, ListTheFirstWarningsAndCountTheOthers) {
+  std::string directory = fresh_directory();
+  std::string irregular;
+  for (int i = 0; i < 1500; ++i) irregular += bytes_of({0x00, 0x42, 0xCA, 0xDE, 0x00, 0x00, 0x00, 0x00});
+  write_file(directory + "/irregular.obj", irregular);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    json error;
+  } cases[] = {
+      {{}, 0, nullptr},
+      {{"--strict"}, 1, "malformed object file (1500 warnings)"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"--sections", "--format=json", "irregular.obj"};
+    args.insert(args.begin(), c.args.begin(), c.args.end());
+    ProgramRun run = listing(args, directory);
+    EXPECT_EQ(run.status, c.status);
+    json file = parsed(run.out)["files"][0];
+    EXPECT_EQ(file["sections"].size(), 3000u);
+    ASSERT_EQ(file["warnings"].size(), 1000u);
+    EXPECT_EQ(file["warnings"][999],
+              json::parse(R"({"offset": 7992, "text": "word 0042 is no section header; passed over"})"));
+    EXPECT_EQ(file["more_warnings"], 500);
+    EXPECT_EQ(file["error"], c.error);
+    size_t lines = 0;
+    for (size_t at = 0; (at = run.err.find(": warning: ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1500u);
+  }
+}
+
 // A run that fails still writes one valid document, and the modules' own
 // messages go to standard error, on their own line.
 TEST(SectionsJson, ReportTheFileThatFailed) {
@@ -204,7 +240,8 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
        R"json({"files": [{"file": ")json" + example("labels.obj") + R"json(", "bytes": 42, "sections": [
           {"offset": 0, "size": 8, "kind": "code", "address": 257, "count": 1, "held": 1},
           {"offset": 8, "size": 11, "kind": "symbol", "address": 256, "count": 5, "held": 5, "name": "ENTRY"}],
-          "warnings": [], "error": "a symbol names an address that no code or data section filled"}]})json",
+          "warnings": [], "more_warnings": 0,
+          "error": "a symbol names an address that no code or data section filled"}]})json",
        "for_symbol malloc fails\ntq5_listing: " + example("labels.obj") +
            ": a symbol names an address that no code or data section filled\n"},
       {"missing file after a good one",
@@ -212,9 +249,9 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
        R"json({"files": [{"file": ")json" + example("overview.obj") + R"json(", "bytes": 22, "sections": [
           {"offset": 0, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
           {"offset": 12, "size": 10, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"}],
-          "warnings": [], "error": null},
+          "warnings": [], "more_warnings": 0, "error": null},
          {"file": "missing.obj", "bytes": null, "sections": [], "warnings": [],
-          "error": "cannot open: No such file or directory"}]})json",
+          "more_warnings": 0, "error": "cannot open: No such file or directory"}]})json",
        "error in open\ntq5_listing: missing.obj: cannot open: No such file or directory\n"},
       {"strict",
        {"--strict", example("segments.obj")},
@@ -225,14 +262,14 @@ TEST(SectionsJson, ReportTheFileThatFailed) {
           {"offset": 28, "size": 9, "kind": "symbol", "address": 65534, "count": 3, "held": 3, "name": "TOP"},
           {"offset": 37, "size": 12, "kind": "symbol", "address": 1, "count": 6, "held": 6, "name": "BOTTOM"}],
           "warnings": [{"offset": 14, "text": "word 0042 is no section header; passed over"}],
-          "error": "malformed object file (1 warning)"}]})json",
+          "more_warnings": 0, "error": "malformed object file (1 warning)"}]})json",
        segments_warning(example("segments.obj")) + "tq5_listing: " + example("segments.obj") +
            ": malformed object file (1 warning)\n"},
       {"directory",
        {directory},
        R"json({"files": [{"file": ")json" + directory +
            R"json(", "bytes": null, "sections": [], "warnings": [],
-          "error": "cannot read: Is a directory"}]})json",
+          "more_warnings": 0, "error": "cannot read: Is a directory"}]})json",
        "tq5_listing: " + directory + ": cannot read: Is a directory\n"},
   };
   for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 // The object file loader.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -235,6 +236,68 @@ TEST(ParseFile, ReadErrorLeavesTheStreamOpen) {
   EXPECT_EQ(reason, EISDIR);
   EXPECT_EQ(std::fclose(directory), 0);
   EXPECT_EQ(rows_of(table.t), std::vector<std::string>{});
+}
+
+// 256 buckets of 256 addresses each, so that long sections load quickly.
+int by_high_byte(void *, void *address) { return address_at(address) >> 8; }
+
+// A pipe that holds `bytes` (less than a pipe's capacity) and then ends,
+// open for reading.
+FILE *pipe_holding(const Bytes &bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) return nullptr;
+  bool written = write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(ends[1]);
+  if (written) return fdopen(ends[0], "rb");
+  close(ends[0]);
+  return nullptr;
+}
+
+// The words of long sections are read many at a time: every cut of a
+// section around the reads' boundaries loads the words that the file holds
+// whole, from a file or a pipe, and a parse that fails leaves the stream
+// just after the symbol that failed it.
+TEST(ParseFile, LongSectionsReadInPieces) {
+  const size_t kWords = 5000;
+  Bytes code = {0xCA, 0xDE, 0x00, 0x10, 0x13, 0x88};  // 5000 words at 0010
+  for (size_t i = 0; i < kWords; ++i) {
+    code.push_back(static_cast<uint8_t>(i >> 8));
+    code.push_back(static_cast<uint8_t>(i));
+  }
+  for (bool piped : {false, true}) {
+    for (size_t body : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{8192},
+                        size_t{8193}, 2 * kWords - 1, 2 * kWords}) {
+      const std::string name = std::string(piped ? "pipe" : "file") + ", body of " + std::to_string(body);
+      Bytes bytes(code.begin(), code.begin() + static_cast<long>(6 + body));
+      FILE *stream = piped ? pipe_holding(bytes) : open_object(bytes);
+      ASSERT_NE(stream, nullptr) << name;
+      Table table(256, by_high_byte);
+      std::vector<std::string> pieces;
+      ASSERT_EQ(parse_file_observed(stream, table.t, record_piece, &pieces), 0) << name;
+      std::vector<std::string> rows = rows_of(table.t);
+      ASSERT_EQ(rows.size(), body / 2) << name;
+      if (!rows.empty()) {
+        char last[32];
+        std::snprintf(last, sizeof last, "%04X:%04X", static_cast<unsigned>(0x10 + body / 2 - 1),
+                      static_cast<unsigned>(body / 2 - 1));
+        EXPECT_EQ(rows.back(), last) << name;
+      }
+      EXPECT_EQ(pieces, std::vector<std::string>{"code@0+" + std::to_string(6 + body) +
+                                                 " A=16 N=5000 held=" + std::to_string(body / 2)})
+          << name;
+    }
+    // A symbol for an address without a row, after the long section.
+    const Bytes after = code + Bytes{0xC3, 0xB7, 0x20, 0x00, 0x00, 0x02, 'N', 'O', 0x5A, 0xA5};
+    FILE *stream = piped ? pipe_holding(after) : open_object(after);
+    ASSERT_NE(stream, nullptr);
+    Table table(256, by_high_byte);
+    StdoutCapture out;
+    EXPECT_EQ(parse_file(stream, table.t), 1);
+    EXPECT_EQ(out.finish(), "for_symbol malloc fails");
+    EXPECT_EQ(getc(stream), 0x5A) << (piped ? "pipe" : "file");
+    std::fclose(stream);
+    EXPECT_EQ(rows_of(table.t).size(), kWords);
+  }
 }
 
 TEST(ParseFile, NoMemory) {

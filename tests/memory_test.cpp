@@ -1,6 +1,8 @@
 // The sorted row list and its listing text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,49 @@ TEST(PrintList, WritesTheListingTextExactly) {
   for (const Case &c : cases) EXPECT_EQ(listing_of(c.rows), c.text) << "case " << c.name;
 }
 
+// The listing text of the rows of `lines` as the format says, piece
+// by piece.
+std::string expected_listing(const std::vector<Line> &lines) {
+  std::string text;
+  for (const Line &l : lines) {
+    bool is_end = l.label != nullptr && std::string(l.label) == "END";
+    text += l.label == nullptr ? std::string(11, ' ') : std::string(l.label) + (is_end ? "        " : "");
+    char columns[32];
+    std::snprintf(columns, sizeof columns, "%04X        %04X         ", l.address, l.contents);
+    text += columns;
+    if (l.assembly != nullptr)
+      text += std::string(l.assembly) + "\n";
+    else if (!is_end)
+      text += "\n";
+  }
+  return text;
+}
+
+// Lines of every kind, long texts among them, gathered across the pieces
+// in which the listing is written: the bytes are those of one write a piece.
+TEST(PrintList, GatheredLinesAreTheSameBytes) {
+  const std::string long_label(5000, 'L'), long_text(9000, 'T'), page(4096, 'P');
+  std::vector<std::string> labels, texts;
+  for (int i = 0; i < 40; ++i) {
+    labels.push_back(std::string(static_cast<size_t>(i * 7 % 23), static_cast<char>('a' + i % 26)));
+    texts.push_back(std::string(static_cast<size_t>(i * 5 % 19), static_cast<char>('A' + i % 26)));
+  }
+  std::vector<Line> rows;
+  for (uint32_t address = 0; address < 3000; ++address) {
+    uint32_t kind = address * 2654435761u >> 28;
+    const char *label = kind < 6 ? nullptr : kind < 8 ? "END" : labels[address % 40].c_str();
+    const char *assembly = kind % 3 == 0 ? nullptr : texts[address % 40].c_str();
+    if (address == 1000) label = long_label.c_str();
+    if (address == 1001) assembly = long_text.c_str();
+    if (address == 2000) assembly = page.c_str();
+    if (address == 2001) label = page.c_str();
+    rows.push_back(
+        {static_cast<uint16_t>(address * 21), static_cast<uint16_t>(address * 40503u), label, assembly});
+  }
+  std::sort(rows.begin(), rows.end(), [](const Line &a, const Line &b) { return a.address < b.address; });
+  EXPECT_EQ(listing_of(rows), expected_listing(rows));
+}
+
 TEST(SearchAddressFrom, FindsTheFirstRowNotBelow) {
   List list({{0x0000, 0}, {0x0010, 0}, {0x0011, 0}, {0xFFFF, 0}});
   struct Case {
@@ -299,6 +344,32 @@ TEST(PrintListRange, WritesTheLinesOfTheRowsInTheRange) {
               c.text)
         << "range " << c.start << " to " << c.stop;
   EXPECT_EQ(written_to_stream([](FILE *out) { print_list_range(nullptr, 0, 1, out); }), "The head is NULL.");
+}
+
+// Several lists as one listing: the lines of each in turn, nothing for an
+// empty one, an open END line running into the next list.
+TEST(PrintListsRange, WritesTheListsOneAfterAnother) {
+  List first, second, third;
+  fill(first, {{0x0001, 0x1111, "END", nullptr}, {0x0005, 0x5555, nullptr, "ADD R0 R0 R0"}});
+  fill(third, {{0x0003, 0x3333, nullptr, nullptr}, {0x0007, 0x7777, "X", nullptr}});
+  row_of_memory *heads[] = {nullptr, first.head, second.head, third.head, nullptr};
+  struct Case {
+    uint32_t start, stop;
+    std::string text;
+  } cases[] = {
+      {0, 0x10000,
+       "END        0001        1111                    0005        5555         ADD R0 R0 R0\n"
+       "           0003        3333         \nX0007        7777         \n"},
+      {0, 4, "END        0001        1111                    0003        3333         \n"},
+      {4, 0x10000, "           0005        5555         ADD R0 R0 R0\nX0007        7777         \n"},
+      {8, 0x10000, ""},
+      {5, 5, ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(written_to_stream([&](FILE *out) { print_lists_range(heads, 5, c.start, c.stop, out); }),
+              c.text)
+        << "range " << c.start << " to " << c.stop;
+  EXPECT_EQ(written_to_stream([&](FILE *out) { print_lists_range(heads, 0, 0, 0x10000, out); }), "");
 }
 
 TEST(PrintList, LeavesTheListAsItWas) {

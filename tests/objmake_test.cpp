@@ -105,6 +105,25 @@ TEST(Objmake, TranslatesTheTextForm) {
        "tq5_objmake: in.tq5:2: OR takes three operands, not 4\n"},
       {"instruction outside a section", "raw 00\n  ADD R1 R2 R3\n", "OLD",
        "tq5_objmake: in.tq5:2: an instruction outside a code or data section\n"},
+      {"a token with a zero byte, echoed whole", "code 0\nx\0y\n"s, "OLD",
+       "tq5_objmake: in.tq5:2: unexpected 'x\0y'\n"s},
+      {"the last line without its line break", "code 0\n  1234", "\xCA\xDE\x00\x00\x00\x01\x12\x34"s, ""},
+      // lines: at most 131072 bytes before the comment, which may be of any length
+      {"a comment of any length",
+       "code 0\n  1234 #" + std::string(1 << 20, 'x') + "\n  ADD R1 R2 R3 #" + std::string(200000, '#') +
+           "\n",
+       "\xCA\xDE\x00\x00\x00\x02\x12\x34\x12\x83"s, ""},
+      {"an immediate left out, blanks after it", "code 0\n  ADD R1 R2 #" + std::string(200000, ' ') + "\n",
+       "OLD", "tq5_objmake: in.tq5:2: '#' is no immediate: ADD takes #-16 to #15 there\n"},
+      {"a comment after two operands", "code 0\n  ADD R1 R2 #" + std::string(200000, ' ') + "x\n", "OLD",
+       "tq5_objmake: in.tq5:2: ADD takes three operands, not 2\n"},
+      {"the longest line", "\nsymbol 0 " + std::string(131072 - 9, 'N') + "\n", "OLD",
+       "tq5_objmake: in.tq5:2: a name has at most 65535 bytes\n"},
+      {"a line too long", "\nsymbol 0 " + std::string(131072 - 8, 'N') + "#\n", "OLD",
+       "tq5_objmake: in.tq5:2: line too long\n"},
+      {"a line too long, however it ends",
+       "code 0\n" + std::string(100000, ' ') + "1234 1234" + std::string(100000, ' ') + "\n1234\n", "OLD",
+       "tq5_objmake: in.tq5:2: line too long\n"},
   };
   for (const Case &c : cases) {
     write_file(directory + "/in.tq5", c.text);
@@ -121,6 +140,12 @@ TEST(Objmake, TranslatesTheTextForm) {
 // kind, each one shown as the bytes that make it.
 const std::string kOverview = bytes_of({0xCA, 0xDE, 0x00, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56, 0x78, 0x9A,
                                         0xBC, 0xC3, 0xB7, 0x00, 0x00, 0x00, 0x04, 0x4D, 0x41, 0x49, 0x4E});
+
+std::string hex_byte(size_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02zX", byte);
+  return text;
+}
 
 std::string symbol(const std::string &name) {
   return bytes_of({0xC3, 0xB7, 0x00, 0x01, 0x00, static_cast<int>(name.size())}) + name;
@@ -153,6 +178,13 @@ const struct Malformed {
     {"name of bytes that are no UTF-8", kOverview + symbol("\xFF\xFE\xC3")},
     {"name in UTF-8 and quotes", kOverview + symbol("\"caf\xC3\xA9\" \\x41")},
     {"name that reads as a keyword", kOverview + symbol("code 3000")},
+    {"name with a C1 control in UTF-8", kOverview + symbol("A\xC2\x9B"
+                                                           "2J")},
+    {"name with a lone C1 byte", kOverview + symbol("A\x9B"
+                                                    "2J")},
+    {"name with a bidirectional override", kOverview + symbol("A\xE2\x80\xAE"
+                                                              "B")},
+    {"name with an overlong form", kOverview + symbol("A\xC0\xAF\xE0\x80\xAF")},
 };
 
 TEST(Dump, RebuildsEveryFileByteForByte) {
@@ -174,6 +206,14 @@ TEST(Dump, RebuildsEveryFileByteForByte) {
     EXPECT_EQ(objmake({"-d", "in.obj", "dump.tq5"}, directory).status, 0) << name;
     EXPECT_EQ(file_text(directory + "/dump.tq5"), dumped.out) << name;
     EXPECT_EQ(objmake({"--dump", "-"}, directory, bytes).out, dumped.out) << name;
+    // From a standard input that another program left part-way through the file.
+    write_file(directory + "/after.obj", "ZZ" + bytes);
+    EXPECT_EQ(
+        run_program({"/bin/sh", "-c", "{ head -c 2 >/dev/null; \"$0\" --dump -; } < after.obj", kObjmake},
+                    directory)
+            .out,
+        dumped.out)
+        << name;
     EXPECT_EQ(objmake({"dump.tq5", "-"}, directory).out, bytes) << name;
   }
 }
@@ -192,13 +232,123 @@ TEST(Dump, SaysWhatTheSectionsCannotExpress) {
       "  AND R3 R1 #-8   # 5678\n"
       "  9ABC\n"
       "symbol 0000 MAIN\n"
-      "raw C3B7 0001 0003 41 23 42             # symbol at 0001 with a '#', a control byte or a blank at an "
-      "end of its name\n"
+      "raw C3B7 0001 0003 41 23 42             # symbol at 0001 whose name holds a '#', a control character, "
+      "bytes that are no UTF-8 or a blank at an end\n"
       "raw C3B7 0001 0003 4E 00 54             # symbol at 0001 has a zero byte in its name; the label is "
       "the "
       "1 byte before it\n"
       "raw DADA 4000 0003 0040 FF              # data section at 4000 declares 3 words, the file holds 1; 1 "
       "loaded\n");
+}
+
+// A name goes on a symbol line only as plain text, by the terminal rule:
+// valid UTF-8 with no control character; any other is a raw line, so that
+// the text form holds no control character whatever the names.
+TEST(Dump, WritesNamesOnSymbolLinesOnlyAsPlainText) {
+  std::string directory = fresh_directory();
+  struct Case {
+    std::string name;
+    bool symbol_line;
+  } cases[] = {
+      {"MAIN", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \\x41", true},
+      {"\xC2\xA0 after the C1 controls", true},
+      {"\x1B]0;title\x07", false},
+      {"A\x7F", false},
+      {"A\xC2\x9B"
+       "2J",
+       false},
+      {"A\x9B"
+       "2J",
+       false},
+      {"A\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9", false},
+      {"A\xE2\x80\xAE", false},
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xE2\x82", false},
+      {"\xFF", false},
+  };
+  for (const Case &c : cases) {
+    std::string bytes = kOverview + symbol(c.name);
+    write_file(directory + "/in.obj", bytes);
+    ProgramRun dumped = objmake({"--dump", "in.obj"}, directory);
+    const std::string main = "symbol 0000 MAIN\n";
+    std::string after = dumped.out.substr(dumped.out.find(main) + main.size());
+    if (c.symbol_line)
+      EXPECT_EQ(after, "symbol 0001 " + c.name + "\n") << c.name;
+    else
+      EXPECT_EQ(after.substr(0, 19), "raw C3B7 0001 00" + hex_byte(c.name.size()) + " ") << c.name;
+    for (char byte : dumped.out)
+      EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F) || c.symbol_line) << c.name;
+    ProgramRun rebuilt = objmake({"-", "-"}, directory, dumped.out);
+    EXPECT_TRUE(rebuilt.out == bytes) << c.name;
+  }
+}
+
+// --dump of what is no regular file reads a copy of it, kept under TMPDIR
+// and bounded by --pipe-limit; each failure is told for what it is.
+TEST(Dump, CopiesWhatIsNoRegularFileWithinALimit) {
+  std::string directory = fresh_directory();
+  write_file(directory + "/in.obj", kOverview);
+  write_file(directory + "/zeros.obj", std::string(8192, '\0'));
+  // `cat FILE | tq5_objmake --dump OPTION... - out.tq5`
+  const std::string piped = "file=$1; shift; cat \"$file\" | \"$0\" --dump \"$@\" - out.tq5";
+  const std::string dumped = objmake({"--dump", "in.obj"}, directory).out;
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;  // the file piped in, then options
+    std::vector<std::string> environment;
+    long file_size_limit;
+    std::string out, err;
+  } cases[] = {
+      {"a pipe", {"in.obj"}, {}, -1, dumped, ""},
+      {"a pipe as long as the limit", {"in.obj", "--pipe-limit=22"}, {}, -1, dumped, ""},
+      {"a pipe longer than the limit",
+       {"in.obj", "--pipe-limit=21"},
+       {},
+       -1,
+       "",
+       "tq5_objmake: standard input: more than 21 bytes, the most --dump copies of what is no regular file "
+       "(--pipe-limit allows more)\n"},
+      {"a TMPDIR that is not there",
+       {"in.obj"},
+       {"TMPDIR=" + directory + "/none"},
+       -1,
+       "",
+       "tq5_objmake: standard input: cannot copy it into " + directory +
+           "/none: No such file or directory\n"},
+      {"a copy that cannot be written",
+       {"zeros.obj"},
+       {"TMPDIR=" + directory},
+       4096,
+       "",
+       "tq5_objmake: standard input: cannot copy it into " + directory + ": File too large\n"},
+  };
+  for (const Case &c : cases) {
+    RunSetup setup;
+    setup.environment = c.environment;
+    setup.file_size_limit = c.file_size_limit;
+    std::vector<std::string> args = {"/bin/sh", "-c", piped, kObjmake};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::remove((directory + "/out.tq5").c_str());
+    ProgramRun run = run_program(args, directory, setup);
+    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(file_text(directory + "/out.tq5"), c.out) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
+  // An endless device fails at the limit, and leaves nothing behind.
+  ProgramRun zeros = objmake({"--pipe-limit=1M", "--dump", "/dev/zero"}, directory);
+  EXPECT_EQ(zeros.status, 1);
+  EXPECT_EQ(
+      zeros.err,
+      "tq5_objmake: /dev/zero: more than 1048576 bytes, the most --dump copies of what is no regular file "
+      "(--pipe-limit allows more)\n");
+  RunSetup in_here;
+  in_here.environment = {"TMPDIR=" + directory};
+  EXPECT_EQ(run_program({kObjmake, "--dump", "/dev/null", "out.tq5"}, directory, in_here).status, 0);
+  EXPECT_EQ(run_program({"/bin/ls", "-A", directory}, directory).out, "in.obj\nout.tq5\nzeros.obj\n");
 }
 
 TEST(Objmake, ReportsFilesItCannotUse) {
@@ -215,6 +365,7 @@ TEST(Objmake, ReportsFilesItCannotUse) {
       {{"in.tq5", "/dev/full"}, "tq5_objmake: /dev/full: cannot write: No space left on device\n"},
       {{"--dump", "in.tq5", "/dev/full"}, "tq5_objmake: /dev/full: cannot write: No space left on device\n"},
       {{".", "out.obj"}, "tq5_objmake: .: cannot read: Is a directory\n"},
+      {{"/dev/zero", "out.obj"}, "tq5_objmake: /dev/zero:1: line too long\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = objmake(c.args, directory);
@@ -232,6 +383,8 @@ TEST(Objmake, ReportsFilesItCannotUse) {
 }
 
 TEST(Objmake, Usage) {
+  const std::string kPipeLimitTakes =
+      "tq5_objmake: --pipe-limit takes a number of bytes (K, M or G after it: KiB, MiB, GiB), not ";
   ProgramRun help = objmake({"--help"}, "/tmp");
   EXPECT_EQ(help.status, 0);
   for (const char *word : {"Usage: tq5_objmake", "--dump", "--help", "ADD R1 R2 #-3", "raw", "Exit status"})
@@ -251,6 +404,10 @@ TEST(Objmake, Usage) {
       {{"--dump=1", "a"}, "tq5_objmake: option '--dump' takes no value\n"},
       {{"--d=1", "a"}, "tq5_objmake: option '--dump' takes no value\n"},
       {{"--help=me"}, "tq5_objmake: option '--help' takes no value\n"},
+      {{"--pipe-limit=1T", "-d", "a"}, kPipeLimitTakes + "'1T'\n"},
+      {{"--pipe-limit=", "-d", "a"}, kPipeLimitTakes + "''\n"},
+      {{"--pipe-limit=-1", "-d", "a"}, kPipeLimitTakes + "'-1'\n"},
+      {{"--pipe-limit=9999999999G", "-d", "a"}, kPipeLimitTakes + "'9999999999G'\n"},
   };
   for (const Case &c : cases) {
     ProgramRun run = objmake(c.args, "/tmp");

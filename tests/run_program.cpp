@@ -100,7 +100,8 @@ void read_terminals(Terminal &out, Terminal &err, std::string &shown_out, std::s
 // In the child: the limits and the user the setup asks for.
 void limit_child(const RunSetup &setup) {
   for (auto [resource, limit] :
-       {std::pair{RLIMIT_FSIZE, setup.file_size_limit}, std::pair{RLIMIT_AS, setup.memory_limit}}) {
+       {std::pair{RLIMIT_FSIZE, setup.file_size_limit}, std::pair{RLIMIT_AS, setup.memory_limit},
+        std::pair{RLIMIT_STACK, setup.stack_limit}}) {
     if (limit < 0) continue;
     struct rlimit bound = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (setrlimit(resource, &bound) != 0) _exit(127);
@@ -109,6 +110,17 @@ void limit_child(const RunSetup &setup) {
   if (setup.without_file_privileges && geteuid() == 0)
     for (int privilege : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
       if (prctl(PR_CAPBSET_DROP, privilege, 0, 0, 0) != 0) _exit(127);
+}
+
+// Changes to `directory`, a part at a time when it is too long for one call.
+bool change_directory(const std::string &directory) {
+  if (chdir(directory.c_str()) == 0) return true;
+  if (errno != ENAMETOOLONG) return false;
+  if (directory[0] == '/' && chdir("/") != 0) return false;
+  std::stringstream parts(directory);
+  for (std::string part; std::getline(parts, part, '/');)
+    if (!part.empty() && chdir(part.c_str()) != 0) return false;
+  return true;
 }
 
 }  // namespace
@@ -130,14 +142,13 @@ ProgramRun run_program(const std::vector<std::string> &argv, const std::string &
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    const int to_file = O_WRONLY | O_CREAT | (setup.out_append ? O_APPEND : O_TRUNC);
     int in = open(setup.in_file.empty() ? in_path.c_str() : setup.in_file.c_str(), O_RDONLY);
-    int out =
-        setup.out_on_terminal
-            ? out_terminal.slave
-            : open(out_path.c_str(), O_WRONLY | O_CREAT | (setup.out_append ? O_APPEND : O_TRUNC), 0600);
-    int err = setup.err_on_terminal ? err_terminal.slave
-                                    : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    int out = setup.out_on_terminal ? out_terminal.slave : open(out_path.c_str(), to_file, 0600);
+    int err = setup.err_on_terminal    ? err_terminal.slave
+              : setup.err_file.empty() ? open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                       : open(setup.err_file.c_str(), to_file, 0600);
+    if (in < 0 || out < 0 || err < 0 || !change_directory(directory)) _exit(127);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
@@ -160,7 +171,9 @@ ProgramRun run_program(const std::vector<std::string> &argv, const std::string &
                     setup.out_on_terminal    ? shown_out
                     : setup.out_file.empty() ? file_text(out_path)
                                              : "",
-                    setup.err_on_terminal ? shown_err : file_text(err_path)};
+                    setup.err_on_terminal    ? shown_err
+                    : setup.err_file.empty() ? file_text(err_path)
+                                             : ""};
   for (const std::string &path : {in_path, capture + "/out", err_path}) std::remove(path.c_str());
   rmdir(capture.c_str());
   return result;

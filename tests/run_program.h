@@ -21,14 +21,16 @@ struct RunSetup {
   bool err_on_terminal = false;          // standard error on another one
   std::vector<int> closed;               // descriptors closed (0, 1, 2) before it starts
   std::string out_file;                  // standard output to this file instead (not read back)
-  bool out_append = false;               // out_file opened to append, not emptied
+  std::string err_file;                  // standard error to this file instead (not read back)
+  bool out_append = false;               // out_file and err_file opened to append, not emptied
   long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1: none set
   long memory_limit = -1;                // RLIMIT_AS in bytes, -1: none set
+  long stack_limit = -1;                 // RLIMIT_STACK in bytes, -1: none set
   bool without_file_privileges = false;  // as root: without the privileges that override file permissions
 };
 
-// Runs `argv` (argv[0] is the program's path) in `directory` as `setup`
-// says, and collects what it wrote. A pseudo-terminal is in raw mode, so
+// Runs `argv` (argv[0] is the program's path) in `directory` (which may be
+// longer than PATH_MAX) as `setup` says, and collects what it wrote. A pseudo-terminal is in raw mode, so
 // the bytes arrive as written.
 ProgramRun run_program(const std::vector<std::string> &argv, const std::string &directory,
                        const RunSetup &setup);

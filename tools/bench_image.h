@@ -33,6 +33,22 @@ inline std::vector<uint8_t> bench_image(uint32_t words, uint32_t changed_every =
   return out;
 }
 
+// An image of `sections` sections (even, at most 32768): a code section of
+// four words and a symbol naming its first, again and again from address 0;
+// for measuring the views of the sections.
+inline std::vector<uint8_t> sections_image(uint32_t sections) {
+  std::vector<uint8_t> out;
+  for (uint32_t i = 0; i < sections / 2; ++i) {
+    uint16_t address = static_cast<uint16_t>(4 * i);
+    std::vector<uint16_t> words;
+    for (uint16_t k = 0; k < 4; ++k)
+      words.push_back(static_cast<uint16_t>(0x1000 | ((address + k) & 0x0FFF)));
+    put_section(out, kCode, address, words);
+    put_symbol(out, address, "S" + std::to_string(i));
+  }
+  return out;
+}
+
 }  // namespace object_writer
 
 #endif

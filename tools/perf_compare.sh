@@ -1,71 +1,131 @@
 #!/usr/bin/env bash
-# Compares tq5_listing's views on the full-memory benchmark image with a
-# plain direct-indexed listing of the same text (tq5_reference_listing) and
-# with od and xxd dumping the same file, and tq5_diff comparing the image
-# with one that differs in every 64th word: instructions counted by
-# callgrind, median wall time of several runs, and peak resident memory.
-# Every BUILD given is measured, named by the allocator its tq5_listing
-# links.
+# Measures tq5_listing's views on the full-memory benchmark image beside
+# programs that do comparable work: tq5_floor_listing (the same bytes with
+# the modules' structures done tightly, the floor), tq5_reference_listing
+# (the same bytes from a flat array, without those structures), and od and
+# xxd dumping the same file a word a line; tq5_diff comparing the image
+# with one that differs in every 64th word; --sections on 10,000 small
+# sections as text and as JSON; and the listing at 1K to 64K words.
+# Instructions are counted by callgrind; wall time is the median of RUNS
+# runs of every row, the rows taking turns; peak resident memory as
+# /usr/bin/time reports it. Every BUILD given is measured, named by the
+# allocator its tq5_listing links, with its own floor. The floor's and the
+# flat array's texts are checked to be the listing's, byte for byte.
+# Prints one Markdown table, then the ratios the goals are stated in.
 # usage: tools/perf_compare.sh [-n RUNS] BUILD...
 set -euo pipefail
+export LC_ALL=C
 runs=11
 if [ "${1:-}" = -n ]; then runs=$2; shift 2; fi
 [ $# -gt 0 ] || { echo "usage: tools/perf_compare.sh [-n RUNS] BUILD..." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$1/tools/tq5_image" 65536 "$work/image65536.obj"
-"$1/tools/tq5_image" 4096 "$work/image4096.obj"
-"$1/tools/tq5_image" 65536 "$work/changed65536.obj" 64
+first=$1
+for words in 1024 4096 16384 65536; do "$first/tools/tq5_image" "$words" "$work/image$words.obj"; done
+"$first/tools/tq5_image" 65536 "$work/changed.obj" 64
+"$first/tools/tq5_image" --sections 10000 "$work/sections.obj"
 image=$work/image65536.obj
-changed=$work/changed65536.obj
 
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" >/dev/null 2>"$work/callgrind.err"
-  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.err"
+# The rows: a name and a command each, in the order shown; a command is
+# kept quoted, to be run with eval.
+names=()
+commands=()
+add() {
+  names+=("$1")
+  commands+=("$(printf '%q ' "${@:2}")")
 }
 
-median_ms() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / 1000 }'
+# The allocator that BUILD's tq5_listing links.
+allocator_of() {
+  case "$(ldd "$1/tq5_listing")" in
+    *libmimalloc*) echo mimalloc ;;
+    *) echo malloc ;;
+  esac
 }
 
-peak_kb() {
-  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
-}
-
-row() {
-  local name=$1
-  shift
-  printf '%-44s %13s %10s %9s\n' "$name" "$(instructions "$@")" "$(median_ms "$@")" "$(peak_kb "$@")"
-}
-
-# The reference must say what tq5_listing says.
-"$1/tools/tq5_reference_listing" "$image" | cmp - <("$1/tq5_listing" "$image")
-
-printf '%-44s %13s %10s %9s\n' "64K-word image" instructions "median ms" "peak KB"
 for build in "$@"; do
-  allocator=$(ldd "$build/tq5_listing" | grep -q libmimalloc && echo mimalloc || echo malloc)
-  listing=("$build/tq5_listing")
-  row "tq5_listing ($allocator)" "${listing[@]}" "$image"
-  row "tq5_listing -D ($allocator)" "${listing[@]}" -D "$image"
-  row "tq5_listing -t ($allocator)" "${listing[@]}" -t "$image"
-  row "tq5_listing, loading alone ($allocator)" "${listing[@]}" -t --start-address=FFFF "$image"
-  row "tq5_listing --sections ($allocator)" "${listing[@]}" --sections "$image"
-  row "tq5_listing --format=json ($allocator)" "${listing[@]}" --format=json "$image"
-  row "tq5_diff, every 64th word changed ($allocator)" "$build/tq5_diff" "$image" "$changed"
+  allocator=$(allocator_of "$build")
+  listing=$build/tq5_listing
+  # The floor and the flat array must say what tq5_listing says.
+  for words in 4096 65536; do
+    "$listing" "$work/image$words.obj" >"$work/listing.txt"
+    "$build/tools/tq5_floor_listing" "$work/image$words.obj" | cmp - "$work/listing.txt"
+    "$build/tools/tq5_reference_listing" "$work/image$words.obj" | cmp - "$work/listing.txt"
+  done
+  add "tq5_listing ($allocator)" "$listing" "$image"
+  add "floor: tq5_floor_listing ($allocator)" "$build/tools/tq5_floor_listing" "$image"
+  add "tq5_listing -D ($allocator)" "$listing" -D "$image"
+  add "tq5_listing -t ($allocator)" "$listing" -t "$image"
+  add "tq5_listing, loading alone: -t --start-address=FFFF ($allocator)" "$listing" -t --start-address=FFFF "$image"
+  add "tq5_listing --sections ($allocator)" "$listing" --sections "$image"
+  add "tq5_listing --format=json ($allocator)" "$listing" --format=json "$image"
+  add "tq5_diff, every 64th word changed ($allocator)" "$build/tq5_diff" "$image" "$work/changed.obj"
+  add "tq5_listing --sections, 10,000 sections ($allocator)" "$listing" --sections "$work/sections.obj"
+  add "tq5_listing --sections --format=json, 10,000 sections ($allocator)" \
+    "$listing" --sections --format=json "$work/sections.obj"
 done
-row "reference (array, snprintf, one buffer)" "$1/tools/tq5_reference_listing" "$image"
-row "od" od -An -v -tx2 --endian=big -w2 "$image"
-row "xxd" xxd "$image"
-small=$(instructions "$1/tq5_listing" "$work/image4096.obj")
-large=$(instructions "$1/tq5_listing" "$image")
-echo "tq5_listing 64K / 4K instructions: $(awk -v l="$large" -v s="$small" 'BEGIN { printf "%.2f", l / s }')"
-compared=$(instructions "$1/tq5_diff" "$image" "$changed")
-echo "tq5_diff / tq5_listing instructions: $(awk -v d="$compared" -v l="$large" 'BEGIN { printf "%.2f", d / l }')"
+add "flat array: tq5_reference_listing" "$first/tools/tq5_reference_listing" "$image"
+add "od -An -v -tx2 --endian=big -w2" od -An -v -tx2 --endian=big -w2 "$image"
+add "xxd -c2" xxd -c2 "$image"
+for words in 1024 4096 16384; do add "tq5_listing, $words words" "$first/tq5_listing" "$work/image$words.obj"; done
+
+count=${#names[@]}
+instructions=()
+bytes=()
+peaks=()
+for ((i = 0; i < count; i++)); do
+  # tq5_diff ends with status 1 when the files differ, as here.
+  eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null ${commands[i]}" >/dev/null \
+    2>"$work/callgrind.err" || true
+  instructions[i]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.err")
+  bytes[i]=$( (eval "${commands[i]}" 2>/dev/null || true) | wc -c)
+  peaks[i]=$( (eval "/usr/bin/time -f %M ${commands[i]}" 2>&1 >/dev/null || true) | tail -n 1)
+done
+
+# Wall times: every row once a round, RUNS rounds, so that a slower spell
+# of the machine falls on all of them alike.
+times=()
+for ((round = 0; round < runs; round++)); do
+  for ((i = 0; i < count; i++)); do
+    start=${EPOCHREALTIME/./}
+    eval "${commands[i]}" >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/./}
+    times[i]+="$((end - start)) "
+  done
+done
+median_ms() {
+  tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] / 1000 }'
+}
+
+# Thousands separated by commas.
+grouped() { printf '%s' "$1" | rev | sed 's/\([0-9]\{3\}\)/\1,/g; s/,$//' | rev; }
+
+echo "| 64K-word image unless said | instructions | per output byte | output bytes | median ms | peak KB |"
+echo "|---|---:|---:|---:|---:|---:|"
+for ((i = 0; i < count; i++)); do
+  per_byte=$(awk -v n="${instructions[i]}" -v b="${bytes[i]}" 'BEGIN { if (b > 0) printf "%.2f", n / b; else printf "-" }')
+  printf '| %s | %s | %s | %s | %s | %s |\n' "${names[i]}" "$(grouped "${instructions[i]}")" "$per_byte" \
+    "$(grouped "${bytes[i]}")" "$(median_ms "${times[i]}")" "$(grouped "${peaks[i]}")"
+done
+echo
+
+# The ratios, from the instructions above.
+instructions_of() {
+  for ((i = 0; i < count; i++)); do [ "${names[i]}" = "$1" ] && echo "${instructions[i]}"; done
+}
+ratio() { awk -v a="$(instructions_of "$1")" -v b="$(instructions_of "$2")" 'BEGIN { printf "%.3f", a / b }'; }
+for build in "$@"; do
+  allocator=$(allocator_of "$build")
+  echo "tq5_listing / floor instructions ($allocator): $(ratio "tq5_listing ($allocator)" \
+    "floor: tq5_floor_listing ($allocator)")"
+  echo "--sections text / JSON instructions on 10,000 sections ($allocator): $(ratio \
+    "tq5_listing --sections, 10,000 sections ($allocator)" \
+    "tq5_listing --sections --format=json, 10,000 sections ($allocator)")"
+  echo "tq5_diff / tq5_listing instructions ($allocator): $(ratio \
+    "tq5_diff, every 64th word changed ($allocator)" "tq5_listing ($allocator)")"
+done
+first_allocator=$(allocator_of "$first")
+for words in 1024 4096 16384; do
+  echo "tq5_listing 64K / ${words} words instructions: $(ratio "tq5_listing ($first_allocator)" \
+    "tq5_listing, $words words")"
+done

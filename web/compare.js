@@ -23,38 +23,46 @@ const Tq5Compare = (function () {
   const verdicts = {0: "The files are the same", 1: "The files differ"};
   const compared = (status) => status in verdicts;
 
-  // What the status line says of `result` (null: none yet): the verdict and
-  // the exit status, the count of `lines` shown and the `times` taken, or
-  // that the run failed.
+  // What the status line says of `result` (null: none yet), as the texts
+  // and the link to the errors ({link}) it is made of: the verdict and the
+  // exit status, the count of `lines` shown and the `times` taken, or that
+  // the run failed.
   function statusOf(result, failed, lines, times) {
-    return result === null ? "Choose OLD and NEW to compare them." :
-        failed ? `The comparison failed with exit status ${result.status}; see Errors.` :
-        `${verdicts[result.status]} (exit status ${result.status}): ${lines}, compared in ${times}`;
+    return result === null ? ["Choose OLD and NEW to compare them."] :
+        failed ? [`The comparison failed with exit status ${result.status}; `, {link: "see Errors"}, "."] :
+        [`${verdicts[result.status]} (exit status ${result.status}): ${lines}, compared in ${times}`];
   }
 
   // The two slots, OLD and NEW: each a file control and the name chosen;
-  // calls changed() whenever either changes.
+  // calls changed() whenever either changes. The latest choice of a slot
+  // wins: a read that ends after a newer choice of its slot is dropped.
   function slots(changed) {
-    const chosen = {old: null, new: null};
+    const chosen = {old: null, new: null}, choose = {old: Tq5Files.latest(), new: Tq5Files.latest()};
 
     function set(side, file) {
       chosen[side] = file;
       const name = document.getElementById(side + "-name");
-      name.textContent = file === null ? "none chosen" : file.name;
+      name.textContent = name.title = file === null ? "none chosen" : file.name;
       name.classList.toggle("file-name", file !== null);
     }
 
-    for (const side of ["old", "new"]) {
-      document.getElementById(side + "-file").addEventListener("change", async (event) => {
-        const [file] = await Tq5Files.read(event.target.files);
-        event.target.value = "";
-        if (file === undefined) return;
-        set(side, file);
-        changed();
-      });
+    // Reads `fileList` for the sides, and sets each to its file once read,
+    // unless a newer choice has come for it meanwhile.
+    async function take(sides, fileList) {
+      const stillLatest = sides.map((side) => choose[side]());
+      const files = await Tq5Files.read(fileList);
+      const taken = sides.filter((side, index) => stillLatest[index]() && files[index] !== undefined);
+      taken.forEach((side) => set(side, files[sides.indexOf(side)]));
+      if (taken.length > 0) changed();
     }
+
+    for (const side of ["old", "new"])
+      Tq5Files.chooser(document.getElementById(side + "-button"), document.getElementById(side + "-file"),
+                       (files) => take([side], files));
     document.getElementById("swap").addEventListener("click", () => {
       const old = chosen.old;
+      choose.old();
+      choose.new();
       set("old", chosen.new);
       set("new", old);
       changed();
@@ -63,15 +71,23 @@ const Tq5Compare = (function () {
     return {
       // [OLD, NEW], {name, bytes} each, once both are chosen; else null.
       files: () => chosen.old !== null && chosen.new !== null ? [chosen.old, chosen.new] : null,
+      // Sets NEW to `file` ({name, bytes}), and OLD to `old` unless it is null.
+      compareWith(file, old) {
+        choose.new();
+        set("new", file);
+        if (old !== null) {
+          choose.old();
+          set("old", old);
+        }
+      },
       // Files dropped onto a slot set it; elsewhere two are OLD and NEW, and
       // one sets OLD while it is empty, else NEW.
-      async drop(fileList, event) {
-        const files = await Tq5Files.read(fileList), zone = event.target.closest("#old-zone, #new-zone");
-        if (files.length === 0) return;
-        if (zone !== null) set(zone.id === "old-zone" ? "old" : "new", files[0]);
-        else if (files.length >= 2) [["old", files[0]], ["new", files[1]]].forEach(([side, file]) => set(side, file));
-        else set(chosen.old === null ? "old" : "new", files[0]);
-        changed();
+      drop(fileList, event) {
+        const zone = event.target.closest("#old-slot, #new-slot");
+        if (fileList.length === 0) return;
+        if (zone !== null) take([zone.id === "old-slot" ? "old" : "new"], fileList);
+        else if (fileList.length >= 2) take(["old", "new"], fileList);
+        else take([chosen.old === null ? "old" : "new"], fileList);
       },
     };
   }

@@ -4,9 +4,16 @@
 
 const Tq5Find = (function () {
   // The offsets, in order, at which `needle` stands in `text`, letters in
-  // either case.
-  function matches(text, needle) {
+  // either case; found in `lower`, the text in lower case made once for
+  // every search, when it is given (null: lower case changes its length).
+  function matches(text, needle, lower = null) {
     if (needle === "") return new Int32Array(0);
+    const small = needle.toLowerCase();
+    if (lower !== null && small.length === needle.length) {
+      const found = [];
+      for (let at = lower.indexOf(small); at !== -1; at = lower.indexOf(small, at + small.length)) found.push(at);
+      return Int32Array.from(found);
+    }
     const pattern = new RegExp(needle.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"), "gi");
     const found = [];
     for (let match = pattern.exec(text); match !== null; match = pattern.exec(text)) found.push(match.index);

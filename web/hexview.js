@@ -50,7 +50,9 @@ const Tq5Hex = (function () {
   }
 
   // Opens `dialog` on `bytes` (a file called `name`) around the piece from
-  // `start` up to `end`; focus goes back to `opener` when it closes.
+  // `start` up to `end`, its first marked byte in sight; when it closes,
+  // focus goes back to opener(): the element that opened it, or the one
+  // that stands for it now.
   function open(dialog, name, bytes, start, end, opener) {
     const first = Math.max(0, Math.floor(start / 16) - kBefore);
     const last = Math.min(Math.ceil(bytes.length / 16), Math.ceil(end / 16) + kBefore, first + kMostLines);
@@ -61,8 +63,13 @@ const Tq5Hex = (function () {
     dialog.querySelector("#hex-note").textContent =
         `The piece is marked: ${end - start} byte${end - start === 1 ? "" : "s"} of ${bytes.length}` +
         (last * 16 < end ? `; the lines shown end at 0x${hex(last * 16, 4)}.` : ".");
-    dialog.addEventListener("close", () => opener.focus(), {once: true});
+    dialog.addEventListener("close", () => {
+      const back = opener();
+      if (back !== null) back.focus();
+    }, {once: true});
     dialog.showModal();
+    const mark = dump.querySelector("mark");
+    if (mark !== null) mark.scrollIntoView({block: "nearest", inline: "nearest"});
   }
 
   return {pieces, open};

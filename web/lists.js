@@ -1,34 +1,53 @@
 // Lists of choices beside the output (the warnings, the symbols): a button
-// each, one stop for Tab in the whole list, the arrow keys, Home and End
-// moving among them. A long list shows its first items and says how many
-// more there are, so that no file makes the page build a button per word.
+// each, drawn only while in sight (Tq5Rows) so that a list of every label
+// of a full memory filters and scrolls freely; one stop for Tab in the
+// whole list, the arrow keys, Page Up, Page Down, Home and End moving among
+// them. A long text is cut with an ellipsis, and shown whole on focus or
+// under the pointer.
 "use strict";
 
 const Tq5Lists = (function () {
-  const kShown = 2000;
+  const kRow = 26;  // px: a row, for a finger too
 
-  // Fills `list` with a button for each of `items` (up to kShown) named
-  // text(item), calling choose(item) when one is pressed; `more` says what
-  // is left out.
-  function fill(list, more, items, text, choose) {
-    const entries = document.createDocumentFragment();
-    items.slice(0, kShown).forEach((item, index) => {
-      const button = document.createElement("button");
+  // The list in `list` (a ul in a scrolling box): a button for each item,
+  // named text(item), calling choose(item, button) when it is pressed.
+  function create(list, text, choose) {
+    const rows = Tq5Rows.create(list.parentElement, list);
+    let items = [];
+
+    function paint(entry, index) {
+      const button = entry.firstChild, shown = text(items[index]);
+      button.textContent = shown;
+      button.title = shown;
+      entry.setAttribute("aria-posinset", index + 1);
+      entry.setAttribute("aria-setsize", items.length);
+      return true;
+    }
+    function make(index) {
+      const entry = document.createElement("li"), button = document.createElement("button");
       button.type = "button";
-      button.tabIndex = index === 0 ? 0 : -1;
-      button.textContent = text(item);
-      button.addEventListener("click", () => choose(item, button));
-      const entry = document.createElement("li");
+      button.addEventListener("click", () => choose(items[Number(entry.dataset.row)], button));
       entry.append(button);
-      entries.append(entry);
-    });
-    list.replaceChildren(entries);
-    more.textContent = items.length > kShown ?
-        `The first ${kShown.toLocaleString("en")} of ${items.length.toLocaleString("en")} are shown.` : "";
+      paint(entry, index);
+      return entry;
+    }
+
+    return {
+      // Shows `newItems` in place of those before.
+      set(newItems) {
+        items = newItems;
+        list.style.height = items.length * kRow + "px";
+        rows.show({count: items.length, height: kRow, make, paint, stop: () => true});
+        rows.render();
+      },
+      // The button of item `index` while it is drawn, else the list's Tab
+      // stop (or null, for an empty list).
+      button: (index) => (rows.element(index) || list.querySelector("li:has(button[tabindex='0'])") || {}).firstChild || null,
+    };
   }
 
-  // The arrow keys, Home and End move among the buttons of `list`; the one
-  // last focused keeps the list's Tab stop.
+  // The arrow keys, Home and End move among the buttons of `list` (a short
+  // list, drawn whole); the one last focused keeps the list's Tab stop.
   function roam(list) {
     list.addEventListener("keydown", (event) => {
       const buttons = [...list.querySelectorAll("button")];
@@ -45,5 +64,5 @@ const Tq5Lists = (function () {
     });
   }
 
-  return {fill, roam};
+  return {create, roam};
 })();

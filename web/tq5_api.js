@@ -5,6 +5,8 @@
 //   const tq5 = await createTq5();
 //   const text = tq5.listing([bytesOfFile1, bytesOfFile2], {segments: 4096});
 //   const changes = tq5.diff(bytesOfOld, bytesOfNew, {context: 0});
+//   const made = tq5.objmake("code 3000\n  ADD R1 R2 R3\n");   // {bytes, error}
+//   const text = tq5.dump(bytesOfFile);
 //
 // A file is a Uint8Array, an ArrayBuffer, or {name, bytes} (the name shows in
 // messages and in the sections). The options are the command line's. For
@@ -271,6 +273,8 @@ function tq5Run(program, files, options) {
   // when it wrote one, else one made with the arguments that decide the loading.
   const own = program === tq5Listing && args.includes("--sections") && args.lastIndexOf("--format=json") > args.lastIndexOf("--format=text");
   tq5Lazy(result, "warnings", () => {
+    // Without -w each warning is said on standard error: none said, none found.
+    if (run.diagnostics === "" && !args.includes("-w")) return [];
     if (own) return tq5WarningsOf(result.json, run.names, 0);
     if (program === tq5Listing) return tq5Warnings(files, run.names, args, false);
     const loading = (options || {}).strict ? ["--strict"] : [];
@@ -333,3 +337,46 @@ Module["runDiffText"] = function (oldFile, newFile, options) {
   return tq5WithText(tq5Run(tq5Diff, [oldFile, newFile], options));
 };
 Module["diff"] = function (oldFile, newFile, options) { return tq5Output(tq5Diff, [oldFile, newFile], options); };
+
+// Calls entry(pointer) with `text` as a C string in the module's memory.
+function tq5WithCString(text, entry) {
+  const size = lengthBytesUTF8(text) + 1, pointer = _malloc(size);
+  stringToUTF8(text, pointer, size);
+  try {
+    return entry(pointer);
+  } finally {
+    _free(pointer);
+  }
+}
+
+// Runs entry(path) with `bytes` in the file at `path`, removed after.
+function tq5WithFile(path, bytes, entry) {
+  FS.mkdirTree("/tq5");
+  FS.writeFile(path, bytes);
+  try {
+    return tq5WithCString(path, entry);
+  } finally {
+    FS.unlink(path);
+  }
+}
+
+// tq5_objmake TEXT OBJECT: the object file that the text form `text` (a
+// string, or its UTF-8 as bytes) describes, byte for byte as the program
+// writes it: {bytes, error: null}; or {bytes: null, error: {line (0 when
+// there is none), reason}} when it is no valid text form.
+Module["objmake"] = function (text) {
+  const line = tq5WithFile("/tq5/text", typeof text === "string" ? new TextEncoder().encode(text) : text,
+                           (path) => _tq5_web_objmake(path));
+  if (line === 0) return {bytes: tq5Written(0).slice(), error: null};
+  return {bytes: null, error: {line: Math.max(line, 0), reason: new TextDecoder().decode(tq5Written(1))}};
+};
+
+// tq5_objmake --dump OBJECT: the text form that rebuilds the object file
+// `file` (as for listing()) byte for byte, as the program writes it;
+// throws an Error when memory runs out.
+Module["dump"] = function (file) {
+  const bytes = file instanceof Uint8Array ? file : file instanceof ArrayBuffer ? new Uint8Array(file) : file.bytes;
+  const dumped = tq5WithFile("/tq5/object", bytes, (path) => _tq5_web_dump(path));
+  if (dumped !== 0) throw new Error(dumped === 1 ? "tq5_objmake: out of memory" : "tq5_objmake: cannot read the object file");
+  return new TextDecoder().decode(tq5Written(0));
+};

@@ -1,5 +1,6 @@
 // The entries of the WebAssembly build: tq5_listing and tq5_diff themselves,
-// run over files in the in-memory file system. A run's output and
+// run over files in the in-memory file system, and tq5_objmake's two ways
+// between an object file and its text form. A run's output and
 // diagnostics are kept in memory streams, which the page or node reads
 // straight from the module's memory; the modules' own messages are kept
 // apart in a file.
@@ -9,6 +10,8 @@
 #include "tq5_diff_options.h"
 #include "tq5_diff_run.h"
 #include "tq5_listing_run.h"
+#include "tq5_objmake_dump.h"
+#include "tq5_objmake_text.h"
 
 namespace {
 const char kMessages[] = "/tq5/messages";
@@ -41,13 +44,18 @@ int run_diff(int argc, char **argv, FILE *out, FILE *err) { return diff_main(arg
 // Runs `program_main` with `argv`, its output and diagnostics kept in
 // memory streams. Returns its exit status, or -1 when the streams cannot be
 // made.
-int run_captured(int (*program_main)(int, char **, FILE *, FILE *), int argc, char **argv) {
+// Forgets the last run's streams and record.
+void forget_last_run() {
   for (Captured &stream : captured) {
     free(stream.bytes);
     stream = Captured();
   }
   free(lines.entries);
   lines = LineRecord();
+}
+
+int run_captured(int (*program_main)(int, char **, FILE *, FILE *), int argc, char **argv) {
+  forget_last_run();
   FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
   FILE *err = open_memstream(&captured[1].bytes, &captured[1].size);
   int status = out != NULL && err != NULL && capture_messages() ? program_main(argc, argv, out, err) : -1;
@@ -87,4 +95,46 @@ extern "C" int tq5_web_diff_loads(int argc, char **argv) {
   fclose(err);
   free(said);
   return loads;
+}
+
+// tq5_objmake TEXT OBJECT, from the text form in the file `path`: the
+// object file's bytes are kept for tq5_web_bytes(0). Returns 0; or, when
+// the text is no valid text form, the line of the error (-1 for none: the
+// text could not be read, or memory ran out), its reason kept for
+// tq5_web_bytes(1). The modules' messages go to /tq5/messages, as for a run.
+extern "C" long tq5_web_objmake(const char *path) {
+  forget_last_run();
+  capture_messages();
+  FILE *in = fopen(path, "rb");
+  FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
+  TextError error;
+  bool made = in != NULL && out != NULL && text_to_object(in, out, error);
+  if (!made && error.reason.empty()) error.reason = "cannot read: out of memory";
+  if (in != NULL) fclose(in);
+  if (out != NULL && fclose(out) != 0) made = false;
+  if (made) return 0;
+  FILE *err = open_memstream(&captured[1].bytes, &captured[1].size);
+  if (err != NULL) {
+    fputs(error.reason.c_str(), err);
+    fclose(err);
+  }
+  return error.line > 0 ? error.line : -1;
+}
+
+// tq5_objmake --dump OBJECT, of the object file `path`: its text form is
+// kept for tq5_web_bytes(0). Returns 0, 1 when memory ran out, 2 when the
+// file could not be read. The modules' messages go to /tq5/messages.
+extern "C" int tq5_web_dump(const char *path) {
+  forget_last_run();
+  capture_messages();
+  FILE *object = fopen(path, "rb");
+  if (object == NULL) return 2;
+  FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
+  if (out == NULL) {
+    fclose(object);
+    return 1;
+  }
+  Dumped dumped = object_to_text(object, out);
+  if (fclose(out) != 0 && dumped == Dumped::done) dumped = Dumped::out_of_memory;
+  return dumped == Dumped::done ? 0 : dumped == Dumped::out_of_memory ? 1 : 2;
 }

@@ -1,7 +1,8 @@
-// The output in its scrolling box, drawn a screen of lines at a time so that
-// a listing of all 65536 words scrolls freely. One line of the output is one
-// line of the page, of a fixed height: each is drawn in an element of its
-// own, so that no character in a label can move the lines below it.
+// The output in its scrolling box, drawn a screen of lines at a time
+// (Tq5Rows) so that a listing of all 65536 words scrolls freely. One line of
+// the output is one line of the page, of a fixed height: each is drawn in an
+// element of its own, so that no character in a label can move the lines
+// below it.
 "use strict";
 
 const Tq5View = (function () {
@@ -45,8 +46,10 @@ const Tq5View = (function () {
   // The view in `box`, which holds a .spacer and a .lines element.
   function create(box) {
     const spacer = box.querySelector(".spacer"), drawn = box.querySelector(".lines");
-    const lineHeight = parseFloat(getComputedStyle(box).getPropertyValue("--line"));
-    let text = "", starts = new Int32Array(0), target = -1;
+    const rows = Tq5Rows.create(box, drawn);
+    const style = getComputedStyle(box);
+    const textLine = parseFloat(style.getPropertyValue("--line")), buttonLine = parseFloat(style.getPropertyValue("--button-line"));
+    let text = "", starts = new Int32Array(0), target = -1, lower = null;
     let matches = new Int32Array(0), matchLength = 0, current = -1, action = null;
 
     const count = () => Math.max(0, starts.length - 1);
@@ -77,62 +80,63 @@ const Tq5View = (function () {
       element.append(text.slice(at, end));
     }
 
-    // Draws the lines in sight, and some above and below.
-    function render() {
-      const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 10);
-      const last = Math.min(count(), first + Math.ceil(box.clientHeight / lineHeight) + 20);
-      const lines = document.createDocumentFragment();
-      for (let index = first; index < last; ++index) {
-        const title = action !== null && action.title ? action.title(index) : null;
-        const kind = action !== null && action.kind ? action.kind(index) : "";
-        const element = document.createElement(title !== null ? "button" : "div");
-        element.className = "line" + (kind !== "" ? " " + kind : "") + (index === target ? " target" : "");
-        if (title !== null) {
-          element.type = "button";
-          element.dataset.line = index;
-          element.title = title;
-        }
-        fill(element, index);
-        lines.append(element);
-      }
-      drawn.style.top = first * lineHeight + "px";
-      drawn.replaceChildren(lines);
+    const titleOf = (index) => action !== null && action.title ? action.title(index) : null;
+
+    // A line's element: a button when its line does something, else a div.
+    function paint(element, index) {
+      const title = titleOf(index);
+      if (element.tagName !== (title !== null ? "BUTTON" : "DIV")) return false;
+      const kind = action !== null && action.kind ? action.kind(index) : "";
+      element.className = "line" + (kind !== "" ? " " + kind : "") + (index === target ? " target" : "");
+      if (title !== null) element.title = title;
+      element.textContent = "";
+      fill(element, index);
+      return true;
+    }
+    function make(index) {
+      const element = document.createElement(titleOf(index) !== null ? "button" : "div");
+      if (element.tagName === "BUTTON") element.type = "button";
+      paint(element, index);
+      return element;
     }
 
-    // Scrolls so that the line stands a third of the way down.
-    function scrollTo(index) {
-      box.scrollTop = Math.max(0, index * lineHeight - box.clientHeight / 3);
-    }
-
-    box.addEventListener("scroll", () => requestAnimationFrame(render));
-    window.addEventListener("resize", render);
     drawn.addEventListener("click", (event) => {
       const button = event.target.closest("button.line");
-      if (button !== null) action.run(Number(button.dataset.line), button);
+      if (button !== null) action.run(Number(button.dataset.row), button);
     });
 
     return {
       // Shows `shown` once drawn. `lineAction`, when given, makes lines
       // buttons: {title(index): what the button does, or null, run(index,
       // button)}; or gives them a class: {kind(index): the class, or ""}.
+      // Lines that are buttons are taller, for a finger.
       show(shown, lineAction) {
         text = shown;
+        lower = null;
         const lines = lineStarts(text);
         starts = lines.starts;
         action = lineAction || null;
         target = -1;
         matches = new Int32Array(0);
         current = -1;
-        spacer.style.height = count() * lineHeight + "px";
-        spacer.style.width = `calc(${lines.widest}ch + 1.6rem)`;
+        const height = action !== null && action.title ? buttonLine : textLine;
+        spacer.style.height = count() * height + "px";
+        spacer.style.width = drawn.style.width = `calc(${lines.widest}ch + 1.6rem)`;
+        rows.show({count: count(), height, make, paint, stop: (index) => titleOf(index) !== null});
       },
       text: () => text,
+      // The text in lower case, made once for each text shown; null when
+      // lower case changes its length (offsets in it would not be the text's).
+      lowerText() {
+        if (lower === null) lower = text.toLowerCase();
+        return lower.length === text.length ? lower : null;
+      },
       count,
       line,
       // Marks the line (-1: none) and scrolls to it, once drawn.
       target(index) {
         target = index;
-        if (index >= 0) scrollTo(index);
+        if (index >= 0) rows.scrollTo(index);
       },
       // Marks every match (their offsets, sorted) and the current one, and
       // scrolls to that when asked, once drawn.
@@ -140,14 +144,22 @@ const Tq5View = (function () {
         matches = offsets;
         matchLength = length;
         current = currentIndex;
-        if (current >= 0 && scroll) scrollTo(lineOf(matches[current]));
+        if (current >= 0 && scroll) rows.scrollTo(lineOf(matches[current]));
       },
       // Draws what show(), target() and mark() said: once for all of them.
-      draw: render,
+      draw: () => rows.render(true),
+      // Scrolls the page so that the line marked, or else the current
+      // match's, is in sight (once drawn).
+      reveal() {
+        const index = target >= 0 ? target : current >= 0 ? lineOf(matches[current]) : -1;
+        if (index >= 0) rows.reveal(index);
+      },
+      // The element of a line while it is drawn, or null.
+      element: rows.element,
       targetLine: () => target,
       startOf: (index) => index < count() ? starts[index] : text.length,
       // The first line in sight.
-      topLine: () => Math.floor(box.scrollTop / lineHeight),
+      topLine: rows.topRow,
     };
   }
 

@@ -21,6 +21,15 @@ char *put_hex_byte(char *out, unsigned char byte) {
   return out + 4;
 }
 
+// The length of the well-formed UTF-8 sequence at `bytes` (of `left`
+// bytes), and in *control whether a terminal acts on it; 0 when none
+// begins there.
+size_t character_at(const unsigned char *bytes, size_t left, bool *control) {
+  size_t length = utf8_sequence(bytes, left);
+  *control = length > 0 && is_terminal_control(utf8_code_point(bytes, length));
+  return length;
+}
+
 // Shows the character at `bytes` (of `left` bytes, the first not plain) in
 // `shown`, which holds at least 12 bytes; returns the end, and in *taken
 // how many bytes it took.
@@ -30,13 +39,14 @@ char *show_character(const unsigned char *bytes, size_t left, char *shown, size_
     shown[0] = shown[1] = '\\';
     return shown + 2;
   }
-  size_t length = utf8_sequence(bytes, left);
+  bool control;
+  size_t length = character_at(bytes, left, &control);
   if (length == 0) {
     *taken = 1;
     return put_hex_byte(shown, bytes[0]);
   }
   *taken = length;
-  if (is_terminal_control(utf8_code_point(bytes, length))) {
+  if (control) {
     for (size_t i = 0; i < length; ++i) shown = put_hex_byte(shown, bytes[i]);
     return shown;
   }
@@ -184,6 +194,21 @@ void write_escaped(FILE *out, const char *bytes, size_t length, bool escape_them
          [&](const char *piece, size_t size) { fwrite(piece, 1, size, out); });
 }
 
+bool is_plain_text(const char *text, size_t length) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  for (size_t at = 0; at < length;) {
+    if (plain(bytes[at]) || bytes[at] == '\\') {
+      ++at;
+      continue;
+    }
+    bool control;
+    size_t taken = character_at(bytes + at, length - at, &control);
+    if (taken == 0 || control) return false;
+    at += taken;
+  }
+  return true;
+}
+
 char *escaped_copy(const char *text, bool *changed) {
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   size_t length = strlen(text), shown = 0;
@@ -203,13 +228,31 @@ char *escaped_copy(const char *text, bool *changed) {
 }
 
 const char *echoed(const char *text, char *shown, size_t size) {
-  size_t length = strlen(text);
-  if (length <= kEchoed || size < kEchoed + 4) {
-    snprintf(shown, size, "%s", text);
-    return shown;
-  }
-  size_t cut = kEchoed;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  snprintf(shown, size, "%.*s...", static_cast<int>(cut), text);
+  echoed_bytes(text, strlen(text), shown, size);
   return shown;
+}
+
+size_t echoed_bytes(const char *bytes, size_t length, char *shown, size_t size) {
+  if (size == 0) return 0;
+  size_t kept = length, room = size - 1;
+  const char *more = "";
+  if (length > kEchoed && size >= kEchoed + 4) {
+    // The cut goes back to the start of a character that it would split;
+    // bytes that begin no character are cut where they are (on a terminal,
+    // each shows as \xHH), so that some of the value always shows.
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(bytes);
+    kept = kEchoed;
+    for (size_t back = 1; back <= 3; ++back) {
+      if ((text[kept - back] & 0xC0) == 0x80) continue;
+      if (utf8_sequence(text + kept - back, length - (kept - back)) > back) kept -= back;
+      break;
+    }
+    more = "...";
+  }
+  if (kept > room) kept = room;
+  memcpy(shown, bytes, kept);
+  size_t dots = strlen(more);
+  memcpy(shown + kept, more, dots);
+  shown[kept + dots] = '\0';
+  return kept + dots;
 }

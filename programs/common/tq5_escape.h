@@ -14,6 +14,11 @@
 // Writes the `length` bytes to `out`, escaped when `escape`.
 void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 
+// Whether the `length` bytes are plain text by the rule: well-formed UTF-8
+// holding nothing that a terminal acts on, so that only a backslash would
+// show otherwise than as it is.
+bool is_plain_text(const char *bytes, size_t length);
+
 // A text inside double quotes that no byte of it can end, nor its line: a
 // newline, carriage return, tab, double quote and backslash are always
 // C-escaped (\n \r \t \" \\), and a zero byte shows as \x00; with
@@ -55,8 +60,15 @@ void write_quoted_name(FILE *out, const char *name);
 char *escaped_copy(const char *text, bool *changed);
 
 // Writes into `shown` (of `size` bytes, at least 68) the NUL-terminated
-// `text` as an error message echoes it: its first 64 bytes, cut where a
-// UTF-8 character begins, and "..." when it is longer. Returns `shown`.
+// `text` as an error message echoes it: its first 64 bytes, and "..." when
+// it is longer, cut before a well-formed UTF-8 character that the 64th
+// byte would split (bytes that begin no character are cut where they are,
+// so that some of the value shows). Returns `shown`.
 const char *echoed(const char *text, char *shown, size_t size);
+
+// The same for the `length` bytes at `bytes`, which may hold zero bytes
+// (echoed whole, for the rule to show): returns how many bytes it wrote to
+// `shown`, before the NUL that ends them.
+size_t echoed_bytes(const char *bytes, size_t length, char *shown, size_t size);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 // Lines are put into room() and ended with done(); what is longer than
 // kRoom goes through write(), and flush() makes way for writing the stream
@@ -40,21 +41,11 @@ class Gathered {
   char *buffer_ = nullptr, *put_ = nullptr, *limit_ = nullptr;
 };
 
-// Hand formatting into a gathered piece: each returns the end of what it put.
+// Text put into a gathered piece (numbers: tq5_digits.h); returns the end
+// of what it put.
 inline char *put_text(char *put, const char *text, size_t length) {
-  for (size_t i = 0; i < length; ++i) put[i] = text[i];
+  memcpy(put, text, length);
   return put + length;
 }
-// Four upper-case hexadecimal digits.
-inline char *put_hex4(char *put, unsigned value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  put[0] = kHex[(value >> 12) & 0xF];
-  put[1] = kHex[(value >> 8) & 0xF];
-  put[2] = kHex[(value >> 4) & 0xF];
-  put[3] = kHex[value & 0xF];
-  return put + 4;
-}
-// A decimal number, with a minus sign when negative.
-char *put_decimal(char *put, long value);
 
 #endif

@@ -27,9 +27,13 @@ void report(FILE *err, const char *format, ...) {
       length = sizeof line - 1;
     }
   }
-  write_escaped(err, text, static_cast<size_t>(length), isatty(fileno(err)) != 0);
-  putc('\n', err);
+  report_bytes(err, text, static_cast<size_t>(length));
   if (text != line) free(text);
+}
+
+void report_bytes(FILE *err, const char *line, size_t length) {
+  write_escaped(err, line, length, isatty(fileno(err)) != 0);
+  putc('\n', err);
 }
 
 void report_failure(FILE *err, const char *program, const char *file, const char *reason) {

@@ -12,6 +12,10 @@
 // through the arguments (cut with echoed() where it is echoed input).
 void report(FILE *err, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes the `length` bytes of `line`, which may hold zero bytes, and a
+// newline to `err`, shown as report() shows its lines.
+void report_bytes(FILE *err, const char *line, size_t length);
+
 // Reports "PROGRAM: FILE: REASON", or "PROGRAM: REASON" for a null `file`.
 void report_failure(FILE *err, const char *program, const char *file, const char *reason);
 

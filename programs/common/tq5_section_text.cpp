@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_digits.h"
 #include "tq5_escape.h"
 #include "tq5_json.h"
 #include "tq5_plural.h"
@@ -12,14 +13,6 @@ namespace {
 
 // The columns of a piece's row: offset, kind, address, count, held.
 const char kColumns[] = "%-10s  %-6s  %-7s  %5s  %5s";
-
-// An unsigned 16-bit field as a JSON number, or null where the file ended first.
-void json_field(FILE *out, const char *name, int present, unsigned value) {
-  if (present)
-    fprintf(out, ", \"%s\": %u", name, value);
-  else
-    fprintf(out, ", \"%s\": null", name);
-}
 
 }  // namespace
 
@@ -101,50 +94,133 @@ bool describe_irregularity(const tq5_section *section, char *text, size_t size) 
   return true;
 }
 
+bool section_shows_name(const tq5_section *section) {
+  return section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section);
+}
+
 void write_section_title(FILE *out) {
   fprintf(out, kColumns, "offset", "kind", "address", "count", "held");
   fputs("  name", out);
 }
 
-void write_section_columns(FILE *out, const tq5_section *section) {
-  char offset[24], address[8] = "-", count[8] = "-", held[24];
-  snprintf(offset, sizeof offset, "0x%04lX", section->offset);
-  if (section->has_address) snprintf(address, sizeof address, "%04X", section->address);
-  if (section->has_count) snprintf(count, sizeof count, "%u", section->count);
-  snprintf(held, sizeof held, "%ld", section->held);
-  fprintf(out, kColumns, offset, section_kind_name(section->kind), address, count, held);
+namespace {
+
+// The decimal digits of `value` right-justified in `width` columns at `out`,
+// or from `out` when there are more; returns the end.
+char *put_decimal_right(char *out, unsigned long value, size_t width) {
+  char digits[24];
+  size_t length = static_cast<size_t>(put_decimal(digits, value) - digits);
+  char *at = length < width ? out + width - length : out;
+  for (size_t i = 0; i < length; ++i) at[i] = digits[i];
+  return at + length;
 }
 
-bool section_shows_name(const tq5_section *section) {
-  return section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section);
+}  // namespace
+
+// The columns as "%-10s  %-6s  %-7s  %5s  %5s" lays them out, put over
+// blanks: the offset (0x and at least four hex digits), the kind, the
+// address or -, and the count (or -) and what the file held, right-justified.
+char *put_section_columns(char *out, const tq5_section *section) {
+  memset(out, ' ', kSectionColumnsRoom);
+  out[0] = '0';
+  out[1] = 'x';
+  char *end = put_hex(out + 2, static_cast<unsigned long>(section->offset), 4);
+  out = (end > out + 10 ? end : out + 10) + 2;
+  const char *kind = section_kind_name(section->kind);
+  memcpy(out, kind, strlen(kind));
+  out += 8;
+  if (section->has_address)
+    put_hex(out, section->address, 4);
+  else
+    *out = '-';
+  out += 9;
+  if (section->has_count)
+    put_decimal_right(out, section->count, 5);
+  else
+    out[4] = '-';
+  return put_decimal_right(out + 7, static_cast<unsigned long>(section->held), 5);
 }
 
 void write_section_line(FILE *out, const tq5_section *section, bool escape_names) {
-  write_section_columns(out, section);
-  if (!section_shows_name(section)) return;
-  fputs("  ", out);
-  write_escaped(out, section->name, static_cast<size_t>(section->held), escape_names);
+  // The columns, then a symbol's name after two blanks: one write when it
+  // is shown as it is and fits.
+  char line[kSectionColumnsRoom + 2 + 256];
+  char *end = put_section_columns(line, section);
+  if (!section_shows_name(section)) {
+    fwrite(line, 1, static_cast<size_t>(end - line), out);
+    return;
+  }
+  *end++ = ' ';
+  *end++ = ' ';
+  size_t length = static_cast<size_t>(section->held);
+  if (!escape_names && length <= static_cast<size_t>(line + sizeof line - end)) {
+    memcpy(end, section->name, length);
+    fwrite(line, 1, static_cast<size_t>(end - line) + length, out);
+    return;
+  }
+  fwrite(line, 1, static_cast<size_t>(end - line), out);
+  write_escaped(out, section->name, length, escape_names);
 }
 
+namespace {
+
+// A piece's name in its JSON object is gathered with the rest up to this
+// length, and written on its own beyond it.
+const size_t kNameGathered = 256;
+
+// `text` (a literal) at `out`.
+template <size_t N>
+char *put_literal(char *out, const char (&text)[N]) {
+  memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+// A member's unsigned 16-bit value, or null where the file ended first.
+char *put_field(char *out, bool present, unsigned value) {
+  return present ? put_decimal(out, value) : put_literal(out, "null");
+}
+
+}  // namespace
+
 void write_section_object(FILE *out, const tq5_section *section, bool escape_names) {
+  // Every member but the name (and its bytes) takes 155 bytes at most.
+  char object[160 + json_string_room(kNameGathered) + 16 + json_bytes_room(kNameGathered)];
   bool has_fields = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
-  fprintf(out, "{\"offset\": %ld, \"size\": %ld, \"kind\": \"%s\"", section->offset, section->size,
-          section_kind_name(section->kind));
-  json_field(out, "address", has_fields && section->has_address, section->address);
-  json_field(out, "count", has_fields && section->has_count, section->count);
-  fprintf(out, ", \"held\": %ld", section->held);
+  char *put = put_literal(object, "{\"offset\": ");
+  put = put_decimal(put, static_cast<unsigned long>(section->offset));
+  put = put_decimal(put_literal(put, ", \"size\": "), static_cast<unsigned long>(section->size));
+  put = put_literal(put, ", \"kind\": \"");
+  const char *kind = section_kind_name(section->kind);
+  size_t length = strlen(kind);
+  memcpy(put, kind, length);
+  put = put_literal(put + length, "\", \"address\": ");
+  put = put_field(put, has_fields && section->has_address, section->address);
+  put = put_field(put_literal(put, ", \"count\": "), has_fields && section->has_count, section->count);
+  put = put_decimal(put_literal(put, ", \"held\": "), static_cast<unsigned long>(section->held));
   if (section->kind == TQ5_SYMBOL_SECTION) {
-    fputs(", \"name\": ", out);
-    const size_t length = static_cast<size_t>(section->held);
+    put = put_literal(put, ", \"name\": ");
+    size_t held = static_cast<size_t>(section->held);
     if (section_cut_short(section)) {
-      fputs("null", out);
+      put = put_literal(put, "null");
+    } else if (held <= kNameGathered) {
+      put = put_json_string(put, section->name, held, escape_names);
     } else {
-      write_json_string(out, section->name, length, escape_names);
-      if (!is_utf8(section->name, length)) {
-        fputs(", \"name_bytes\": ", out);
-        write_json_bytes(out, section->name, length);
+      fwrite(object, 1, static_cast<size_t>(put - object), out);
+      write_json_string(out, section->name, held, escape_names);
+      put = object;
+    }
+    // A name that is not UTF-8 lost bytes to U+FFFD: they are told too.
+    if (!section_cut_short(section) && !is_utf8(section->name, held)) {
+      put = put_literal(put, ", \"name_bytes\": ");
+      if (held <= kNameGathered) {
+        put = put_json_bytes(put, section->name, held);
+      } else {
+        fwrite(object, 1, static_cast<size_t>(put - object), out);
+        write_json_bytes(out, section->name, held);
+        put = object;
       }
     }
   }
-  putc('}', out);
+  *put++ = '}';
+  fwrite(object, 1, static_cast<size_t>(put - object), out);
 }

@@ -32,8 +32,13 @@ void write_section_title(FILE *out);
 // and what the file held, and a symbol's name (escaped when `escape_names`).
 void write_section_line(FILE *out, const tq5_section *section, bool escape_names);
 
-// The row without the name: its columns up to "held".
-void write_section_columns(FILE *out, const tq5_section *section);
+// The room that put_section_columns always has enough of.
+const size_t kSectionColumnsRoom = 80;
+
+// The row's columns alone (offset, kind, address, count and what the file
+// held), formatted by hand into `out`; returns their end. write_section_line
+// writes them, then "  " and a symbol's name.
+char *put_section_columns(char *out, const tq5_section *section);
 
 // Whether the row shows a name: a symbol's, unless the file cut it short.
 bool section_shows_name(const tq5_section *section);

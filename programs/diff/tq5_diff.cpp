@@ -8,8 +8,7 @@
 
 int main(int argc, char **argv) {
   FILE *out = start_program();
-  int status = diff_main(argc, argv, out, stderr);
-  // A message that failed to reach standard error has nowhere to be told.
-  if (!flushed(stderr)) status = 2;
-  return status;
+  // A message lost to a failing standard error changes nothing: the status
+  // is the run's, and an output written stays written.
+  return diff_main(argc, argv, out, stderr);
 }

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "tq5_hash.h"
 #include "tq5_object_loading.h"
@@ -17,12 +18,17 @@ struct WordPair {
   const row_of_memory *new_row;
 };
 
+// Whether two rows' labels differ (one of them none, or another text).
+inline bool labels_differ(const row_of_memory *a, const row_of_memory *b) {
+  if (a->label == NULL || b->label == NULL) return a->label != b->label;
+  return strcmp(a->label, b->label) != 0;
+}
+
 // Whether two rows hold the same word: the same contents and the same
 // label, or none on both.
-bool same_word(const row_of_memory *a, const row_of_memory *b);
-
-// Whether two rows' labels differ (one of them none, or another text).
-bool labels_differ(const row_of_memory *a, const row_of_memory *b);
+inline bool same_word(const row_of_memory *a, const row_of_memory *b) {
+  return a->contents == b->contents && !labels_differ(a, b);
+}
 
 // Whether the address differs: a word on one side only, or other contents
 // or another label.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
+#include "tq5_digits.h"
 #include "tq5_utf8.h"
 
 namespace {
@@ -34,8 +35,8 @@ char *put_label(const DiffOutput &output, char *put, const char *label) {
 }
 
 // One side of a difference: null, or the word (with its address when
-// `addressed`).
-char *put_side(const DiffOutput &output, char *put, const row_of_memory *row, bool addressed) {
+// `addressed`). (Inlined: a call costs as much as the digits.)
+__attribute__((always_inline)) inline char *put_side(const DiffOutput &output, char *put, const row_of_memory *row, bool addressed) {
   if (row == NULL) return put_text(put, "null", 4);
   static const char kAddress[] = "{\"address\": ", kContents[] = "\"contents\": ", kAssembly[] = ", \"assembly\": ";
   if (addressed) {
@@ -48,10 +49,12 @@ char *put_side(const DiffOutput &output, char *put, const row_of_memory *row, bo
   put = put_label(output, put_text(put, ", ", 2), row->label);
   put = put_text(put, kAssembly, sizeof kAssembly - 1);
   int length;
-  const char *assembly = assembly_of(row->contents, &length);
+  const char *assembly = assembly_of(output.assembly, row->contents, &length);
   if (length > 0) {
+    // All 16 bytes, then past the text alone.
     *put++ = '"';
-    put = put_text(put, assembly, static_cast<size_t>(length));
+    memcpy(put, assembly, 16);
+    put += length;
     *put++ = '"';
   } else {
     put = put_text(put, "null", 4);

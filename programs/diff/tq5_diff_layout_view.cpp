@@ -12,12 +12,20 @@ namespace {
 void write_piece_line(const DiffOutput &output, Line kind, const Layout &layout, size_t index) {
   const tq5_section piece = layout_section(layout, index);
   begin_line(output, kind);
-  output.out->flush();
-  FILE *out = output.out->stream();
-  write_section_columns(out, &piece);
+  char *put = put_section_columns(output.out->room(), &piece);
   if (section_shows_name(&piece)) {
-    fputs("  ", out);
-    write_c_escaped(out, piece.name, static_cast<size_t>(piece.held), output.escape_labels);
+    *put++ = ' ';
+    *put++ = ' ';
+    output.out->done(put);
+    const size_t length = static_cast<size_t>(piece.held);
+    if (c_escaped_room(length) <= Gathered::kRoom / 2) {
+      output.out->done(put_c_escaped(output.out->room(), piece.name, length, output.escape_labels));
+    } else {
+      output.out->flush();
+      write_c_escaped(output.out->stream(), piece.name, length, output.escape_labels);
+    }
+  } else {
+    output.out->done(put);
   }
   end_line(output, kind);
 }

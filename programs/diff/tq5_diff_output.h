@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "tq5_diff_assembly.h"
 #include "tq5_gathered.h"
 
 // The lines of the text as the writer begins them, for a caller that shows
@@ -24,6 +25,7 @@ struct LineRecord {
 
 struct DiffOutput {
   Gathered *out = nullptr;         // everything written is gathered here
+  AssemblyTexts *assembly = nullptr;  // the words' assembly texts made so far
   bool color = false;              // the text in colour
   bool terminal = false;           // JSON strings with \u escapes for what a terminal acts on
   bool escape_labels = false;      // labels escaped by the terminal rule: on a terminal, or as asked for

@@ -192,9 +192,15 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
     return trouble(err, "standard output", "is also an input; not overwritten");
   if (out_of_memory) return trouble(err, NULL, "out of memory");
   Gathered gathered;
+  AssemblyTexts assembly;
   if (!gathered.begin(out)) return trouble(err, NULL, "out of memory");
+  if (!begin_assembly_texts(&assembly)) {
+    gathered.end();
+    return trouble(err, NULL, "out of memory");
+  }
   DiffOutput output;
   output.out = &gathered;
+  output.assembly = &assembly;
   output.terminal = isatty(fileno(out)) != 0;
   output.escape_labels = labels_escaped(options.loading, output.terminal);
   output.color = in_color(options, output.terminal);
@@ -203,6 +209,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   output.lines = lines;
   DiffStatus status =
       options.reference == Reference::none ? compare_two(options, output, err) : compare_many(options, output, err);
+  end_assembly_texts(&assembly);
   gathered.end();
   return status;
 }

@@ -4,22 +4,16 @@
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
+#include "tq5_digits.h"
 #include "tq5_escape.h"
 #include "tq5_plural.h"
 
-namespace {
+const LineLook kLineLooks[5] = {
+    {NULL, 0, ' '}, {"\033[31m", 5, '-'}, {"\033[32m", 5, '+'}, {"\033[1m", 4, '\0'}, {"\033[36m", 5, '\0'}};
 
-// The colour of each kind of line, as git colours its diffs: none for
-// context, OLD's lines red, NEW's green, file names bold, hunk headers cyan.
-const char *const kColors[] = {NULL, "\033[31m", "\033[32m", "\033[1m", "\033[36m"};
-const size_t kColorLengths[] = {0, 5, 5, 4, 5};
-const char kReset[] = "\033[m";
-// Each kind's mark: ' ', '-' or '+' in a hunk, none for the headers.
-const char kMarks[] = " -+\0\0";
-
-// Records that a line of `kind` begins at the output's place; the record
-// stops growing when memory runs out.
-void record_line(LineRecord *lines, long start, Line kind) {
+// The record stops growing when memory runs out.
+void record_line_begun(const DiffOutput &output, Line kind) {
+  LineRecord *lines = output.lines;
   if (lines->out_of_memory) return;
   if (lines->count == lines->room) {
     size_t room = lines->room == 0 ? 256 : 2 * lines->room;
@@ -31,8 +25,16 @@ void record_line(LineRecord *lines, long start, Line kind) {
     lines->entries = static_cast<LineRecord::Entry *>(more);
     lines->room = room;
   }
+  long start = output.out->tell();
   lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
 }
+
+void record_line_ended(const DiffOutput &output) {
+  LineRecord *lines = output.lines;
+  if (!lines->out_of_memory && lines->count > 0) lines->entries[lines->count - 1].end = output.out->tell();
+}
+
+namespace {
 
 void write_name(const DiffOutput &output, const char *name) {
   output.out->flush();
@@ -75,8 +77,9 @@ char *put_label(const DiffOutput &output, char *put, const char *label) {
 
 // A word's line: mark, address (OLD's>NEW's for a word of context that
 // moved), contents, the assembly text of an arithmetic or logic word, and
-// the label in quotes.
-void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row,
+// the label in quotes. (Inlined where the hunks write their lines: a call
+// costs as much as the digits.)
+__attribute__((always_inline)) inline void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row,
                      const row_of_memory *moved_to) {
   begin_line(output, kind);
   char *put = output.out->room();
@@ -88,7 +91,7 @@ void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *r
   put[0] = put[1] = ' ';
   put = put_hex4(put + 2, row->contents);
   int length;
-  const char *assembly = assembly_of(row->contents, &length);
+  const char *assembly = assembly_of(output.assembly, row->contents, &length);
   if (row->label != NULL) {
     // The text with its blanks, two past the longest, where the label begins.
     put[0] = put[1] = ' ';
@@ -148,7 +151,7 @@ void write_word_hunk(const DiffOutput &output, const WordScript &script, const H
 
 // Puts `count` and the word, singular or plural.
 char *put_count(char *put, long count, const char *word) {
-  put = put_decimal(put, count);
+  put = put_decimal(put, static_cast<unsigned long>(count));
   *put++ = ' ';
   put = put_text(put, word, strlen(word));
   return put_text(put, plural(count), strlen(plural(count)));
@@ -173,13 +176,13 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
   begin_line(output, Line::hunk);
   char *put = output.out->room();
   put = put_text(put, "@@ -", 4);
-  put = put_decimal(put, static_cast<long>(hunk.old_start));
+  put = put_decimal(put, hunk.old_start);
   *put++ = ',';
-  put = put_decimal(put, static_cast<long>(hunk.old_count));
+  put = put_decimal(put, hunk.old_count);
   put = put_text(put, " +", 2);
-  put = put_decimal(put, static_cast<long>(hunk.new_start));
+  put = put_decimal(put, hunk.new_start);
   *put++ = ',';
-  put = put_decimal(put, static_cast<long>(hunk.new_count));
+  put = put_decimal(put, hunk.new_count);
   put = put_text(put, " @@", 3);
   if (about != NULL) {
     *put++ = ' ';
@@ -187,25 +190,6 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
   }
   output.out->done(put);
   end_line(output, Line::hunk);
-}
-
-void begin_line(const DiffOutput &output, Line kind) {
-  if (output.lines != NULL) record_line(output.lines, output.out->tell(), kind);
-  const int k = static_cast<int>(kind);
-  char *put = output.out->room();
-  if (output.color) put = put_text(put, kColors[k], kColorLengths[k]);
-  *put = kMarks[k];
-  output.out->done(put + (kMarks[k] != '\0'));
-}
-
-void end_line(const DiffOutput &output, Line kind) {
-  char *put = output.out->room();
-  if (output.color && kColors[static_cast<int>(kind)] != NULL) put = put_text(put, kReset, sizeof kReset - 1);
-  *put++ = '\n';
-  output.out->done(put);
-  LineRecord *lines = output.lines;
-  if (lines != NULL && !lines->out_of_memory && lines->count > 0)
-    lines->entries[lines->count - 1].end = output.out->tell();
 }
 
 void write_brief(const DiffOutput &output) {
@@ -249,14 +233,14 @@ void write_words_stat(const DiffOptions &options, const DiffOutput &output, cons
   if (name != NULL) write_stat_name(output, name);
   char *put = output.out->room();
   put = put_text(put_count(put, summary.changed, "word"), " changed, ", 10);
-  put = put_decimal(put, summary.removed);
+  put = put_decimal(put, static_cast<unsigned long>(summary.removed));
   put = put_text(put, " only in OLD, ", 14);
-  put = put_decimal(put, summary.added);
+  put = put_decimal(put, static_cast<unsigned long>(summary.added));
   put = put_text(put, " only in NEW, ", 14);
   put = put_text(put_count(put, summary.relabelled, "label"), " changed", 8);
   if (options.match == WordMatch::aligned) {
     put = put_text(put, ", ", 2);
-    put = put_text(put_decimal(put, summary.moved), " moved", 6);
+    put = put_text(put_decimal(put, static_cast<unsigned long>(summary.moved)), " moved", 6);
     if (summary.moved > 0) {
       put += snprintf(put, 32, " by %+ld", summary.least_move);
       if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);

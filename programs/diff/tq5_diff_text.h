@@ -5,12 +5,16 @@
 #ifndef TQ5_DIFF_TEXT_H
 #define TQ5_DIFF_TEXT_H
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "tq5_diff_hunks.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
 #include "tq5_diff_words.h"
+
+// The kinds of line: in a hunk, marked ' ', '-' and '+'; the headers.
+enum class Line { context, removed, added, file, hunk };
 
 // "--- OLD" and "+++ NEW", each name quoted when it needs it; for one pair
 // of many, after "tq5_diff OLD NEW", as diff heads each pair of a
@@ -22,14 +26,43 @@ void write_file_header(const DiffOutput &output);
 // unless it is null.
 void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about);
 
-// The kinds of line: in a hunk, marked ' ', '-' and '+'; the headers.
-enum class Line { context, removed, added, file, hunk };
+// How each kind of line looks: its colour, as git colours its diffs (none
+// for context, OLD's lines red, NEW's green, file names bold, hunk headers
+// cyan), and its mark in a hunk (' ', '-', '+'; none for the headers).
+struct LineLook {
+  const char *color;
+  size_t color_length;
+  char mark;
+};
+extern const LineLook kLineLooks[5];
+const char kColorReset[] = "\033[m";
+
+// Notes in output.lines where a line of `kind` begins, and where the last
+// one begun ends.
+void record_line_begun(const DiffOutput &output, Line kind);
+void record_line_ended(const DiffOutput &output);
 
 // The start of a line (its colour, and in a hunk its mark) and its end:
 // every line of the differences begins here, which alone decides its kind;
-// recorded in output.lines when it is not null.
-void begin_line(const DiffOutput &output, Line kind);
-void end_line(const DiffOutput &output, Line kind);
+// recorded in output.lines when it is not null. (Inline: the lines of a
+// full memory are a hundred thousand and more.)
+inline void begin_line(const DiffOutput &output, Line kind) {
+  if (output.lines != NULL) record_line_begun(output, kind);
+  const LineLook &look = kLineLooks[static_cast<int>(kind)];
+  char *put = output.out->room();
+  if (output.color && look.color != NULL) put = put_text(put, look.color, look.color_length);
+  *put = look.mark;
+  output.out->done(put + (look.mark != '\0'));
+}
+
+inline void end_line(const DiffOutput &output, Line kind) {
+  char *put = output.out->room();
+  if (output.color && kLineLooks[static_cast<int>(kind)].color != NULL)
+    put = put_text(put, kColorReset, sizeof kColorReset - 1);
+  *put++ = '\n';
+  output.out->done(put);
+  if (output.lines != NULL) record_line_ended(output);
+}
 
 // "Files OLD and NEW differ".
 void write_brief(const DiffOutput &output);

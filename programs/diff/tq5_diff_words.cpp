@@ -76,6 +76,18 @@ struct Sequences {
   size_t n, m;
 };
 
+// The rows of `memory` in [start, stop), in ascending address, into `rows`;
+// returns how many.
+size_t collect_rows(tq5_memory_segmented *memory, uint32_t start, uint32_t stop, const row_of_memory **rows) {
+  size_t count = 0;
+  const int last = segment_of_address(memory, stop - 1);
+  for (int i = segment_of_address(memory, start); i <= last; ++i)
+    for (const row_of_memory *row = search_address_from(memory->buckets[i], start); row != NULL && row->address < stop;
+         row = row->next)
+      rows[count++] = row;
+  return count;
+}
+
 // FNV-1a of a label, or 0 for none.
 uint32_t label_hash(const char *label) {
   if (label == NULL) return 0;
@@ -90,33 +102,52 @@ uint32_t label_hash(const char *label) {
 // memory.
 uint32_t number_classes(const row_of_memory *const *old_rows, size_t n, const row_of_memory *const *new_rows,
                         size_t m, uint32_t *old_classes, uint32_t *new_classes) {
-  size_t size = 16;
-  while (size < 2 * (n + m)) size *= 2;
-  uint32_t *slots = static_cast<uint32_t *>(calloc(size, sizeof(uint32_t)));  // a class's number + 1, or 0
+  // A table of each class's number + 1 (0: free) by hash, kept at most half
+  // full: it grows with the classes, which are often far fewer than the words.
+  size_t size = 1024;
+  uint32_t *slots = static_cast<uint32_t *>(calloc(size, sizeof(uint32_t)));
   const row_of_memory **firsts = static_cast<const row_of_memory **>(blocks(n + m, sizeof(row_of_memory *)));
   uint32_t *hashes = static_cast<uint32_t *>(blocks(n + m, sizeof(uint32_t)));
   uint32_t classes = 0;
-  auto number = [&](const row_of_memory *row) {
+  bool room = slots != NULL && firsts != NULL && hashes != NULL;
+  auto grow = [&] {
+    size_t bigger = size * 2;
+    uint32_t *more = static_cast<uint32_t *>(calloc(bigger, sizeof(uint32_t)));
+    if (more == NULL) return false;
+    for (uint32_t c = 0; c < classes; ++c) {
+      size_t at = (hashes[c] * 2654435761u) & (bigger - 1);
+      while (more[at] != 0) at = (at + 1) & (bigger - 1);
+      more[at] = c + 1;
+    }
+    free(slots);
+    slots = more;
+    size = bigger;
+    return true;
+  };
+  auto number = [&](const row_of_memory *row) -> uint32_t {
     uint32_t hash = (row->contents * 2654435761u) ^ label_hash(row->label);
     for (size_t at = (hash * 2654435761u) & (size - 1);; at = (at + 1) & (size - 1)) {
       uint32_t slot = slots[at];
-      if (slot == 0) {
-        firsts[classes] = row;
-        hashes[classes] = hash;
-        slots[at] = ++classes;
-        return classes - 1;
-      }
+      if (slot == 0) break;
       if (hashes[slot - 1] == hash && same_word(firsts[slot - 1], row)) return slot - 1;
     }
+    if (2 * (classes + 1) > size && !grow()) {
+      room = false;
+      return 0;
+    }
+    firsts[classes] = row;
+    hashes[classes] = hash;
+    size_t at = (hash * 2654435761u) & (size - 1);
+    while (slots[at] != 0) at = (at + 1) & (size - 1);
+    slots[at] = ++classes;
+    return classes - 1;
   };
-  if (slots != NULL && firsts != NULL && hashes != NULL) {
-    for (size_t i = 0; i < n; ++i) old_classes[i] = number(old_rows[i]);
-    for (size_t j = 0; j < m; ++j) new_classes[j] = number(new_rows[j]);
-  }
+  for (size_t i = 0; room && i < n; ++i) old_classes[i] = number(old_rows[i]);
+  for (size_t j = 0; room && j < m; ++j) new_classes[j] = number(new_rows[j]);
   free(slots);
   free(firsts);
   free(hashes);
-  return classes;
+  return room ? classes : 0;
 }
 
 // Marks the words of the middle, between the equal words at the start and
@@ -139,36 +170,41 @@ bool align_middle(const Sequences &s, size_t from, size_t n, size_t m, bool *old
   return aligned;
 }
 
+// A run of words changed on one side alone, [run, *end), then the pair
+// (*keep, *end): while the run's first word is the same word as the one
+// after it, and pairing it with *keep instead keeps *keep's partner at its
+// own address (as the word after it did not), the run goes one word on.
+void slide_run(const row_of_memory *const *keep_rows, size_t keep_count, const bool *keep_changed,
+               const row_of_memory *const *run_rows, size_t run_count, bool *run_changed, size_t run, size_t *keep,
+               size_t *end) {
+  while (run < *end && *keep < keep_count && *end < run_count && !keep_changed[*keep] && !run_changed[*end] &&
+         same_word(run_rows[run], run_rows[*end]) && run_rows[run]->address == keep_rows[*keep]->address &&
+         run_rows[*end]->address != keep_rows[*keep]->address) {
+    run_changed[run++] = false;
+    run_changed[(*end)++] = true;
+    ++*keep;
+  }
+}
+
 // Of equally short scripts, those that keep words where they were read
-// best: a stretch of words inserted (or deleted) alone, the same word as
-// the one kept after it, goes one word on when that word's partner is then
-// the one at its own address, as the word kept again was not. (An appended
-// copy of the last word is so the copy, not the last word moved.)
-void slide_to_same_addresses(const row_of_memory *const *keep_rows, size_t keep_count, const bool *keep_changed,
-                             const row_of_memory *const *run_rows, size_t run_count, bool *run_changed) {
+// best: the words inserted (or deleted) past those paired in a stretch
+// slide on as slide_run says. (An appended copy of the last word is so the
+// copy, not the last word moved.)
+void slide_to_same_addresses(const Sequences &s, bool *old_changed, bool *new_changed) {
   size_t i = 0, j = 0;
-  while (i < keep_count || j < run_count) {
-    if (i < keep_count && j < run_count && !keep_changed[i] && !run_changed[j]) {
+  while (i < s.n || j < s.m) {
+    if (i < s.n && j < s.m && !old_changed[i] && !new_changed[j]) {
       ++i, ++j;  // a pair
       continue;
     }
     size_t i_end = i, j_end = j;
-    while (i_end < keep_count && keep_changed[i_end]) ++i_end;
-    while (j_end < run_count && run_changed[j_end]) ++j_end;
-    // The words inserted past those paired with the words deleted, then
-    // the pair (i_end, j_end): the run's first word pairs with i_end
-    // instead, and the run goes one word on.
-    size_t run = j + (i_end - i);
-    while (run < j_end && i_end < keep_count && j_end < run_count && !keep_changed[i_end] && !run_changed[j_end] &&
-           same_word(run_rows[run], run_rows[j_end]) && run_rows[run]->address == keep_rows[i_end]->address &&
-           run_rows[j_end]->address != keep_rows[i_end]->address) {
-      run_changed[run] = false;
-      run_changed[j_end] = true;
-      // The pair is now (i_end, run); the run goes on from the word after.
-      ++i_end;
-      ++run;
-      ++j_end;
-    }
+    while (i_end < s.n && old_changed[i_end]) ++i_end;
+    while (j_end < s.m && new_changed[j_end]) ++j_end;
+    const size_t deleted = i_end - i, inserted = j_end - j;
+    if (inserted > deleted)
+      slide_run(s.old_rows, s.n, old_changed, s.new_rows, s.m, new_changed, j + deleted, &i_end, &j_end);
+    else if (deleted > inserted)
+      slide_run(s.new_rows, s.m, new_changed, s.old_rows, s.n, old_changed, i + inserted, &j_end, &i_end);
     i = i_end;
     j = j_end;
   }
@@ -227,8 +263,7 @@ bool align_words(const Sequences &s, bool *old_changed, bool *new_changed, WordS
   script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
   if (script->entries == NULL || !align_middle(s, start, n, m, old_changed + start, new_changed + start))
     return false;
-  slide_to_same_addresses(s.old_rows, s.n, old_changed, s.new_rows, s.m, new_changed);
-  slide_to_same_addresses(s.new_rows, s.m, new_changed, s.old_rows, s.n, old_changed);
+  slide_to_same_addresses(s, old_changed, new_changed);
   Maker maker = {script};
   make_entries(s, old_changed, new_changed, &maker);
   mark_moves_begun(script);
@@ -243,11 +278,8 @@ bool aligned(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_m
   bool *old_changed = static_cast<bool *>(calloc(room + 1, 1)), *new_changed = static_cast<bool *>(calloc(room + 1, 1));
   bool made = s.old_rows != NULL && s.new_rows != NULL && old_changed != NULL && new_changed != NULL;
   if (made) {
-    walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
-      if (pair.old_row != NULL) s.old_rows[s.n++] = pair.old_row;
-      if (pair.new_row != NULL) s.new_rows[s.m++] = pair.new_row;
-      return true;
-    });
+    s.n = collect_rows(old_memory, options.start, options.stop, s.old_rows);
+    s.m = collect_rows(new_memory, options.start, options.stop, s.new_rows);
     made = align_words(s, old_changed, new_changed, script);
   }
   free(s.old_rows);

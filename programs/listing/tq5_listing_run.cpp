@@ -39,27 +39,33 @@ ListingStatus cannot_write(FILE *err, const char *name) {
   return failure(err, name, reason);
 }
 
-// Opens the output (-o FILE, or standard output); a JSON document begins
-// with it.
+// Opens the output (-o FILE, or standard output), before any OBJECT is
+// read, so that a refusal comes before the work.
 ListingStatus open_listing_output(const ListingOptions &options, FILE *out, FILE *err, Output *output) {
   const char *path = options.output != NULL ? options.output : "-";
-  if (!open_output(&output->file, path, out, false)) return cannot_write(err, output->file.name);
-  output->terminal = isatty(fileno(output->file.stream)) != 0;
+  if (!open_output(&output->file, path, out, false))
+    return failure(err, output->file.name, output_failure(&output->file));
+  output->terminal = output_on_terminal(&output->file);
   output->escape_labels = labels_escaped(options.loading, output->terminal);
-  if (options.format == OutputFormat::json) putc('{', output->file.stream);
   return kListed;
 }
 
 // Ends the output: puts it in place when everything went well, or gives a
-// file up, leaving the old one as it was.
-ListingStatus close_listing_output(const ListingOptions &options, ListingStatus status, Output *output,
-                                   FILE *err) {
-  if (options.format == OutputFormat::json) fputs("}\n", output->file.stream);
+// file up, leaving the old one as it was. A JSON document that began ends.
+ListingStatus close_listing_output(const ListingOptions &options, ListingStatus status, bool begun,
+                                   Output *output, FILE *err) {
+  if (begun && options.format == OutputFormat::json) fputs("}\n", output->file.stream);
   if (status != kListed) {
     abandon_output(&output->file);
     return status;
   }
-  return commit_output(&output->file) ? kListed : cannot_write(err, output->file.name);
+  if (commit_output(&output->file)) return kListed;
+  return failure(err, output->file.name, output_failure(&output->file));
+}
+
+// Begins what is shown: a JSON document begins with it.
+void begin_output(const ListingOptions &options, const Output &output) {
+  if (options.format == OutputFormat::json) putc('{', output.file.stream);
 }
 
 // Loads the OBJECT files in the order given into `memory`, telling
@@ -106,35 +112,35 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   if (output_is_an_input(path, options.objects, options.object_count))
     return failure(err, strcmp(path, "-") == 0 ? "standard output" : path,
                    "is also an input; not overwritten");
-  tq5_memory_segmented *memory = create_memory(options.segments);
-  if (memory == NULL) return failure(err, NULL, "out of memory");
   Output output;
-  bool opened = false;
-  ListingStatus status;
-  if (options.sections) {
-    status = open_listing_output(options, out, err, &output);
-    opened = status == kListed;
-    if (opened) {
-      SectionsView sections;
-      begin_sections(&sections, output.file.stream, options.format, output.terminal, output.escape_labels);
-      ObjectWatcher watcher = sections_watcher(&sections);
-      status = load_objects(options, memory, &watcher, err);
-      end_sections(&sections);
-    }
+  ListingStatus status = open_listing_output(options, out, err, &output);
+  if (status != kListed) return status;
+  bool begun = false;
+  tq5_memory_segmented *memory = create_memory(options.segments);
+  if (memory == NULL) {
+    status = failure(err, NULL, "out of memory");
+  } else if (options.sections) {
+    begin_output(options, output);
+    begun = true;
+    SectionsView sections;
+    begin_sections(&sections, output.file.stream, options.format, output.terminal, output.escape_labels);
+    ObjectWatcher watcher = sections_watcher(&sections);
+    status = load_objects(options, memory, &watcher, err);
+    end_sections(&sections);
   } else {
     status = load_objects(options, memory, NULL, err);
   }
   if (status == kListed && (options.symbols || !options.sections)) {
     // A view pays only for what it shows: the symbol table has no assembly.
     if (!options.symbols) status = disassemble(options, memory, err);
-    if (status == kListed && !opened) {
-      status = open_listing_output(options, out, err, &output);
-      opened = status == kListed;
+    if (status == kListed && !begun) {
+      begin_output(options, output);
+      begun = true;
     }
     if (status == kListed) status = show_memory(options, memory, output, err);
   }
-  if (opened) status = close_listing_output(options, status, &output, err);
-  delete_table(memory);
+  status = close_listing_output(options, status, begun, &output, err);
+  if (memory != NULL) delete_table(memory);
   return status;
 }
 

@@ -31,6 +31,8 @@ bool begin_file(void *context, const char *path, FILE *file) {
   view->gathered = open_memstream(&view->gathered_text, &view->gathered_size);
   if (view->gathered == NULL) return false;
   view->warnings.begin(view->gathered, "warnings", "    ");
+  view->listed_warnings = 0;
+  view->more_warnings = 0;
   FILE *out = view->out;
   view->files.item();
   fputs("{\"file\": ", out);
@@ -55,6 +57,11 @@ void add_piece(void *context, const tq5_section *section, const char *warning) {
   view->sections.item();
   write_section_object(view->out, section, view->escape_labels);
   if (warning == NULL) return;
+  if (view->listed_warnings == kListedWarnings) {
+    ++view->more_warnings;
+    return;
+  }
+  ++view->listed_warnings;
   view->warnings.item();
   fprintf(view->gathered, "{\"offset\": %ld, \"text\": ", section->offset);
   write_json_text(view->gathered, warning, false);
@@ -83,7 +90,9 @@ bool end_file(void *context, const char *path, const FileSummary &summary, const
   bool gathered = !ferror(view->gathered);
   // Closing the stream makes its text, which may find no memory either.
   gathered = fclose(view->gathered) == 0 && view->gathered_text != NULL && gathered;
-  fprintf(out, ", %s, \"error\": ", gathered ? view->gathered_text : "\"warnings\": []");
+  fprintf(out,
+          ", %s, \"more_warnings\": %ld, \"error\": ", gathered ? view->gathered_text : "\"warnings\": []",
+          gathered ? view->more_warnings : view->listed_warnings + view->more_warnings);
   free(view->gathered_text);
   view->gathered = NULL;
   view->gathered_text = NULL;

@@ -21,7 +21,14 @@ struct SectionsView {
   FILE *gathered = nullptr;
   char *gathered_text = nullptr;
   size_t gathered_size = 0;
+  long listed_warnings = 0;  // JSON: the current file's warnings in `gathered`
+  long more_warnings = 0;    // JSON: and those beyond kListedWarnings, counted alone
 };
+
+// The most warnings a file's JSON entry lists; the entry's "more_warnings"
+// counts those beyond them, so that a file's entry takes bounded memory
+// however irregular the file (each warning is on standard error as well).
+const long kListedWarnings = 1000;
 
 // Begins the view on `out`: the title row, or the "files" member. File
 // names are shown for a terminal when `terminal`, names of symbols when
@@ -30,8 +37,13 @@ void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool ter
 
 // The watcher that shows each OBJECT's entry as it is read: its pieces,
 // then its summary (in text, only when the file loaded) or why it failed.
-// In JSON, a file's entry shows no warnings when there was no memory to
-// gather them: the file then fails for it.
+// In JSON a file's entry is
+//   {"file": NAME, "bytes": SIZE or null, "sections": [PIECE...],
+//    "warnings": [{"offset": N, "text": TEXT}...], "more_warnings": N,
+//    "error": REASON or null}
+// with its first kListedWarnings warnings and the number of the others
+// (0 when every one is listed). It shows no warnings when there was no
+// memory to gather them: the file then fails for it.
 ObjectWatcher sections_watcher(SectionsView *view);
 
 // Ends the view.

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tq5_digits.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
 #include "tq5_json.h"
@@ -90,14 +91,6 @@ class RowWriter {
     memcpy(put, text, length);
     return put + length;
   }
-  char *decimal(char *put, unsigned value) {
-    char digits[10];
-    size_t count = 0;
-    do digits[count++] = static_cast<char>('0' + value % 10);
-    while ((value /= 10) != 0);
-    while (count > 0) *put++ = digits[--count];
-    return put;
-  }
   // A JSON string or null.
   char *json(char *put, const char *text, bool escape) {
     if (text == NULL) return this->text(put, "null", 4);
@@ -117,9 +110,13 @@ class RowWriter {
     put_ = buffer_;
   }
   FILE *out_;
-  char buffer_[16384];
+  // Off the stack, one for each thread, since the views may be written
+  // from several threads at once (the Python package does).
+  static thread_local char buffer_[16384];
   char *put_ = buffer_;
 };
+
+thread_local char RowWriter::buffer_[16384];
 
 }  // namespace
 
@@ -131,9 +128,9 @@ void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory
   RowWriter writer(out);
   selected_rows(options, memory, [&](row_of_memory *row) {
     char *put = writer.text(rows.put_item(writer.row()), kAddress, sizeof kAddress - 1);
-    put = writer.decimal(put, row->address);
+    put = put_decimal(put, row->address);
     put = writer.text(put, kContents, sizeof kContents - 1);
-    put = writer.decimal(put, row->contents);
+    put = put_decimal(put, row->contents);
     put = writer.json(writer.text(put, kLabel, sizeof kLabel - 1), row->label, escape);
     put = writer.json(writer.text(put, kAssembly, sizeof kAssembly - 1), row->assembly, false);
     *put++ = '}';

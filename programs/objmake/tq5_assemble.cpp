@@ -1,70 +1,103 @@
 #include "tq5_assemble.h"
 
-#include <strings.h>
-
-#include <algorithm>
-#include <cctype>
-#include <vector>
-
 #include "tq5_escape.h"
+#include "tq5_objmake_chars.h"
 
 namespace {
 
+using chars::is;
+using chars::kBetweenOperands;
+using chars::kBlank;
+using chars::kDigit;
+using chars::kEndsOperand;
+using chars::kLetter;
+
+// A mnemonic's letters in upper case, packed into one number.
+constexpr uint32_t key_of(const char *name) {
+  uint32_t key = 0;
+  for (; *name != '\0'; ++name) key = key << 8 | static_cast<unsigned char>(*name);
+  return key;
+}
+
 struct Mnemonic {
   const char *name;
+  uint32_t key;
   uint16_t opcode;
   uint16_t sub_opcode;
   bool takes_immediate;
 };
 
 const Mnemonic kMnemonics[] = {
-    {"ADD", 1, 0, true}, {"MUL", 1, 1, false}, {"SUB", 1, 2, false}, {"DIV", 1, 3, false},
-    {"AND", 5, 0, true}, {"NOT", 5, 1, false}, {"OR", 5, 2, false},  {"XOR", 5, 3, false},
+    {"ADD", key_of("ADD"), 1, 0, true},  {"MUL", key_of("MUL"), 1, 1, false},
+    {"SUB", key_of("SUB"), 1, 2, false}, {"DIV", key_of("DIV"), 1, 3, false},
+    {"AND", key_of("AND"), 5, 0, true},  {"NOT", key_of("NOT"), 5, 1, false},
+    {"OR", key_of("OR"), 5, 2, false},   {"XOR", key_of("XOR"), 5, 3, false},
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// A run of bytes of the line.
+struct Piece {
+  const char *at = nullptr;
+  size_t length = 0;
+  char operator[](size_t i) const { return at[i]; }
+};
+
+std::string echoed_piece(const Piece &piece) { return echoed_token(piece.at, piece.length); }
 
 // The tokens of an instruction line: the word of letters it starts with and
-// the operands after it, up to the end of the line or a comment.
+// the operands after it (the first three kept, all counted), up to the end
+// of the line or a comment. A line that starts otherwise is read no further.
 struct Tokens {
-  std::string mnemonic;
-  std::vector<std::string> operands;
-  bool lone_hash = false;  // a '#' with nothing after it ends the line
+  bool instruction = false;  // a word of letters, then a register
+  Piece mnemonic;
+  Piece operands[3];
+  size_t count = 0;
+  size_t end = 0;        // where the tokens stopped: the line's end or its comment's '#'
+  bool comment = false;  // whether they stopped at a comment
 };
 
-Tokens tokens_of(const std::string &line) {
+bool begins_number(char c) { return is(c, kDigit) || c == '-' || c == '+'; }
+
+bool looks_like_register(const Piece &token);
+
+Tokens tokens_of(const char *line, size_t length) {
   Tokens tokens;
   size_t at = 0;
-  while (at < line.size() && is_blank(line[at])) ++at;
-  while (at < line.size() && std::isalpha(static_cast<unsigned char>(line[at])))
-    tokens.mnemonic += line[at++];
+  while (at < length && is(line[at], kBlank)) ++at;
+  size_t start = at;
+  while (at < length && is(line[at], kLetter)) ++at;
+  tokens.mnemonic = {line + start, at - start};
+  if (tokens.mnemonic.length == 0) return tokens;
   for (;;) {
-    while (at < line.size() && (is_blank(line[at]) || line[at] == ',')) ++at;
-    if (at == line.size()) break;
-    bool immediate = line[at] == '#';
-    if (immediate &&
-        !(at + 1 < line.size() && (is_digit(line[at + 1]) || line[at + 1] == '-' || line[at + 1] == '+'))) {
-      // A comment, or an immediate left out.
-      tokens.lone_hash = line.find_first_not_of(" \t\r", at + 1) == std::string::npos;
+    while (at < length && is(line[at], kBetweenOperands)) ++at;
+    if (at == length) break;
+    if (line[at] == '#' && !(at + 1 < length && begins_number(line[at + 1]))) {
+      tokens.comment = true;  // or an immediate left out
       break;
     }
-    size_t start = at++;
-    while (at < line.size() && !is_blank(line[at]) && line[at] != ',' && line[at] != '#') ++at;
-    tokens.operands.push_back(line.substr(start, at - start));
+    start = at++;
+    while (at < length && !is(line[at], kEndsOperand)) ++at;
+    if (tokens.count < 3) tokens.operands[tokens.count] = {line + start, at - start};
+    if (++tokens.count == 1 && !looks_like_register(tokens.operands[0])) return tokens;
   }
+  tokens.instruction = tokens.count > 0;
+  tokens.end = at;
   return tokens;
 }
 
-// Whether `token` is written as a register: R or r and decimal digits.
-bool looks_like_register(const std::string &token) {
-  return token.size() >= 2 && (token[0] == 'R' || token[0] == 'r') &&
-         token.find_first_not_of("0123456789", 1) == std::string::npos;
+// A '#' with nothing after it but blanks ends the line.
+bool lone_hash(const char *line, size_t length, const Tokens &tokens) {
+  if (!tokens.comment) return false;
+  for (size_t at = tokens.end + 1; at < length; ++at)
+    if (!is(line[at], kBlank)) return false;
+  return true;
 }
 
-// The register number of a register token, or -1 when it is beyond R7.
-int register_number(const std::string &token) {
-  return token.size() == 2 && token[1] <= '7' ? token[1] - '0' : -1;
+// Whether `token` is written as a register: R or r and decimal digits.
+bool looks_like_register(const Piece &token) {
+  if (token.length < 2 || (token[0] != 'R' && token[0] != 'r')) return false;
+  for (size_t i = 1; i < token.length; ++i)
+    if (!is(token[i], kDigit)) return false;
+  return true;
 }
 
 bool fail(std::string *error, const std::string &reason) {
@@ -72,55 +105,65 @@ bool fail(std::string *error, const std::string &reason) {
   return false;
 }
 
-bool read_register(const std::string &token, uint16_t *number, std::string *error) {
-  if (!looks_like_register(token)) return fail(error, "'" + echoed_token(token) + "' is no register");
-  int value = register_number(token);
-  if (value < 0) return fail(error, "register " + echoed_token(token) + " out of range (R0 to R7)");
-  *number = static_cast<uint16_t>(value);
+bool read_register(const Piece &token, uint16_t *number, std::string *error) {
+  if (!looks_like_register(token)) return fail(error, "'" + echoed_piece(token) + "' is no register");
+  // R0 to R7: one digit.
+  if (token.length != 2 || token[1] > '7')
+    return fail(error, "register " + echoed_piece(token) + " out of range (R0 to R7)");
+  *number = static_cast<uint16_t>(token[1] - '0');
   return true;
 }
 
 // An immediate: '#', an optional sign, decimal digits, from -16 to 15.
-bool read_immediate(const std::string &token, int *value, std::string *error) {
+bool read_immediate(const Piece &token, int *value, std::string *error) {
   size_t digits = token[1] == '-' || token[1] == '+' ? 2 : 1;
-  if (token.size() <= digits || token.find_first_not_of("0123456789", digits) != std::string::npos)
-    return fail(error, "'" + echoed_token(token) + "' is no immediate");
-  std::string magnitude = token.substr(digits);
-  magnitude.erase(0, std::min(magnitude.find_first_not_of('0'), magnitude.size() - 1));
-  long number = magnitude.size() > 3 ? 1000 : std::stol(magnitude);
-  if (token[1] == '-') number = -number;
-  if (number < -16 || number > 15)
-    return fail(error, "immediate " + echoed_token(token) + " out of range (#-16 to #15)");
-  *value = static_cast<int>(number);
+  bool number = token.length > digits;
+  for (size_t i = digits; i < token.length; ++i) number = number && is(token[i], kDigit);
+  if (!number) return fail(error, "'" + echoed_piece(token) + "' is no immediate");
+  while (digits + 1 < token.length && token[digits] == '0') ++digits;
+  long magnitude = 0;
+  if (token.length - digits > 3) {
+    magnitude = 1000;
+  } else {
+    for (size_t i = digits; i < token.length; ++i) magnitude = magnitude * 10 + (token[i] - '0');
+  }
+  long signed_value = token[1] == '-' ? -magnitude : magnitude;
+  if (signed_value < -16 || signed_value > 15)
+    return fail(error, "immediate " + echoed_piece(token) + " out of range (#-16 to #15)");
+  *value = static_cast<int>(signed_value);
   return true;
 }
 
-const Mnemonic *mnemonic_named(const std::string &name) {
+const Mnemonic *mnemonic_named(const Piece &name) {
+  if (name.length < 2 || name.length > 3) return nullptr;
+  uint32_t key = 0;
+  for (size_t i = 0; i < name.length; ++i) key = key << 8 | static_cast<unsigned char>(name[i] & ~0x20);
   for (const Mnemonic &mnemonic : kMnemonics)
-    if (strcasecmp(mnemonic.name, name.c_str()) == 0) return &mnemonic;
+    if (mnemonic.key == key) return &mnemonic;
   return nullptr;
 }
 
-bool assemble(const Tokens &tokens, uint16_t *word, std::string *error) {
+bool assemble(const char *line, size_t length, const Tokens &tokens, uint16_t *word, std::string *error) {
   const Mnemonic *mnemonic = mnemonic_named(tokens.mnemonic);
-  if (mnemonic == nullptr) return fail(error, "unknown mnemonic '" + echoed_token(tokens.mnemonic) + "'");
-  const std::string name = mnemonic->name;
-  if (tokens.operands.size() == 2 && tokens.lone_hash)
-    return fail(error, "'#' is no immediate: " + name + " takes #-16 to #15 there");
-  if (tokens.operands.size() != 3)
-    return fail(error, name + " takes three operands, not " + std::to_string(tokens.operands.size()));
+  if (mnemonic == nullptr) return fail(error, "unknown mnemonic '" + echoed_piece(tokens.mnemonic) + "'");
+  const char *name = mnemonic->name;
+  if (tokens.count == 2 && lone_hash(line, length, tokens))
+    return fail(error, "'#' is no immediate: " + std::string(name) + " takes #-16 to #15 there");
+  if (tokens.count != 3)
+    return fail(error, std::string(name) + " takes three operands, not " + std::to_string(tokens.count));
   uint16_t rd, rs, rt;
   if (!read_register(tokens.operands[0], &rd, error) || !read_register(tokens.operands[1], &rs, error))
     return false;
   uint16_t fields = static_cast<uint16_t>(mnemonic->opcode << 12 | rd << 9 | rs << 6);
-  const std::string &third = tokens.operands[2];
+  const Piece &third = tokens.operands[2];
   if (third[0] != '#') {
     if (!read_register(third, &rt, error)) return false;
     *word = static_cast<uint16_t>(fields | mnemonic->sub_opcode << 3 | rt);
     return true;
   }
   if (!mnemonic->takes_immediate)
-    return fail(error, name + " takes no immediate, only a register: '" + echoed_token(third) + "'");
+    return fail(error,
+                std::string(name) + " takes no immediate, only a register: '" + echoed_piece(third) + "'");
   int immediate;
   if (!read_immediate(third, &immediate, error)) return false;
   *word = static_cast<uint16_t>(fields | 1 << 5 | (immediate & 0x1F));
@@ -129,14 +172,20 @@ bool assemble(const Tokens &tokens, uint16_t *word, std::string *error) {
 
 }  // namespace
 
-std::string echoed_token(const std::string &token) {
+std::string echoed_token(const char *token, size_t length) {
   char shown[72];
-  return echoed(token.c_str(), shown, sizeof shown);
+  return std::string(shown, echoed_bytes(token, length, shown, sizeof shown));
 }
 
-Instruction assemble_instruction(const std::string &line, uint16_t *word, std::string *error) {
-  Tokens tokens = tokens_of(line);
-  if (tokens.mnemonic.empty() || tokens.operands.empty() || !looks_like_register(tokens.operands[0]))
-    return Instruction::none;
-  return assemble(tokens, word, error) ? Instruction::assembled : Instruction::wrong;
+Instruction assemble_instruction(const char *line, size_t length, uint16_t *word, std::string *error) {
+  Tokens tokens = tokens_of(line, length);
+  if (!tokens.instruction) return Instruction::none;
+  return assemble(line, length, tokens, word, error) ? Instruction::assembled : Instruction::wrong;
+}
+
+bool starts_as_instruction(const char *line, size_t length, size_t *comment) {
+  Tokens tokens = tokens_of(line, length);
+  if (!tokens.instruction) return false;
+  *comment = tokens.comment ? tokens.end : length;
+  return true;
 }

@@ -3,6 +3,7 @@
 #ifndef TQ5_ASSEMBLE_H
 #define TQ5_ASSEMBLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,15 +13,20 @@ enum class Instruction {
   wrong,      // *error says what is wrong with it
 };
 
-// Reads the instruction that `line` starts with, if it does: a mnemonic
-// (ADD MUL SUB DIV AND NOT OR XOR, in any case), then three operands
-// separated by blanks or commas: two registers R0 to R7 and a third
-// register, or, for ADD and AND, an immediate #-16 to #15. A '#' that does
-// not begin an immediate begins a comment.
-Instruction assemble_instruction(const std::string &line, uint16_t *word, std::string *error);
+// Reads the instruction that the `length` bytes of `line` start with, if
+// they do: a mnemonic (ADD MUL SUB DIV AND NOT OR XOR, in any case), then
+// three operands separated by blanks or commas: two registers R0 to R7 and
+// a third register, or, for ADD and AND, an immediate #-16 to #15. A '#'
+// that does not begin an immediate begins a comment.
+Instruction assemble_instruction(const char *line, size_t length, uint16_t *word, std::string *error);
+
+// Whether the line starts as an instruction does (a word of letters and a
+// register), whatever follows; if so, *comment is where its comment
+// begins, or `length` when it has none.
+bool starts_as_instruction(const char *line, size_t length, size_t *comment);
 
 // A token of a text line as the errors echo it: its first 64 bytes, and
-// "..." when it is longer.
-std::string echoed_token(const std::string &token);
+// "..." when it is longer; zero bytes in it are kept.
+std::string echoed_token(const char *token, size_t length);
 
 #endif

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "tq5_disassembler.h"
+#include "tq5_escape.h"
 #include "tq5_loader.h"
 #include "tq5_section_text.h"
 
@@ -22,6 +24,7 @@ const size_t kChunk = 65536;
 
 struct Dump {
   int object;  // the file's descriptor, to read a piece's bytes again
+  long start;  // where the file stood when the dump began: the pieces' offsets count from there
   FILE *text;
   bool out_of_memory = false;
   int read_error = 0;  // errno of a failed read
@@ -37,7 +40,8 @@ std::string hex_word(uint16_t word) {
 bool read_at(Dump &dump, long offset, std::vector<uint8_t> &bytes, size_t size) {
   bytes.resize(size);
   for (size_t done = 0; done < size;) {
-    ssize_t got = pread(dump.object, bytes.data() + done, size - done, offset + static_cast<long>(done));
+    ssize_t got =
+        pread(dump.object, bytes.data() + done, size - done, dump.start + offset + static_cast<long>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       dump.read_error = got < 0 ? errno : EIO;
@@ -53,14 +57,12 @@ uint16_t word_at(const std::vector<uint8_t> &bytes, size_t at) {
 }
 
 // Whether a symbol's name can stand as it is on a symbol line, which ends
-// at a '#' or a line break and is trimmed of blanks.
+// at a '#' or a line break and is trimmed of blanks: plain text by the
+// terminal rule, so that the text form holds no control character.
 bool name_fits_a_line(const char *name, long length) {
   if (length > 0 && (name[0] == ' ' || name[length - 1] == ' ')) return false;
-  for (long i = 0; i < length; ++i) {
-    unsigned char byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '#') return false;
-  }
-  return true;
+  size_t size = static_cast<size_t>(length);
+  return std::memchr(name, '#', size) == nullptr && is_plain_text(name, size);
 }
 
 // A whole code or data section: a word a line, an instruction by name with
@@ -153,7 +155,8 @@ void write_piece(Dump &dump, const tq5_section &section) {
     } else {
       std::string comment = is_irregular ? std::string(irregular)
                                          : "symbol at " + hex_word(section.address) +
-                                               " with a '#', a control byte or a blank at an end of its name";
+                                               " whose name holds a '#', a control character, bytes that are "
+                                               "no UTF-8 or a blank at an end";
       write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, comment.c_str());
     }
   } else if ((section.kind == TQ5_CODE_SECTION || section.kind == TQ5_DATA_SECTION) && whole) {
@@ -177,7 +180,8 @@ void observe(const tq5_section *section, void *context) {
 }  // namespace
 
 Dumped object_to_text(FILE *object, FILE *text) {
-  Dump dump{fileno(object), text};
+  off_t start = ftello(object);
+  Dump dump{fileno(object), start < 0 ? 0 : static_cast<long>(start), text};
   // Without a table the loader reads the layout alone; only a name that
   // cannot be allocated or a read that fails makes it fail.
   int result = parse_file_observed(object, nullptr, observe, &dump);

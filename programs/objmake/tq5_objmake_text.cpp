@@ -1,182 +1,398 @@
 #include "tq5_objmake_text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
-#include <vector>
 
 #include "tq5_assemble.h"
-#include "tq5_object_writer.h"
+#include "tq5_loader.h"
+#include "tq5_objmake_chars.h"
 
 namespace {
 
-struct Section {
-  bool open = false;
-  uint16_t header = 0;
-  uint16_t address = 0;
-  std::vector<uint16_t> words;
+using chars::is;
+using chars::kBlank;
+using chars::kEndsToken;
+using chars::kSpace;
+
+// Bytes of the text read at a time.
+const size_t kReadSize = 65536;
+// The lines' buffer: the longest line, the byte after it that shows a line
+// to be longer, a byte that stands for the rest of a long line's comment;
+// then room for a read.
+const size_t kLineRoom = kLongestLine + 2;
+const size_t kLinesSize = kLineRoom + kReadSize;
+// Bytes made and not yet written.
+const size_t kOutputSize = 65536;
+const size_t kMostWords = 0xFFFF;
+// The open code or data section: its head, then its words.
+const size_t kSectionSize = TQ5_SECTION_HEAD_SIZE + 2 * kMostWords;
+
+// A run of bytes of a line.
+struct Piece {
+  const char *at = nullptr;
+  size_t length = 0;
 };
+
+// The text, taken a line at a time from one buffer filled by large reads.
+struct Lines {
+  FILE *in = nullptr;
+  char *buffer = nullptr;     // kLinesSize bytes
+  size_t begin = 0, end = 0;  // the bytes read and not yet taken
+  bool first_read = true;
+  bool at_end = false;
+  int error = 0;  // errno of a read that failed
+};
+
+enum class Got { line, end, too_long, failed };
+
+// Reads on into the buffer after its last byte; false when the read fails.
+// A byte order mark at the start of the text is passed over.
+bool read_more(Lines &lines) {
+  size_t wanted = kLinesSize - lines.end;
+  size_t got = std::fread(lines.buffer + lines.end, 1, wanted, lines.in);
+  lines.end += got;
+  if (got < wanted) {
+    if (std::ferror(lines.in)) {
+      lines.error = errno != 0 ? errno : EIO;
+      return false;
+    }
+    lines.at_end = true;
+  }
+  if (lines.first_read) {
+    lines.first_read = false;
+    if (lines.end - lines.begin >= 3 && std::memcmp(lines.buffer + lines.begin, "\xEF\xBB\xBF", 3) == 0)
+      lines.begin += 3;
+  }
+  return true;
+}
+
+enum class Keyword { none, code, data, symbol, raw };
+
+Keyword keyword_of(const Piece &word) {
+  switch (word.length) {
+    case 3:
+      return std::memcmp(word.at, "raw", 3) == 0 ? Keyword::raw : Keyword::none;
+    case 4:
+      if (std::memcmp(word.at, "code", 4) == 0) return Keyword::code;
+      return std::memcmp(word.at, "data", 4) == 0 ? Keyword::data : Keyword::none;
+    case 6:
+      return std::memcmp(word.at, "symbol", 6) == 0 ? Keyword::symbol : Keyword::none;
+    default:
+      return Keyword::none;
+  }
+}
+
+// The first run of bytes between white space of the whole line, comment
+// and all: a keyword there makes the line a keyword line.
+Piece first_word(const char *line, size_t length) {
+  size_t at = 0;
+  while (at < length && is(line[at], kSpace)) ++at;
+  size_t start = at;
+  while (at < length && !is(line[at], kSpace)) ++at;
+  return {line + start, at - start};
+}
+
+// The next token of a line whose first '#' begins its comment, from *at
+// on: a run of bytes between white space. False at the end or the comment.
+bool next_token(const char *line, size_t length, size_t *at, Piece *token) {
+  size_t i = *at;
+  while (i < length && is(line[i], kSpace)) ++i;
+  *at = i;
+  if (i == length || line[i] == '#') return false;
+  while (i < length && !is(line[i], kEndsToken)) ++i;
+  *token = {line + *at, i - *at};
+  *at = i;
+  return true;
+}
+
+// A token, and whether it is a hexadecimal number of one to four digits.
+struct Word {
+  Piece token;
+  bool hex = false;
+  uint16_t value = 0;
+};
+
+// The next token, as next_token finds it, read as a number as it is found.
+bool next_word(const char *line, size_t length, size_t *at, Word *word) {
+  size_t i = *at;
+  while (i < length && is(line[i], kSpace)) ++i;
+  if (i == length || line[i] == '#') {
+    *at = i;
+    return false;
+  }
+  size_t start = i;
+  unsigned value = 0;
+  for (unsigned digit; i < length && (digit = chars::hex_value(line[i])) < 16; ++i)
+    value = value << 4 | digit;
+  word->hex = i - start <= 4 && (i == length || is(line[i], kEndsToken));
+  while (i < length && !is(line[i], kEndsToken)) ++i;
+  word->token = {line + start, i - start};
+  word->value = static_cast<uint16_t>(value);
+  *at = i;
+  return true;
+}
+
+// Where the comment of a line begins, from the line's first `length`
+// bytes: at its first '#', or, on an instruction line, at the first '#'
+// that begins no immediate; `length` when none begins there.
+size_t comment_start(const char *line, size_t length) {
+  size_t comment;
+  if (keyword_of(first_word(line, length)) == Keyword::none && starts_as_instruction(line, length, &comment))
+    return comment;
+  const void *hash = std::memchr(line, '#', length);
+  return hash == nullptr ? length : static_cast<size_t>(static_cast<const char *>(hash) - line);
+}
+
+// A line of more than kLongestLine bytes, whose first kLongestLine + 1 are
+// held from `begin`: too long unless its comment begins within them. Then
+// the rest of the comment is passed over as it is read, and the line is
+// taken as what comes before it, its '#', and one byte that is no blank
+// when the rest held anything but blanks (an instruction's '#' with
+// nothing after it means an immediate left out).
+Got long_line(Lines &lines, const char **line, size_t *length) {
+  char *buffer = lines.buffer;
+  size_t comment = comment_start(buffer + lines.begin, kLongestLine + 1);
+  if (comment >= kLongestLine) return Got::too_long;
+  size_t at = lines.begin + comment + 1;
+  // To the front: the bytes from `at` on are not moved over.
+  std::memmove(buffer, buffer + lines.begin, comment + 1);
+  bool blank = true;
+  for (;;) {
+    const void *newline = std::memchr(buffer + at, '\n', lines.end - at);
+    size_t stop =
+        newline == nullptr ? lines.end : static_cast<size_t>(static_cast<const char *>(newline) - buffer);
+    for (; blank && at < stop; ++at) blank = is(buffer[at], kBlank);
+    if (newline != nullptr || lines.at_end) {
+      lines.begin = newline != nullptr ? stop + 1 : lines.end;
+      break;
+    }
+    // Nothing of the comment is kept: what follows is read after the line.
+    lines.begin = lines.end = at = kLineRoom;
+    if (!read_more(lines)) return Got::failed;
+  }
+  *length = comment + 1;
+  if (!blank) buffer[(*length)++] = 'x';
+  *line = buffer;
+  return Got::line;
+}
+
+// The next line, without its line break, valid until the next call.
+Got next_line(Lines &lines, const char **line, size_t *length) {
+  size_t scanned = lines.begin;
+  for (;;) {
+    const char *start = lines.buffer + lines.begin;
+    size_t held = lines.end - lines.begin;
+    const void *newline = std::memchr(lines.buffer + scanned, '\n', lines.end - scanned);
+    if (newline != nullptr || lines.at_end) {
+      if (newline == nullptr && held == 0) return Got::end;
+      size_t size =
+          newline == nullptr ? held : static_cast<size_t>(static_cast<const char *>(newline) - start);
+      if (size > kLongestLine) return long_line(lines, line, length);
+      *line = start;
+      *length = size;
+      lines.begin += newline == nullptr ? size : size + 1;
+      return Got::line;
+    }
+    if (held > kLongestLine) return long_line(lines, line, length);
+    std::memmove(lines.buffer, start, held);
+    lines.begin = 0;
+    lines.end = scanned = held;
+    if (!read_more(lines)) return Got::failed;
+    if (scanned < lines.begin) scanned = lines.begin;
+  }
+}
 
 // Where the translation stands: the section whose words are being read,
 // and the bytes made and not yet written.
 struct Translation {
-  FILE *out;
-  Section section;
-  std::vector<uint8_t> bytes;
+  FILE *out = nullptr;
+  uint8_t *output = nullptr;  // kOutputSize bytes
+  size_t used = 0;
+  uint8_t *section = nullptr;  // kSectionSize bytes
+  bool open = false;
+  uint16_t header = 0, address = 0;
+  size_t words = 0;
+  std::string *reason = nullptr;
 };
 
-void write_bytes(Translation &t) {
-  if (t.bytes.empty()) return;
-  std::fwrite(t.bytes.data(), 1, t.bytes.size(), t.out);
-  t.bytes.clear();
+void flush(Translation &t) {
+  if (t.used > 0) std::fwrite(t.output, 1, t.used, t.out);
+  t.used = 0;
 }
 
-// A hexadecimal number of one to four digits.
-bool parse_hex(const std::string &token, uint16_t *value) {
-  if (token.empty() || token.size() > 4 ||
-      token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return false;
-  *value = static_cast<uint16_t>(std::stoul(token, nullptr, 16));
-  return true;
+void emit(Translation &t, const void *bytes, size_t size) {
+  if (size > kOutputSize - t.used) {
+    flush(t);
+    if (size >= kOutputSize) {
+      std::fwrite(bytes, 1, size, t.out);
+      return;
+    }
+  }
+  std::memcpy(t.output + t.used, bytes, size);
+  t.used += size;
+}
+
+void put_word(uint8_t *at, uint16_t word) {
+  at[0] = static_cast<uint8_t>(word >> 8);
+  at[1] = static_cast<uint8_t>(word & 0xFF);
+}
+
+void emit_word(Translation &t, uint16_t word) {
+  if (kOutputSize - t.used < 2) flush(t);
+  put_word(t.output + t.used, word);
+  t.used += 2;
+}
+
+void emit_byte(Translation &t, uint8_t byte) {
+  if (t.used == kOutputSize) flush(t);
+  t.output[t.used++] = byte;
+}
+
+void put_head(uint8_t *at, uint16_t header, uint16_t address, size_t count) {
+  put_word(at, header);
+  put_word(at + 2, address);
+  put_word(at + 4, static_cast<uint16_t>(count));
 }
 
 void close_section(Translation &t) {
-  if (t.section.open)
-    object_writer::put_section(t.bytes, t.section.header, t.section.address, t.section.words);
-  t.section = Section();
-  write_bytes(t);
+  if (!t.open) return;
+  put_head(t.section, t.header, t.address, t.words);
+  emit(t, t.section, TQ5_SECTION_HEAD_SIZE + 2 * t.words);
+  t.open = false;
+  t.words = 0;
 }
 
-std::string trimmed(const std::string &text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+void open_section(Translation &t, uint16_t header, uint16_t address) {
+  t.open = true;
+  t.header = header;
+  t.address = address;
+  t.words = 0;
 }
 
-bool fail(std::string *reason, const std::string &text) {
-  *reason = text;
+bool fail(Translation &t, const std::string &reason) {
+  *t.reason = reason;
   return false;
 }
 
-bool add_word(Translation &t, uint16_t word, std::string *reason) {
-  if (t.section.words.size() == 0xFFFF) return fail(reason, "a section has at most 65535 words");
-  t.section.words.push_back(word);
+std::string echoed(const Piece &token) { return echoed_token(token.at, token.length); }
+
+bool add_word(Translation &t, uint16_t word) {
+  if (t.words == kMostWords) return fail(t, "a section has at most 65535 words");
+  put_word(t.section + TQ5_SECTION_HEAD_SIZE + 2 * t.words++, word);
   return true;
 }
 
-// The words of a section's line, from `tokens` on.
-bool read_words(Translation &t, std::istringstream &tokens, std::string *reason) {
-  std::string token;
-  while (tokens >> token) {
-    uint16_t value;
-    if (!parse_hex(token, &value)) return fail(reason, "unexpected '" + echoed_token(token) + "'");
-    if (!t.section.open)
-      return fail(reason, "word '" + echoed_token(token) + "' outside a code or data section");
-    if (!add_word(t, value, reason)) return false;
+// The words of a section's line, from `at` on.
+bool read_words(Translation &t, const char *line, size_t length, size_t at) {
+  Word word;
+  while (next_word(line, length, &at, &word)) {
+    if (!word.hex) return fail(t, "unexpected '" + echoed(word.token) + "'");
+    if (!t.open) return fail(t, "word '" + echoed(word.token) + "' outside a code or data section");
+    if (!add_word(t, word.value)) return false;
   }
   return true;
 }
 
-// The bytes of a raw line, from `tokens` on: four hexadecimal digits a word,
+// The bytes of a raw line, from `at` on: four hexadecimal digits a word,
 // two a single byte.
-bool read_raw(Translation &t, std::istringstream &tokens, std::string *reason) {
-  std::string token;
-  while (tokens >> token) {
-    uint16_t value;
-    if (!parse_hex(token, &value) || (token.size() != 2 && token.size() != 4))
-      return fail(reason, "unexpected '" + echoed_token(token) + "'");
-    if (token.size() == 2)
-      t.bytes.push_back(static_cast<uint8_t>(value));
+bool read_raw(Translation &t, const char *line, size_t length, size_t at) {
+  Word word;
+  while (next_word(line, length, &at, &word)) {
+    if (!word.hex || (word.token.length != 2 && word.token.length != 4))
+      return fail(t, "unexpected '" + echoed(word.token) + "'");
+    if (word.token.length == 2)
+      emit_byte(t, static_cast<uint8_t>(word.value));
     else
-      object_writer::put_word(t.bytes, value);
+      emit_word(t, word.value);
   }
-  write_bytes(t);
   return true;
 }
 
-// A line that starts with a keyword, without its comment.
-bool read_keyword_line(Translation &t, const std::string &keyword, std::istringstream &tokens,
-                       std::string *reason) {
-  if (keyword == "raw") {
-    close_section(t);
-    return read_raw(t, tokens, reason);
-  }
-  std::string text;
-  uint16_t address;
-  if (!(tokens >> text) || !parse_hex(text, &address)) return fail(reason, "expected an address");
-  close_section(t);
-  if (keyword == "symbol") {
-    std::string name;
-    std::getline(tokens, name);
-    name = trimmed(name);
-    if (name.size() > 0xFFFF) return fail(reason, "a name has at most 65535 bytes");
-    object_writer::put_symbol(t.bytes, address, name);
-    write_bytes(t);
-    return true;
-  }
-  t.section.open = true;
-  t.section.header = keyword == "code" ? object_writer::kCode : object_writer::kData;
-  t.section.address = address;
-  return read_words(t, tokens, reason);
+// A symbol's name: the rest of the line before its comment, from `at` on,
+// trimmed of blanks.
+bool read_symbol(Translation &t, uint16_t address, const char *line, size_t length, size_t at) {
+  const void *hash = std::memchr(line + at, '#', length - at);
+  size_t end = hash == nullptr ? length : static_cast<size_t>(static_cast<const char *>(hash) - line);
+  while (at < end && is(line[at], kBlank)) ++at;
+  while (end > at && is(line[end - 1], kBlank)) --end;
+  size_t size = end - at;
+  if (size > 0xFFFF) return fail(t, "a name has at most 65535 bytes");
+  uint8_t head[TQ5_SECTION_HEAD_SIZE];
+  put_head(head, TQ5_SYMBOL_HEADER, address, size);
+  emit(t, head, sizeof head);
+  emit(t, line + at, size);
+  return true;
 }
 
-bool read_line(Translation &t, const std::string &line, std::string *reason) {
-  std::istringstream first_token(line);
-  std::string first;
-  first_token >> first;
-  if (first != "code" && first != "data" && first != "symbol" && first != "raw") {
+// A line that starts with a keyword, from `at` after it.
+bool read_keyword_line(Translation &t, Keyword keyword, const char *line, size_t length, size_t at) {
+  if (keyword == Keyword::raw) {
+    close_section(t);
+    return read_raw(t, line, length, at);
+  }
+  Word address;
+  if (!next_word(line, length, &at, &address) || !address.hex) return fail(t, "expected an address");
+  close_section(t);
+  if (keyword == Keyword::symbol) return read_symbol(t, address.value, line, length, at);
+  open_section(t, keyword == Keyword::code ? TQ5_CODE_HEADER : TQ5_DATA_HEADER, address.value);
+  return read_words(t, line, length, at);
+}
+
+bool read_line(Translation &t, const char *line, size_t length) {
+  if (keyword_of(first_word(line, length)) == Keyword::none) {
     uint16_t word;
-    switch (assemble_instruction(line, &word, reason)) {
+    switch (assemble_instruction(line, length, &word, t.reason)) {
       case Instruction::assembled:
-        if (!t.section.open) return fail(reason, "an instruction outside a code or data section");
-        return add_word(t, word, reason);
+        if (!t.open) return fail(t, "an instruction outside a code or data section");
+        return add_word(t, word);
       case Instruction::wrong:
         return false;
       case Instruction::none:
         break;
     }
   }
-  std::istringstream tokens(line.substr(0, line.find('#')));
-  std::string keyword;
-  if (!(tokens >> keyword)) return true;
-  if (keyword == "code" || keyword == "data" || keyword == "symbol" || keyword == "raw")
-    return read_keyword_line(t, keyword, tokens, reason);
-  tokens.seekg(0);
-  return read_words(t, tokens, reason);
+  size_t at = 0;
+  Piece first;
+  if (!next_token(line, length, &at, &first)) return true;
+  Keyword keyword = keyword_of(first);
+  if (keyword != Keyword::none) return read_keyword_line(t, keyword, line, length, at);
+  return read_words(t, line, length, 0);
 }
 
 }  // namespace
 
 bool text_to_object(FILE *in, FILE *out, TextError &error) {
-  Translation t{out, Section(), {}};
-  char *line = nullptr;
-  size_t capacity = 0;
-  ssize_t length;
-  long number = 1;
-  bool read = true;
-  for (; (length = getline(&line, &capacity, in)) != -1; ++number) {
-    std::string text(line, static_cast<size_t>(length));
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    read = read_line(t, text, &error.reason);
-    if (!read) break;
-  }
-  int reason = errno;
-  std::free(line);
-  if (!read) {
-    error.line = number;
-    return false;
-  }
-  // getline stops at the end of the input, at an error, or without memory
-  // for a line.
-  if (!std::feof(in)) {
+  char *memory = static_cast<char *>(std::malloc(kLinesSize + kOutputSize + kSectionSize));
+  if (memory == nullptr) {
     error.line = 0;
-    error.reason = reason == ENOMEM && !std::ferror(in)
-                       ? "out of memory"
-                       : "cannot read: " + std::string(std::strerror(reason));
+    error.reason = "out of memory";
     return false;
   }
-  close_section(t);
-  return true;
+  Lines lines;
+  lines.in = in;
+  lines.buffer = memory;
+  Translation t;
+  t.out = out;
+  t.output = reinterpret_cast<uint8_t *>(memory + kLinesSize);
+  t.section = reinterpret_cast<uint8_t *>(memory + kLinesSize + kOutputSize);
+  t.reason = &error.reason;
+  bool read = true;
+  for (long number = 1; read; ++number) {
+    const char *line;
+    size_t length;
+    Got got = next_line(lines, &line, &length);
+    if (got == Got::end) break;
+    read = got == Got::line && read_line(t, line, length);
+    if (got == Got::too_long) error.reason = "line too long";
+    if (got == Got::failed) error.reason = "cannot read: " + std::string(std::strerror(lines.error));
+    if (!read) error.line = got == Got::failed ? 0 : number;
+  }
+  if (read) {
+    close_section(t);
+    flush(t);
+  }
+  std::free(memory);
+  return read;
 }

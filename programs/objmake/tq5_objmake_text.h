@@ -12,22 +12,30 @@
 //
 // Addresses and words are hexadecimal, without 0x. The count of each section
 // is worked out from its words. A byte order mark before the first line is
-// passed over.
+// passed over. A line holds at most kLongestLine bytes before its comment;
+// a comment of any length is passed over.
 #ifndef TQ5_OBJMAKE_TEXT_H
 #define TQ5_OBJMAKE_TEXT_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
+// The most bytes of a line before its comment: room for the longest line
+// that --dump writes, a symbol with a name of 65535 bytes.
+const size_t kLongestLine = 131072;
+
 struct TextError {
   long line = 0;
-  std::string reason;
+  std::string reason;  // may hold zero bytes, echoed from the text
 };
 
 // Translates the text form read from `in` into the object file's bytes,
-// written to `out` a section at a time, so that memory holds one section
-// at most. False on an error, with `error` saying where (line 0: reading
-// `in`) and what. Writes to `out` are left for the caller to check.
+// written to `out` a section at a time, so that memory holds a constant
+// amount (one section, one line, and buffers), whatever the input. False
+// on an error, with `error` saying where (line 0: reading `in`, or no
+// memory for the buffers) and what. Writes to `out` are left for the
+// caller to check.
 bool text_to_object(FILE *in, FILE *out, TextError &error);
 
 #endif

@@ -1,20 +1,27 @@
 // In headless Chromium: the layout from 320 px up, a journey by keyboard
 // alone at a phone's and a desktop's size, the accessibility engine's
-// verdict in the light and the dark theme, in both modes, and a screenshot
-// of each mode at each size. (The Compare mode's journey by keyboard is in
-// browser_compare_test.mjs.)
+// verdict (the size of targets too) in the light and the dark theme, in
+// every mode, and a screenshot of each mode at each size. (The Compare and
+// Write modes' journeys by keyboard are in browser_compare_test.mjs and
+// browser_write_test.mjs.)
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import {describe, test} from "node:test";
 
-import {artifacts, byKeyboard, example, openPage, runNative, scratch, seriousViolations, sizes, skip, useBrowser} from "../testing/browser.mjs";
+import {artifacts, byKeyboard, example, openPage, runNative, scratch, violations, sizes, skip, useBrowser} from "../testing/browser.mjs";
 import {editedFormats} from "../testing/native.mjs";
 
 const started = useBrowser();
 const edited = path.join(scratch(), "formats-edited.obj");
 fs.writeFileSync(edited, editedFormats());
+
+// A screenshot of the page from its top, into the test artifacts.
+async function shot(tab, name) {
+  await tab.page.evaluate(() => window.scrollTo(0, 0));
+  await tab.page.screenshot({path: path.join(artifacts, name)});
+}
 
 const box = (page, selector) => page.$eval(selector, (element) => {
   const {left, top, right, bottom, width} = element.getBoundingClientRect();
@@ -34,6 +41,7 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       // The output and the side panel, in the mode shown.
       async function checkLayout(mode) {
         const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
+        if (width === 1366) assert.ok((await box(tab.page, "#controls")).bottom <= 120, `${mode}: the controls take 120 px at most`);
         if (width < 900) {
           assert.ok(listing.width >= 0.9 * width, `${mode}: the output takes ${listing.width} of ${width} px`);
           assert.ok(aside.top >= listing.bottom, `${mode}: the side panel is under the output`);
@@ -50,6 +58,11 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       await checkLayout("compare");
       await tab.upload("#old-file", example("labels.obj"));
       await checkLayout("a failed comparison");
+      await tab.mode("write");
+      await checkLayout("write");
+      const writer = await box(tab.page, "#writer");
+      if (width < 900) assert.ok(writer.bottom <= (await box(tab.page, "#listing")).top, "the editor is above the listing");
+      else assert.ok(writer.right <= (await box(tab.page, "#listing")).left, "the editor is beside the listing");
       assert.deepEqual(tab.noise, []);
       await tab.page.close();
     });
@@ -64,7 +77,7 @@ for (const size of sizes) {
       const {focused, stops, tabTo, pointerEvents} = await byKeyboard(page);
       // Waiting for the chooser from the start has its interception on well before the key that opens it.
       const chooser = page.waitForFileChooser();
-      await tabTo((now) => now.id === "files");
+      await tabTo((now) => now.id === "choose-files");
       await page.keyboard.press("Enter");
       const before = await tab.shownCount();
       await (await chooser).accept([example("formats.obj"), example("segments.obj")]);
@@ -108,13 +121,16 @@ for (const size of sizes) {
       await page.close();
     });
 
-    test("no serious or critical violation in the accessibility engine, light and dark; a screenshot", async () => {
+    test("no violation in the accessibility engine, targets' size too, light and dark; a screenshot", async () => {
       for (const dark of [false, true]) {
         const tab = await openPage(started, size, {dark});
         const colours = await tab.page.evaluate(() => [getComputedStyle(document.documentElement).backgroundColor, getComputedStyle(document.body).color]);
         const light = (colour) => colour.match(/\d+/g).slice(0, 3).reduce((sum, value) => sum + Number(value), 0) / 765;
         assert.equal(light(colours[0]) < 0.5, dark, "the background follows the theme");
         assert.equal(light(colours[1]) > 0.5, dark, "the text follows the theme");
+        assert.equal(await tab.page.title(), "TQ5 listing: List");
+        assert.equal(await tab.text("#state-title"), "No file loaded");
+        assert.deepEqual(await violations(tab.page), [], "the empty page");
         // A listing with its warning; a warning and an error; a file's bytes.
         await tab.load(example("formats.obj"), example("segments.obj"));
         const named = [];
@@ -122,38 +138,60 @@ for (const size of sizes) {
           named.push(`${node.role} ${node.name || ""}`.trim());
           for (const child of node.children || []) walk(child);
         })(await tab.page.accessibility.snapshot());
-        for (const expected of ["radio List", "radio Compare", "button Choose files…", "button Add files…", "region Output", "status",
+        assert.ok(!named.some((name) => name.includes("No file chosen")), "no file control says it has no file");
+        for (const expected of ["radio List", "radio Compare", "radio Write", "button Choose files…", "button Add files…", "region Output", "status",
                                 "textbox Go to address (hex)", "searchbox Find", "button 3004 LOOP", "button segments.obj: byte 0x000E: "])
           assert.ok(named.some((name) => name.startsWith(expected)), `the accessibility tree holds ${expected}`);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a listing");
+        assert.deepEqual(await violations(tab.page), [], "a listing");
+        await tab.set("#view", "sections");
+        assert.deepEqual(await violations(tab.page), [], "the sections");
+        await tab.set("#view", "listing");
         if (!dark) {
           await tab.page.type("#goto-address", "3004");
           await tab.page.keyboard.press("Enter");
           await tab.page.type("#find-text", "R3");
-          await tab.page.screenshot({path: path.join(artifacts, `page-${size.name}.png`)});
+          await shot(tab, `page-${size.name}.png`);
         }
         await tab.load(example("segments.obj"), example("labels.obj"));
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a warning and an error");
+        assert.deepEqual(await violations(tab.page), [], "a warning and an error");
         await tab.page.click("#warnings button");
-        assert.deepEqual(await seriousViolations(tab.page), [], "a file's bytes");
+        assert.deepEqual(await violations(tab.page), [], "a file's bytes");
         await tab.page.keyboard.press("Escape");
         // The Compare mode: its lines in colour, a warning; a failure.
         await tab.mode("compare", example("formats.obj"), edited);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a comparison");
+        assert.deepEqual(await violations(tab.page), [], "a comparison");
         if (!dark) {
           await tab.page.$eval("#find-text", (field) => {
             field.value = "";
             field.dispatchEvent(new Event("input"));
           });
-          await tab.page.screenshot({path: path.join(artifacts, `compare-${size.name}.png`)});
+          await shot(tab, `compare-${size.name}.png`);
         }
         await tab.upload("#new-file", example("segments.obj"));
         assert.equal(await tab.page.$eval("#warnings-part", (part) => part.hidden), false);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a comparison with a warning");
+        assert.deepEqual(await violations(tab.page), [], "a comparison with a warning");
         await tab.upload("#old-file", example("labels.obj"));
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
-        assert.deepEqual(await seriousViolations(tab.page), [], "a failed comparison");
+        assert.deepEqual(await violations(tab.page), [], "a failed comparison");
+        await tab.upload("#old-file", example("segments.obj"));
+        assert.equal(await tab.text("#state-title"), "The files are the same");
+        assert.deepEqual(await violations(tab.page), [], "the same files");
+        // The Write mode, and a text with an error.
+        await tab.mode("write");
+        assert.equal(await tab.page.title(), "TQ5 listing: Write");
+        assert.deepEqual(await violations(tab.page), [], "the Write mode");
+        await tab.changing(() => {
+          const source = document.getElementById("source");
+          source.value += "  ADD R1\n";
+          source.dispatchEvent(new Event("input"));
+        });
+        assert.notEqual(await tab.text("#source-error"), "");
+        if (!dark) {
+          await tab.page.$eval("#source", (source) => { source.scrollTop = source.scrollHeight; });
+          await shot(tab, `write-${size.name}.png`);
+        }
+        assert.deepEqual(await violations(tab.page), [], "a text with an error");
         assert.deepEqual(tab.noise, []);
         await tab.page.close();
       }

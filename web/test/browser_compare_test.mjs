@@ -34,7 +34,7 @@ for (const size of sizes) {
       await tab.shownAfter(shown);
       assert.equal(await page.$eval("body", (body) => body.dataset.mode), "compare");
       assert.equal(await tab.text("#status"), "Choose OLD and NEW to compare them.");
-      for (const [id, file] of [["old-file", example("formats.obj")], ["new-file", edited]]) {
+      for (const [id, file] of [["old-button", example("formats.obj")], ["new-button", edited]]) {
         const chooser = page.waitForFileChooser();
         await tabTo((now) => now.id === id);
         await page.keyboard.press("Enter");
@@ -100,8 +100,8 @@ for (const size of sizes) {
       const named = path.join(scratch(), "new\nline.obj");
       fs.writeFileSync(named, malformed["new\nline.obj"]);
       await tab.mode("compare");
-      await tab.drop("#old-zone", [["new\nline.obj", fs.readFileSync(named)]]);
-      await tab.drop("#new-zone", [["segments.obj", fs.readFileSync(example("segments.obj"))]]);
+      await tab.drop("#old-slot", [["new\nline.obj", fs.readFileSync(named)]]);
+      await tab.drop("#new-slot", [["segments.obj", fs.readFileSync(example("segments.obj"))]]);
       const expected = nativeText(["--escape-labels"], named, example("segments.obj"));
       assert.equal(await tab.shown(), expected);
       assert.deepEqual(await tab.texts("#warnings button"), ["new\nline.obj: byte 0x0000: word 0042 is no section header; passed over",
@@ -139,7 +139,7 @@ for (const size of sizes) {
       const drop = (names, selector) => tab.drop(selector, names.map((name) => [name, fs.readFileSync(example(name))]));
       await drop(["overview.obj", "formats.obj"], "#listing");
       assert.deepEqual(await names(), ["overview.obj", "formats.obj"]);
-      await drop(["segments.obj"], "#new-zone");
+      await drop(["segments.obj"], "#new-slot");
       assert.deepEqual(await names(), ["overview.obj", "segments.obj"]);
       assert.equal(await tab.shown(), nativeText([], example("overview.obj"), example("segments.obj")));
       await tab.changing(() => document.getElementById("swap").click());
@@ -154,7 +154,7 @@ for (const size of sizes) {
       await tab.mode("list");
       assert.equal(await tab.text("#status"), "No file loaded.");
       const visible = (selector) => tab.page.$eval(selector, (element) => element.getClientRects().length > 0);
-      assert.deepEqual([await visible("#choose-zone"), await visible("#old-zone")], [true, false]);
+      assert.deepEqual([await visible("#choose-files"), await visible("#old-button")], [true, false]);
     });
   });
 }

@@ -106,16 +106,16 @@ for (const size of sizes) {
       assert.equal((await tab.texts("#symbols button")).length, 6);
     });
 
-    test("a long list of symbols shows its first ones and says how many there are", async () => {
+    test("a long list of symbols holds them all, drawn as they come in sight, and says how many the filter keeps", async () => {
       const words = 2100, file = path.join(scratch(), "labelled.obj");
       fs.writeFileSync(file, Buffer.from([0xca, 0xde, 0, 0, words >> 8, words & 0xff, ...Array(words).fill([0x12, 0x83]).flat(),
                                           ...Array.from({length: words}, (_, address) => symbol(address, "L" + address)).flat()]));
       await tab.load(file);
-      assert.equal((await tab.texts("#symbols button")).length, 2000);
-      assert.equal(await tab.text("#symbols-more"), "The first 2,000 of 2,100 are shown.");
+      const drawn = await tab.page.$$eval("#symbols li", (items) => items.map((item) => item.getAttribute("aria-setsize")));
+      assert.ok(drawn.length < 100 && drawn.every((size) => size === "2100"), `${drawn.length} of 2,100 drawn`);
       await tab.page.type("#symbol-filter", "L2099");
       assert.deepEqual(await tab.texts("#symbols button"), ["0833 L2099"]);
-      assert.equal(await tab.text("#symbols-more"), "");
+      assert.equal(await tab.text("#symbols-more"), "1 of 2,100 symbols");
       await tab.page.$eval("#symbol-filter", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
       await tab.load(example("formats.obj"), example("segments.obj"));
     });
@@ -155,6 +155,44 @@ for (const size of sizes) {
       await tab.set("#view", "listing");
     });
 
+    test("on a phone, a symbol, an address, a find and a failure bring what they find into sight", async () => {
+      // The line is in the window, and in the output's box.
+      const inSight = (selector) => tab.page.$eval(selector, (element) => {
+        const box = element.getBoundingClientRect(), view = document.getElementById("listing").getBoundingClientRect();
+        const inBox = !element.closest("#listing") || (box.top >= view.top && box.bottom <= view.bottom);
+        return box.top >= 0 && box.bottom <= window.innerHeight + 0.5 && inBox;
+      });
+      const bottom = () => tab.page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await bottom();
+      await tab.page.evaluate(() => [...document.querySelectorAll("#symbols button")].find((button) => button.textContent === "FFFE TOP").click());
+      assert.equal(await inSight("#listing .line.target"), true, "a symbol's word");
+      await bottom();
+      await enter("#goto-address", "3004");
+      assert.equal(await inSight("#listing .line.target"), true, "an address");
+      await bottom();
+      await tab.page.$eval("#find-text", (field) => { field.value = ""; });
+      await enter("#find-text", "R7");
+      assert.equal(await inSight("#listing mark.current"), true, "a find");
+      await tab.page.$eval("#find-text", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+      // The marked bytes of a piece at the right of its line.
+      await tab.set("#view", "sections");
+      await tab.page.evaluate(() => [...document.querySelectorAll("#listing button.line")].find((line) => line.textContent.includes("TOP")).click());
+      assert.equal(await tab.page.$eval("#hex-bytes mark", (mark) => {
+        const box = mark.getBoundingClientRect(), dump = document.getElementById("hex-bytes").getBoundingClientRect();
+        return box.left >= dump.left && box.right <= dump.right && box.top >= dump.top && box.bottom <= dump.bottom;
+      }), true, "the marked bytes");
+      await tab.page.keyboard.press("Escape");
+      await tab.set("#view", "listing");
+      // A failure links to its errors.
+      await tab.load(example("labels.obj"));
+      await tab.page.click("#status a");
+      assert.equal(await inSight("#error"), true, "the errors");
+      assert.equal(await tab.page.evaluate(() => document.activeElement.id), "error");
+      await tab.page.click("#output-state a");
+      assert.equal(await tab.page.evaluate(() => document.activeElement.id), "error");
+      await tab.load(example("formats.obj"), example("segments.obj"));
+    });
+
     test("the fragment keeps the options, the address and the text found over a reload", async () => {
       await tab.set("#disassemble-all", true);
       await tab.set("#segments", "256");
@@ -184,11 +222,89 @@ for (const size of sizes) {
 }
 
 describe("the full 64K-word image", {skip}, () => {
+  test("the Sections view: its pieces one Tab stop, walked by the arrow keys, focus kept over scrolling and a resize", async () => {
+    const tab = await openPage(started, sizes[1]);
+    await tab.load(fullImage());
+    await tab.set("#view", "sections");
+    const pieces = runNative(["--sections"], [fullImage()]).stdout.toString().split("\n").filter((line) => line.startsWith("0x"));
+    assert.ok(pieces.length > 1000);
+    const focused = () => tab.page.evaluate(() => {
+      const element = document.activeElement, box = element.getBoundingClientRect(), view = document.getElementById("listing").getBoundingClientRect();
+      return {line: element.matches("button.line") ? element.textContent.slice(0, -1) : null, tag: element.tagName,
+              inSight: box.top >= view.top && box.bottom <= view.bottom};
+    });
+    await tab.page.focus("#listing");
+    await tab.page.keyboard.press("Tab");
+    assert.deepEqual(await focused(), {line: pieces[0], tag: "BUTTON", inSight: true});
+    for (let press = 1; press <= 60; ++press) {
+      await tab.page.keyboard.press("ArrowDown");
+      assert.deepEqual(await focused(), {line: pieces[press], tag: "BUTTON", inSight: true}, `ArrowDown ${press}`);
+    }
+    await tab.page.keyboard.press("End");
+    assert.deepEqual(await focused(), {line: pieces[pieces.length - 1], tag: "BUTTON", inSight: true});
+    await tab.page.keyboard.press("PageUp");
+    await tab.page.keyboard.press("Home");
+    assert.deepEqual(await focused(), {line: pieces[0], tag: "BUTTON", inSight: true});
+    // Scrolled far away, the focused piece stays focused, and Tab goes on past the pieces.
+    await tab.page.$eval("#listing", (box) => { box.scrollTop = box.scrollHeight / 2; });
+    await tab.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.equal((await focused()).line, pieces[0]);
+    await tab.page.keyboard.press("ArrowDown");
+    await tab.page.keyboard.press("Enter");
+    assert.equal(await tab.page.$eval("#hex", (dialog) => dialog.open), true);
+    await tab.page.setViewport({width: 1200, height: 700});
+    await tab.page.keyboard.press("Escape");
+    assert.deepEqual(await focused(), {line: pieces[1], tag: "BUTTON", inSight: true}, "focus back at the piece after a resize");
+    await tab.page.keyboard.press("Tab");
+    const next = await focused();
+    assert.ok(next.line === null && next.tag !== "BODY", `Tab leaves the pieces for the next control, not the page: ${next.tag}`);
+    assert.deepEqual(tab.noise, []);
+    await tab.page.close();
+  });
+
+  test("the filter and find on 65,536 long labels: every key answered; the times printed", async () => {
+    const words = 65536, file = path.join(scratch(), "labels65536.obj"), label = (address) => `a_long_label_of_the_word_at_${address}_here`;
+    const half = [...Array(words / 2).fill([0x12, 0x83]).flat()];
+    fs.writeFileSync(file, Buffer.from([0xca, 0xde, 0x00, 0, 0x80, 0, ...half, 0xca, 0xde, 0x80, 0, 0x80, 0, ...half,
+                                        ...Array.from({length: words}, (_, address) => symbol(address, label(address))).flat()]));
+    const tab = await openPage(started, sizes[1]);
+    await tab.load(file);
+    assert.equal(await tab.page.$eval("#symbols li", (item) => item.getAttribute("aria-setsize")), "65536");
+    // Each key's time, from the key to its drawing done.
+    const typing = (selector, text) => tab.page.evaluate((selector, text) => {
+      const field = document.querySelector(selector), times = [];
+      field.value = "";
+      for (const key of text) {
+        const started = performance.now();
+        field.value += key;
+        field.dispatchEvent(new Event("input"));
+        document.getElementById("listing").getBoundingClientRect();
+        times.push(performance.now() - started);
+      }
+      return times;
+    }, selector, text);
+    const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
+    const filter = await typing("#symbol-filter", "word_at_4321_");
+    assert.deepEqual(await tab.texts("#symbols button"), [`10E1 ${label(4321)}`]);
+    // A label longer than the panel is cut, and shown whole on focus (and under the pointer, as its title).
+    const whole = () => tab.page.$eval("#symbols button", (button) => button.scrollWidth <= button.clientWidth);
+    assert.equal(await whole(), false, "a long label is cut");
+    await tab.page.focus("#symbols button");
+    assert.equal(await whole(), true, "and whole on focus");
+    assert.equal(await tab.page.$eval("#symbols button", (button) => button.title), `10E1 ${label(4321)}`);
+    const find = await typing("#find-text", "at_4321_");
+    assert.equal(await tab.text("#find-count"), "1 of 1");
+    console.log(`65,536 long labels in the page: a key in the symbol filter ${median(filter).toFixed(1)} ms (median, ` +
+                `slowest ${Math.max(...filter).toFixed(1)}), in find ${median(find).toFixed(1)} ms (slowest ${Math.max(...find).toFixed(1)})`);
+    assert.deepEqual(tab.noise, []);
+    await tab.page.close();
+  });
+
   test("listed, gone about in and redrawn; the times printed", async () => {
     const tab = await openPage(started, sizes[1]);
     await tab.load(fullImage());
     assert.match(await tab.text("#status"), /^1 file, 65537 lines: listed in \d+ ms, shown in \d+ ms$/);
-    assert.equal((await tab.texts("#symbols button")).length, 1024);
+    assert.equal(await tab.page.$eval("#symbols li", (item) => item.getAttribute("aria-setsize")), "1024");
     // Each action's time in the page, five times, from the event to its drawing done; with the
     // "listed in" of the status after it.
     const time = (work) => tab.page.evaluate((work) => {
@@ -203,6 +319,7 @@ describe("the full 64K-word image", {skip}, () => {
       return times;
     }, work);
     const median = (times, which = 0) => times.map((pair) => pair[which]).sort((a, b) => a - b)[2];
+    await tab.page.type("#symbol-filter", "8000");
     const click = await time(`[...document.querySelectorAll("#symbols button")].find((b) => b.textContent === "8000 L32768").click();`);
     assert.match((await tab.target()).text, /^L327688000 {8}[0-9A-F]{4} {9}(ADD|AND) /);
     assert.equal((await tab.target()).inSight, true);

@@ -104,6 +104,9 @@ for (const size of sizes) {
       assert.deepEqual(await names(), ["segments.obj", "segments.obj", "formats.obj"]);
       const warning = runNative(["-o", "/dev/null"], [example("segments.obj")]).stderr.split(": warning: ")[1].trim();
       assert.deepEqual(await tab.texts("#warnings button"), [`segments.obj: ${warning}`, `2/segments.obj: ${warning}`]);
+      // The Remove buttons are one Tab stop, and the file controls say what is loaded.
+      assert.deepEqual(await tab.page.$$eval("#file-list button.remove", (buttons) => buttons.map((button) => button.tabIndex)), [0, -1, -1]);
+      assert.equal(await tab.text("#files-summary"), "3 files loaded");
       await tab.changing(() => document.querySelectorAll("#file-list button.remove")[1].click());
       assert.deepEqual(await names(), ["segments.obj", "formats.obj"]);
       assert.equal(await tab.shown(), runNative([], [example("segments.obj"), example("formats.obj")]).stdout.toString("latin1"));
@@ -115,7 +118,46 @@ for (const size of sizes) {
       await tab.changing(() => document.getElementById("clear").click());
       assert.deepEqual(await names(), []);
       assert.equal(await tab.text("#status"), "No file loaded.");
+      assert.equal(await tab.text("#state-title"), "No file loaded");
       assert.equal(await tab.page.$eval("#save", (button) => button.disabled), true);
     });
   });
 }
+
+describe("the latest choice of a file wins over a slower, earlier one", {skip}, () => {
+  const tab = usePage(started, sizes[1], async (tab) => {
+    // A file named slow-* takes 400 ms to read.
+    await tab.page.evaluateOnNewDocument(() => {
+      const read = File.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = function () {
+        const bytes = read.call(this);
+        return this.name.startsWith("slow") ? new Promise((done) => setTimeout(() => done(bytes), 400)) : bytes;
+      };
+    });
+    await tab.reload();
+  });
+
+  test("choosing, adding, dropping and OLD, each a slow read then a fast one", async () => {
+    const slow = path.join(scratch(), "slow.obj");
+    fs.copyFileSync(example("segments.obj"), slow);
+    const drop = (file) => tab.page.evaluate((name, bytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById("listing").dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, bubbles: true, cancelable: true}));
+    }, path.basename(file), [...fs.readFileSync(file)]);
+    const choose = (selector) => async (file) => (await tab.page.$(selector)).uploadFile(file);
+    for (const [mode, slowly, quickly, shown] of [
+      ["list", choose("#files"), choose("#files"), "#file-list .file-name"],
+      ["list", choose("#add-files"), choose("#files"), "#file-list .file-name"],
+      ["list", drop, drop, "#file-list .file-name"],
+      ["compare", choose("#old-file"), choose("#old-file"), "#old-name"],
+    ]) {
+      await tab.mode(mode);
+      await slowly(slow);
+      await quickly(example("formats.obj"));
+      await new Promise((done) => setTimeout(done, 600));
+      assert.deepEqual(await tab.texts(shown), ["formats.obj"], `${mode}: ${slowly === drop ? "drop" : "choose"}`);
+      if (mode === "list") assert.equal(await tab.shown(), fs.readFileSync(example("formats.lst"), "latin1"));
+    }
+  });
+});

@@ -286,10 +286,10 @@ export async function byKeyboard(page) {
   };
 }
 
-// Runs axe-core in the page; the violations of impact serious or critical.
-export async function seriousViolations(page) {
+// Runs axe-core in the page, its rule for the size of targets (WCAG 2.2 AA)
+// on: every violation, of any impact.
+export async function violations(page) {
   await page.addScriptTag({path: path.join(root, "web/node_modules/axe-core/axe.min.js")});
-  const results = await page.evaluate(() => window.axe.run(document, {resultTypes: ["violations"]}));
-  return results.violations.filter((violation) => ["serious", "critical"].includes(violation.impact))
-      .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(" ")).join(", ")}`);
+  const results = await page.evaluate(() => window.axe.run(document, {resultTypes: ["violations"], rules: {"target-size": {enabled: true}}}));
+  return results.violations.map((violation) => `${violation.id} (${violation.impact}): ${violation.nodes.map((node) => node.target.join(" ")).join(", ")}`);
 }

@@ -2,7 +2,8 @@
 // shipped examples and a table of malformed files, and the comparison of a
 // run of the WebAssembly build with the native program's.
 // Environment: TQ5_WEB_BUILD (build-web), TQ5_LISTING (build/tq5_listing),
-// TQ5_DIFF (build/tq5_diff), TQ5_IMAGE (build/tools/tq5_image).
+// TQ5_DIFF (build/tq5_diff), TQ5_OBJMAKE (build/tq5_objmake), TQ5_IMAGE
+// (build/tools/tq5_image).
 import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
 import fs from "node:fs";
@@ -17,6 +18,7 @@ export const loadTq5 = () => createRequire(import.meta.url)(path.join(webBuild, 
 export const programs = {
   listing: path.resolve(process.env.TQ5_LISTING || path.join(root, "build/tq5_listing")),
   diff: path.resolve(process.env.TQ5_DIFF || path.join(root, "build/tq5_diff")),
+  objmake: path.resolve(process.env.TQ5_OBJMAKE || path.join(root, "build/tq5_objmake")),
   image: path.resolve(process.env.TQ5_IMAGE || path.join(root, "build/tools/tq5_image")),
 };
 
