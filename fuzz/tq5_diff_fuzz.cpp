@@ -41,6 +41,7 @@
 namespace {
 
 FILE *null_stream;
+AssemblyTexts assembly;  // the words' texts, made once for every run
 
 // A word as the walk of its memory's own buckets gives it.
 struct Word {
@@ -292,7 +293,7 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   null_stream = quiet_streams();
-  return null_stream == NULL;
+  return null_stream == NULL || !begin_assembly_texts(&assembly);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -312,6 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool by_address = (shape & 128) != 0;
   options.match = by_address ? WordMatch::by_address : WordMatch::aligned;
   DiffOutput output;
+  output.assembly = &assembly;
   output.terminal = output.escape_labels = true;  // labels escaped: the text reads back unambiguously
   output.old_name = "old";
   output.new_name = "new";
@@ -331,7 +333,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Words made = applied(text, old_words, new_words, by_address);
   check(made.size() == new_words.size(), "the diff turns OLD's words into NEW's");
   for (size_t i = 0; i < made.size(); ++i) check(made[i].same(new_words[i]), "the diff turns OLD's words into NEW's");
-  if (!by_address && old_words.size() <= 300 && new_words.size() <= 300) {
+  // (The same memory makes no script at all.)
+  if (!by_address && !equal && old_words.size() <= 300 && new_words.size() <= 300) {
     size_t common = common_length(old_words, new_words), kept = 0;
     for (size_t k = 0; k < script.count; ++k)
       kept += script.entries[k].change == WordChange::same || script.entries[k].change == WordChange::moved;
