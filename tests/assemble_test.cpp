@@ -117,9 +117,8 @@ TEST(ObjmakeMain, RunsOverMemoryStreams) {
     std::fclose(err);
     std::fclose(in);
     EXPECT_EQ(status, c.status) << c.in;
-    if (status == 0) {
-      EXPECT_EQ(std::string(out_bytes, out_size), c.out) << c.in;
-    }
+    // A memory stream is held back as a file is: nothing of a failed run.
+    EXPECT_EQ(std::string(out_bytes, out_size), c.out) << c.in;
     EXPECT_EQ(std::string(err_bytes, err_size), c.err) << c.in;
     std::free(out_bytes);
     std::free(err_bytes);

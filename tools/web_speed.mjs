@@ -1,16 +1,26 @@
-// The WebAssembly listing against the native program on the full 64K-word
-// image, in one run on one machine: the native `tq5_listing -o /dev/null`
-// as a process, and tq5.listing() in node, taken in turns; prints the
-// median of each and their ratio.
-// usage: node tools/web_speed.mjs [BUILD_DIR [WEB_BUILD_DIR [RUNS]]]   (build, build-web, 11)
-import {execFileSync, spawnSync} from "node:child_process";
+// The WebAssembly listing against the native one on the full 64K-word
+// image, in one run on one machine. In-process against in-process: the
+// native listing_main (tools/tq5_listing_speed, from the image's bytes in
+// memory, its output into memory) and tq5.listing() in node (from bytes in
+// memory, its output made into a JavaScript string), each measured as the
+// last of three runs in a row (warm), taken in pairs, their order
+// alternating, over RUNS pairs; prints the median of each and the median
+// of the pairs' ratios. Then, labelled as such, the
+// whole process: the native
+// `tq5_listing -o /dev/null` spawned (start-up, linking and reading the
+// file included) against the same warm call.
+// Run it on one processor (taskset -c 3 node tools/web_speed.mjs): the
+// harness then waits on the processor that runs node, at the same clock,
+// rather than waking on an idle one.
+// usage: node tools/web_speed.mjs [BUILD_DIR [WEB_BUILD_DIR [RUNS]]]   (build, build-web, 21)
+import {execFileSync, spawn, spawnSync} from "node:child_process";
 import fs from "node:fs";
 import {createRequire} from "node:module";
 import os from "node:os";
 import path from "node:path";
+import readline from "node:readline";
 
-const [build = "build", webBuild = "build-web", runs = "11"] = process.argv.slice(2);
-const native = path.resolve(build, "tq5_listing");
+const [build = "build", webBuild = "build-web", runs = "21"] = process.argv.slice(2);
 const tq5 = await createRequire(import.meta.url)(path.resolve(webBuild, "tq5.js"))();
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), "tq5-speed-"));
 const image = path.join(directory, "image65536.obj");
@@ -23,18 +33,62 @@ function time(work) {
   work();
   return performance.now() - started;
 }
-const median = (times) => times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
+const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
 
-const nativeTimes = [], webTimes = [];
-tq5.listing([bytes]);  // the first run compiles what the later ones reuse
+// The native listing in its own process, a run for each line it is sent.
+const harness = spawn(path.resolve(build, "tools/tq5_listing_speed"), [image], {stdio: ["pipe", "pipe", "inherit"]});
+const answers = readline.createInterface({input: harness.stdout})[Symbol.asyncIterator]();
+async function nativeRun() {
+  harness.stdin.write("\n");
+  const answer = await answers.next();
+  if (answer.done) throw new Error("tq5_listing_speed ended");
+  return Number(answer.value);
+}
+// As the native harness measures: the last of three runs in a row.
+function webRun() {
+  tq5.listing([bytes]);
+  tq5.listing([bytes]);
+  return time(() => tq5.listing([bytes]));
+}
+
+for (let warm = 0; warm < 3; ++warm) {
+  await nativeRun();
+  webRun();
+}
+const nativeTimes = [], webTimes = [], ratios = [];
 for (let run = 0; run < Number(runs); ++run) {
-  nativeTimes.push(time(() => {
-    const status = spawnSync(native, ["-o", "/dev/null", image], {stdio: "ignore"}).status;
-    if (status !== 0) throw new Error(native + " ended with status " + status);
+  let nativeMs, webMs;
+  if (run % 2 === 0) {
+    nativeMs = await nativeRun();
+    webMs = webRun();
+  } else {
+    webMs = webRun();
+    nativeMs = await nativeRun();
+  }
+  nativeTimes.push(nativeMs);
+  webTimes.push(webMs);
+  ratios.push(webMs / nativeMs);
+}
+harness.stdin.end();
+const nativeMs = median(nativeTimes), webMs = median(webTimes);
+const processors = (fs.readFileSync("/proc/self/status", "latin1").match(/^Cpus_allowed_list:\s*(.*)$/m) || [])[1];
+if (processors !== undefined && !/^\d+$/.test(processors))
+  console.log(`(on processors ${processors}: for like with like, run it on one, as taskset -c 3 node ${process.argv[1]})`);
+console.log(`64K-word image, in-process, warm, ${runs} pairs in alternating order: native listing_main ` +
+            `${nativeMs.toFixed(1)} ms, tq5.listing() in node ${webMs.toFixed(1)} ms (medians), ` +
+            `ratio ${median(ratios).toFixed(2)} (median of the pairs')`);
+
+// The whole process against the warm call, as the page's first measure had it.
+const processTimes = [], callTimes = [];
+for (let run = 0; run < Number(runs); ++run) {
+  processTimes.push(time(() => {
+    const status = spawnSync(path.resolve(build, "tq5_listing"), ["-o", "/dev/null", image], {stdio: "ignore"}).status;
+    if (status !== 0) throw new Error("tq5_listing ended with status " + status);
   }));
-  webTimes.push(time(() => tq5.listing([bytes])));
+  callTimes.push(time(() => tq5.listing([bytes])));
 }
 fs.rmSync(directory, {recursive: true});
-const nativeMs = median(nativeTimes), webMs = median(webTimes);
-console.log(`64K-word image, median of ${runs}: native tq5_listing -o /dev/null ${nativeMs.toFixed(1)} ms, ` +
-            `tq5.listing() in node ${webMs.toFixed(1)} ms, ratio ${(webMs / nativeMs).toFixed(2)}`);
+const processMs = median(processTimes), callMs = median(callTimes);
+console.log(`whole process (start-up, linking and reading the file included), median of ${runs}: native ` +
+            `tq5_listing -o /dev/null ${processMs.toFixed(1)} ms, tq5.listing() in node ${callMs.toFixed(1)} ms, ` +
+            `ratio ${(callMs / processMs).toFixed(2)}`);

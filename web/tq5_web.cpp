@@ -1,11 +1,13 @@
 // The entries of the WebAssembly build: tq5_listing and tq5_diff themselves,
 // run over files in the in-memory file system, and tq5_objmake's two ways
 // between an object file and its text form. A run's output and
-// diagnostics are kept in memory streams, which the page or node reads
-// straight from the module's memory; the modules' own messages are kept
-// apart in a file.
+// diagnostics are kept in buffers that last from run to run, which the page
+// or node reads straight from the module's memory; the modules' own
+// messages are kept apart in a file.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
 
 #include "tq5_diff_options.h"
 #include "tq5_diff_run.h"
@@ -16,12 +18,15 @@
 namespace {
 const char kMessages[] = "/tq5/messages";
 
-// What one stream of the last run holds.
+// What one stream of the last run holds, in a buffer kept for the next
+// runs: a listing writes into room that the one before made, with no
+// copy as it grows, nor memory cleared.
 struct Captured {
   char *bytes = NULL;
-  size_t size = 0;
+  size_t size = 0, room = 0;
 };
 Captured captured[2];  // the output, the diagnostics
+char buffers[2][65536];  // the streams' own buffers: a write to the kept bytes each 64 KiB
 LineRecord lines;      // the last diff's lines, as its text writer began them
 
 // JavaScript reads an entry of the record as three 32-bit numbers.
@@ -38,26 +43,57 @@ bool capture_messages() {
   return true;
 }
 
+// Adds what a stream writes to its Captured bytes; a write that finds no
+// memory fails (errno ENOMEM), as a full disk would.
+ssize_t keep(void *cookie, const char *bytes, size_t size) {
+  Captured *stream = static_cast<Captured *>(cookie);
+  if (stream->size + size > stream->room) {
+    size_t room = stream->room == 0 ? 65536 : stream->room;
+    while (room < stream->size + size) room *= 2;
+    char *more = static_cast<char *>(realloc(stream->bytes, room));
+    if (more == NULL) return -1;
+    stream->bytes = more;
+    stream->room = room;
+  }
+  memcpy(stream->bytes + stream->size, bytes, size);
+  stream->size += size;
+  return static_cast<ssize_t>(size);
+}
+
+// Where a stream that keeps its bytes stands: at their end (for ftell,
+// which the diff's record of its lines asks).
+int stand(void *cookie, off_t *offset, int whence) {
+  off_t end = static_cast<off_t>(static_cast<const Captured *>(cookie)->size);
+  if (whence == SEEK_SET ? *offset != end : *offset != 0) return -1;
+  *offset = end;
+  return 0;
+}
+
+// A stream that writes into captured[which], emptied; null when none can be made.
+FILE *capture(int which) {
+  captured[which].size = 0;
+  cookie_io_functions_t kept = {NULL, keep, stand, NULL};
+  FILE *stream = fopencookie(&captured[which], "w", kept);
+  if (stream != NULL) setvbuf(stream, buffers[which], _IOFBF, sizeof buffers[which]);
+  return stream;
+}
+
 int run_listing(int argc, char **argv, FILE *out, FILE *err) { return listing_main(argc, argv, out, err); }
 int run_diff(int argc, char **argv, FILE *out, FILE *err) { return diff_main(argc, argv, out, err, &lines); }
 
-// Runs `program_main` with `argv`, its output and diagnostics kept in
-// memory streams. Returns its exit status, or -1 when the streams cannot be
-// made.
-// Forgets the last run's streams and record.
+// Forgets the last run's streams (keeping their room) and record.
 void forget_last_run() {
-  for (Captured &stream : captured) {
-    free(stream.bytes);
-    stream = Captured();
-  }
+  for (Captured &stream : captured) stream.size = 0;
   free(lines.entries);
   lines = LineRecord();
 }
 
+// Runs `program_main` with `argv`, its output and diagnostics kept.
+// Returns its exit status, or -1 when the streams cannot be made.
 int run_captured(int (*program_main)(int, char **, FILE *, FILE *), int argc, char **argv) {
   forget_last_run();
-  FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
-  FILE *err = open_memstream(&captured[1].bytes, &captured[1].size);
+  FILE *out = capture(0);
+  FILE *err = capture(1);
   int status = out != NULL && err != NULL && capture_messages() ? program_main(argc, argv, out, err) : -1;
   if (out != NULL) fclose(out);
   if (err != NULL) fclose(err);
@@ -106,16 +142,16 @@ extern "C" long tq5_web_objmake(const char *path) {
   forget_last_run();
   capture_messages();
   FILE *in = fopen(path, "rb");
-  FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
+  FILE *out = capture(0);
   TextError error;
   bool made = in != NULL && out != NULL && text_to_object(in, out, error);
   if (!made && error.reason.empty()) error.reason = "cannot read: out of memory";
   if (in != NULL) fclose(in);
   if (out != NULL && fclose(out) != 0) made = false;
   if (made) return 0;
-  FILE *err = open_memstream(&captured[1].bytes, &captured[1].size);
+  FILE *err = capture(1);
   if (err != NULL) {
-    fputs(error.reason.c_str(), err);
+    fwrite(error.reason.data(), 1, error.reason.size(), err);  // whole: it may hold zero bytes
     fclose(err);
   }
   return error.line > 0 ? error.line : -1;
@@ -129,7 +165,7 @@ extern "C" int tq5_web_dump(const char *path) {
   capture_messages();
   FILE *object = fopen(path, "rb");
   if (object == NULL) return 2;
-  FILE *out = open_memstream(&captured[0].bytes, &captured[0].size);
+  FILE *out = capture(0);
   if (out == NULL) {
     fclose(object);
     return 1;

@@ -225,6 +225,19 @@ bool copy_all(FILE *from, int to, const char *point) {
   return !ferror(from);
 }
 
+// Copies the whole of `from` (read from its start) to the stream `to`:
+// through its descriptor, or, for a stream without one (a memory stream),
+// through the stream itself.
+bool copy_to_stream(FILE *from, FILE *to) {
+  if (fileno(to) >= 0) return flushed(to) && copy_all(from, fileno(to), NULL);
+  if (fseek(from, 0, SEEK_SET) != 0) return false;
+  static char chunk[65536];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, from)) > 0)
+    if (fwrite(chunk, 1, got, to) != got) return false;
+  return !ferror(from);
+}
+
 // Syncs the file to the disk; a file that cannot be synced (EINVAL) is
 // taken as written.
 bool synced(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
@@ -676,7 +689,7 @@ bool commit_output(OutputFile *output) {
     case OutputFile::descriptor:
     case OutputFile::in_place:
       if (stream != destination) {
-        if (written.ok) written.check(flushed(destination) && copy_all(stream, fileno(destination), NULL));
+        if (written.ok) written.check(copy_to_stream(stream, destination));
         fclose(stream);
       }
       written.check(flushed(destination));

@@ -138,11 +138,8 @@ Status open_both(Run &run, FILE *out) {
     return failure(run.err, run.output_name(), "is also an input; not overwritten");
   run.input = std::strcmp(run.input_path, "-") == 0 ? run.standard_input : std::fopen(run.input_path, "rb");
   if (run.input == nullptr) return failure_with_errno(run.err, run.input_path, "cannot open");
-  // What goes to standard output is held back until it is whole, in a
-  // temporary file copied through its descriptor: a stream without one (a
-  // memory stream, in-process) is written as it goes.
-  bool whole = !(std::strcmp(run.output_path, "-") == 0 && fileno(out) < 0);
-  if (!open_output(&run.output, run.output_path, out, whole))
+  // What goes to standard output is held back until it is whole.
+  if (!open_output(&run.output, run.output_path, out, true))
     return failure(run.err, run.output_name(), output_failure(&run.output));
   return kDone;
 }

@@ -7,9 +7,7 @@
 
 // Runs tq5_objmake with `argv` (argv[0] is the program's name): a file
 // named - is `in` or `out`, and the diagnostics go to `err`. Nothing is
-// written to `out` unless the whole input was read and understood, except
-// to a stream that has no descriptor (a memory stream), which is written as
-// the run goes: the caller drops it when the status is not 0. Out of
+// written to `out` unless the whole input was read and understood. Out of
 // memory is reported, never thrown. Returns the exit status: 0, 1 or 2.
 int objmake_main(int argc, char **argv, FILE *in, FILE *out, FILE *err);
 

@@ -42,7 +42,8 @@ test("the shipped text forms made as tq5_objmake makes them; a text that is none
     assert.deepEqual(Buffer.from(tq5.objmake(text.toString()).bytes), fs.readFileSync(path.join(directory, "made.obj")), name);
   }
   for (const text of ["code 3000\n  ADD R1 R2\n", "# fine\ncode 3000\n  1283\n  12345\n", "data\n", "symbol 12 \n  1283\n",
-                      "raw 123\n", "words 3000\n", "\ufeffcode 10000\n", "code 3000\n  ADD R1 R2 #16\n"]) {
+                      "raw 123\n", "words 3000\n", "\ufeffcode 10000\n", "code 3000\n  ADD R1 R2 #16\n",
+                      "code 3000\n  x\0y\n"]) {
     fs.writeFileSync(path.join(directory, "bad.tq5"), text);
     const native = objmake(["bad.tq5", "bad.obj"]);
     assert.equal(native.status, 1, JSON.stringify(text));
