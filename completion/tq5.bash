@@ -8,12 +8,13 @@ _tq5_files() {
   compopt -o filenames 2>/dev/null
 }
 
-# Sets the caller's `current` and `previous` words. bash splits
+# Sets the caller's `current` and `previous` words, and `attached` when
+# the current word is the value after the previous one's '='. bash splits
 # --option=value at the '=' when '=' is in COMP_WORDBREAKS.
 _tq5_words() {
-  current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-  if [[ $current == = ]]; then current=""; fi
-  if [[ $previous == = ]]; then previous=${COMP_WORDS[COMP_CWORD - 2]}; fi
+  current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]} attached=""
+  if [[ $current == = ]]; then current="" attached=1 previous=${COMP_WORDS[COMP_CWORD - 1]}; fi
+  if [[ $previous == = ]]; then previous=${COMP_WORDS[COMP_CWORD - 2]} attached=1; fi
 }
 
 # The words of $1 that $2 begins.
@@ -28,7 +29,7 @@ _tq5_options() {
 }
 
 _tq5_listing() {
-  local current previous
+  local current previous attached
   _tq5_words
   local options="-o --output --segments --segment --start-address= --stop-address= -t --syms --sections
     -D --disassemble-all --format= -w --no-warnings --strict --escape-labels --raw-labels -h --help --version"
@@ -46,14 +47,18 @@ _tq5_listing() {
 }
 
 _tq5_diff() {
-  local current previous
+  local current previous attached
   _tq5_words
-  local options="-U --unified= --start-address= --stop-address= --sections --format= --color= --stat
-    -q --brief -s --silent -w --no-warnings --strict --escape-labels --raw-labels -h --help --version"
+  local options="--align --by-address -U --unified -u --start-address= --stop-address= --sections --from-file=
+    --to-file= --format= --color --no-color --stat -q --brief --quiet -s --silent -w --no-warnings --strict
+    --escape-labels --raw-labels -h --help --version"
+  # --color and --unified take a value only after their '='.
   case $previous in
-    -U | --unified | --start-address | --stop-address) COMPREPLY=(); return ;;
+    -U | --start-address | --stop-address) COMPREPLY=(); return ;;
+    --unified) if [[ -n $attached ]]; then COMPREPLY=(); return; fi ;;
+    --from-file | --to-file) _tq5_files "$current"; return ;;
     --format) _tq5_values "text json" "$current"; return ;;
-    --color) _tq5_values "auto always never" "$current"; return ;;
+    --color) if [[ -n $attached ]]; then _tq5_values "auto always never" "$current"; return; fi ;;
   esac
   case $current in
     --format=*) _tq5_values "text json" "${current#--format=}"; return ;;

@@ -10,14 +10,15 @@ shift $(( $# < 3 ? $# : 3 ))
 here=$(cd "$(dirname "$0")" && pwd)
 
 seeds=$(mktemp -d)
-examples=("$here"/../examples/*.obj)
+examples=("$here"/../examples/*.obj "$here"/../examples/grading/*.obj)
 if [[ $(basename "$fuzzer") == *diff_fuzz ]]; then
-  # A seed is a byte that picks the options, OLD's length in two bytes, then
-  # OLD and NEW: every pair of examples.
+  # A seed is a byte that picks the options (the top bit: address by
+  # address), OLD's length in two bytes, then OLD and NEW: every pair of
+  # examples.
   for old in "${examples[@]}"; do
     length=$(printf '\\x%02x\\x%02x' $(($(stat -c %s "$old") >> 8)) $(($(stat -c %s "$old") & 255)))
     for new in "${examples[@]}"; do
-      for shape in 00 23 4b 7f; do
+      for shape in 00 23 4b 7f 80 e3; do
         { printf "\\x$shape$length"; cat "$old" "$new"; } >"$seeds/$shape-$(basename "$old" .obj)-$(basename "$new")"
       done
     done

@@ -1,16 +1,22 @@
 // libFuzzer target: arbitrary bytes as two object files, OLD and NEW,
-// compared by tq5_diff's own code under options chosen by the first byte.
-// It checks, against the two memories walked on their own:
+// compared by tq5_diff's own code under options chosen by the first byte,
+// aligned or address by address. It checks, against the two memories
+// walked on their own:
 //  - the text diff is empty exactly when the two memories and their labels
 //    are equal in the address range;
 //  - the text diff, read back (its labels escaped for a terminal, and so
-//    unambiguous), turns OLD's memory into NEW's: every '-' and context line
-//    is OLD's word, every '+' and context line NEW's, in ascending address,
-//    each hunk headed by its first and last address;
-//  - the JSON counts what the text counts;
+//    unambiguous) and applied as patch applies a unified diff, turns OLD's
+//    words into NEW's: every hunk header counts its lines and says where
+//    they are among each file's words, every '-' and context line is OLD's
+//    word at its address, every '+' and context line NEW's, a context line
+//    shows both addresses exactly when they differ (never address by
+//    address), and the range after the header covers the hunk's addresses;
+//  - aligned, the script is the shortest when it is short (at most 128
+//    words inserted and deleted);
 //  - with --sections, every piece of each file is shown once, in its file's
 //    order, and the layouts differ exactly when their rows (but for the
 //    offsets) do.
+// The JSON documents are written too, for the sanitizers.
 // Input: a shape byte, OLD's length in two bytes (big-endian, cut to what
 // is left), OLD, then NEW.
 #include <stdint.h>
@@ -18,7 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,18 +41,28 @@
 namespace {
 
 FILE *null_stream;
+AssemblyTexts assembly;  // the words' texts, made once for every run
 
-// A memory as the walk of its own buckets gives it: contents and label
-// (the bool says whether there is one) by address, in the range.
-using Word = std::pair<uint16_t, std::pair<bool, std::string>>;
-using Words = std::map<uint32_t, Word>;
+// A word as the walk of its memory's own buckets gives it.
+struct Word {
+  uint32_t address;
+  uint16_t contents;
+  bool labelled;
+  std::string label;
+  // The same word: contents and label, wherever it is.
+  bool same(const Word &other) const {
+    return contents == other.contents && labelled == other.labelled && label == other.label;
+  }
+};
+using Words = std::vector<Word>;
 
 Words words_of(tq5_memory_segmented *memory, uint32_t start, uint32_t stop) {
   Words words;
   for (int i = 0; i < memory->num_of_buckets; ++i)
     for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
       if (row->address >= start && row->address < stop)
-        words[row->address] = {row->contents, {row->label != NULL, row->label != NULL ? row->label : ""}};
+        words.push_back({row->address, row->contents, row->label != NULL, row->label != NULL ? row->label : ""});
+  std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) { return a.address < b.address; });
   return words;
 }
 
@@ -66,130 +82,210 @@ void load(Side *side, const uint8_t *data, size_t size) {
   if (parse_file_observed(file, side->memory, keep_piece, &side->layout) != 0) fclose(file);
 }
 
-// The bytes of a label shown by the terminal rule: \\ and \xHH undone.
+// The bytes of a label shown C-escaped for a terminal: \n \r \t \" \\ and
+// \xHH undone.
 std::string unescaped(const std::string &shown) {
   std::string bytes;
   for (size_t i = 0; i < shown.size(); ++i) {
+    check(shown[i] != '"', "a quote inside a label is escaped");
     if (shown[i] != '\\') {
       bytes += shown[i];
       continue;
     }
     check(i + 1 < shown.size(), "an escape is whole");
-    if (shown[i + 1] == '\\') {
-      bytes += '\\';
-      ++i;
+    char letter = shown[++i];
+    const char *letters = "nrt\"\\", *bytes_of = "\n\r\t\"\\";
+    const char *found = strchr(letters, letter);
+    if (found != NULL && letter != '\0') {
+      bytes += bytes_of[found - letters];
       continue;
     }
-    check(shown[i + 1] == 'x' && i + 3 < shown.size(), "an escape is \\\\ or \\xHH");
-    bytes += static_cast<char>(strtoul(shown.substr(i + 2, 2).c_str(), NULL, 16));
-    i += 3;
+    check(letter == 'x' && i + 2 < shown.size(), "an escape is a letter or \\xHH");
+    bytes += static_cast<char>(strtoul(shown.substr(i + 1, 2).c_str(), NULL, 16));
+    i += 2;
   }
   return bytes;
 }
 
-// A word's line without its mark: "AAAA  CCCC[  ASSEMBLY][  \"LABEL\"]".
-Word parsed_word(const std::string &line, uint32_t *address) {
-  check(line.size() >= 10 && line.substr(4, 2) == "  ", "a word's line has its address and contents");
-  *address = static_cast<uint32_t>(strtoul(line.substr(0, 4).c_str(), NULL, 16));
-  uint16_t contents = static_cast<uint16_t>(strtoul(line.substr(6, 4).c_str(), NULL, 16));
+uint32_t hex(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), NULL, 16)); }
+
+// A word's line without its mark: "AAAA[>BBBB]  CCCC[  ASSEMBLY][  \"LABEL\"]";
+// the addresses go to `first` and `second` (the same without '>').
+Word parsed_word(const std::string &line, uint32_t *first, uint32_t *second, bool *moved) {
+  size_t at = 4;
+  check(line.size() >= 10, "a word's line has its address and contents");
+  *first = *second = hex(line.substr(0, 4));
+  *moved = line[4] == '>';
+  if (*moved) {
+    *second = hex(line.substr(5, 4));
+    at = 9;
+  }
+  check(line.size() >= at + 6 && line.substr(at, 2) == "  ", "a word's line has its contents");
+  uint16_t contents = static_cast<uint16_t>(hex(line.substr(at + 2, 4)));
+  at += 6;
   char assembly[TQ5_ASSEMBLY_SIZE] = "";
   disassemble_word(contents, assembly);
-  const size_t label_at = 10 + 2 + 14 + 2;
+  const size_t label_at = at + 2 + 14 + 2;
   bool labelled = line.size() > label_at && line[label_at] == '"';
-  std::string text = labelled ? line.substr(12, 14) : line.size() > 10 ? line.substr(12) : "";
+  std::string text = labelled ? line.substr(at + 2, 14) : line.size() > at ? line.substr(at + 2) : "";
   while (!text.empty() && text.back() == ' ') text.pop_back();
   check(text == assembly, "a word's line has the disassembler's text of its word");
-  if (!labelled) return {contents, {false, ""}};
+  if (!labelled) return {0, contents, false, ""};
   check(line.back() == '"' && line.size() > label_at + 1, "a label ends its line in quotes");
-  return {contents, {true, unescaped(line.substr(label_at + 1, line.size() - label_at - 2))}};
+  return {0, contents, true, unescaped(line.substr(label_at + 1, line.size() - label_at - 2))};
 }
 
-// Applies the text diff to OLD's words, checking it on the way; returns
-// what it makes of them.
-Words applied(const std::string &text, const Words &old_words, const Words &new_words) {
-  Words result = old_words;
-  size_t at = 0;
-  long previous = -1;  // the last address shown
-  uint32_t hunk_last = 0;
-  bool in_hunk = false;
+// A hunk's header "@@ -A,B +C,D @@ RANGE".
+struct Header {
+  size_t a, b, c, d;
+  std::string range;
+};
+
+Header parsed_header(const std::string &line) {
+  Header h;
+  char range[64] = "";
+  int got = sscanf(line.c_str(), "@@ -%zu,%zu +%zu,%zu @@ %63s", &h.a, &h.b, &h.c, &h.d, range);
+  check(got == 5, "a hunk's header is @@ -A,B +C,D @@ RANGE");
+  h.range = range;
+  return h;
+}
+
+std::string range_text(long first, long last) {
+  char text[16];
+  snprintf(text, sizeof text, "%04lX-%04lX", first, last);
+  return text;
+}
+
+// Applies the text diff to OLD's words as patch would, checking it on the
+// way; returns what it makes of them.
+Words applied(const std::string &text, const Words &old_words, const Words &new_words, bool by_address) {
+  Words result;
+  size_t at = 0, old_next = 0;  // OLD's words taken so far
+  bool headed = false;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     check(end != std::string::npos, "every line ends");
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (line.rfind("--- ", 0) == 0 || line.rfind("+++ ", 0) == 0) continue;
-    if (line.rfind("@@ ", 0) == 0) {
-      check(!in_hunk || previous == hunk_last, "a hunk ends at its last address");
-      check(line.size() == 15 && line[7] == '-', "a hunk's header is @@ FIRST-LAST @@");
-      uint32_t first = static_cast<uint32_t>(strtoul(line.substr(3, 4).c_str(), NULL, 16));
-      hunk_last = static_cast<uint32_t>(strtoul(line.substr(8, 4).c_str(), NULL, 16));
-      check(static_cast<long>(first) > previous && first <= hunk_last, "hunks ascend");
-      previous = static_cast<long>(first) - 1;
-      in_hunk = true;
+    if (!headed) {
+      check(line == "--- old", "the header names OLD");
+      end = text.find('\n', at);
+      check(end != std::string::npos && text.substr(at, end - at) == "+++ new", "the header names NEW");
+      at = end + 1;
+      headed = true;
       continue;
     }
-    check(in_hunk && !line.empty(), "words are in hunks");
-    uint32_t address;
-    Word word = parsed_word(line.substr(1), &address);
-    char mark = line[0];
-    // A changed word's '+' line follows its '-' line at the same address.
-    check(static_cast<long>(address) > previous || (mark == '+' && static_cast<long>(address) == previous),
-          "the lines ascend");
-    check(address <= hunk_last, "a hunk holds its words alone");
-    previous = address;
-    if (mark == '-' || mark == ' ') {
-      auto found = old_words.find(address);
-      check(found != old_words.end() && found->second == word, "a '-' or context line is OLD's word");
+    Header h = parsed_header(line);
+    // Where the hunk's lines are: the word after A-th (B is 0), or the A-th.
+    size_t old_at = h.b > 0 ? h.a - 1 : h.a, new_at = h.d > 0 ? h.c - 1 : h.c;
+    check(old_at >= old_next && old_at <= old_words.size(), "hunks ascend among OLD's words");
+    while (old_next < old_at) result.push_back(old_words[old_next++]);
+    check(result.size() == new_at, "a hunk's place in NEW is where OLD's words bring it");
+    size_t old_lines = 0, new_lines = 0;
+    long old_first = -1, old_last = -1, new_first = -1, new_last = -1;
+    bool moved = false;
+    while (old_lines < h.b || new_lines < h.d) {
+      end = text.find('\n', at);
+      check(end != std::string::npos && end > at, "a hunk holds the lines its header counts");
+      line = text.substr(at, end - at);
+      at = end + 1;
+      char mark = line[0];
+      check(mark == ' ' || mark == '-' || mark == '+', "a line's mark is '-', '+' or ' '");
+      uint32_t first, second;
+      bool shifted;
+      Word word = parsed_word(line.substr(1), &first, &second, &shifted);
+      check(!shifted || mark == ' ', "only context shows two addresses");
+      check(!(shifted && by_address), "address by address, nothing moves");
+      if (mark != '+') {
+        check(old_lines < h.b && old_next < old_words.size(), "a hunk holds the OLD words it counts");
+        const Word &old_word = old_words[old_next++];
+        check(old_word.same(word) && old_word.address == first, "a '-' or context line is OLD's word");
+        if (old_first < 0) old_first = first;
+        old_last = first;
+        ++old_lines;
+      }
+      if (mark != '-') {
+        check(new_lines < h.d && result.size() < new_words.size(), "a hunk holds the NEW words it counts");
+        const Word &new_word = new_words[result.size()];
+        check(new_word.same(word) && new_word.address == second, "a '+' or context line is NEW's word");
+        check(mark != ' ' || shifted == (first != second), "a context word shows two addresses when it moved");
+        if (new_first < 0) new_first = second;
+        new_last = second;
+        result.push_back(new_word);
+        ++new_lines;
+      }
+      moved = moved || shifted;
     }
-    if (mark == '+' || mark == ' ') {
-      auto found = new_words.find(address);
-      check(found != new_words.end() && found->second == word, "a '+' or context line is NEW's word");
+    size_t arrow = h.range.find('>');
+    if (arrow != std::string::npos) {
+      check(h.range == range_text(old_first, old_last) + ">" + range_text(new_first, new_last),
+            "a hunk that moves words covers OLD's addresses, then NEW's");
+    } else {
+      check(!moved, "a hunk with words of context that moved gives both ranges");
+      long first = old_first < 0 || (new_first >= 0 && new_first < old_first) ? new_first : old_first;
+      check(h.range == range_text(first, std::max(old_last, new_last)), "a hunk covers its addresses");
     }
-    if (mark == '-') result.erase(address);
-    if (mark == '+') result[address] = word;
-    check(mark == '-' || mark == '+' || mark == ' ', "a line's mark is '-', '+' or ' '");
   }
-  check(!in_hunk || previous == hunk_last, "the last hunk ends at its last address");
+  while (old_next < old_words.size()) result.push_back(old_words[old_next++]);
   return result;
 }
 
+bool same_words(const Words &a, const Words &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!a[i].same(b[i]) || a[i].address != b[i].address) return false;
+  return true;
+}
+
+// The length of a longest common subsequence of the words (contents and
+// label), for short sequences.
+size_t common_length(const Words &a, const Words &b) {
+  std::vector<size_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j)
+      next[j] = a[i - 1].same(b[j - 1]) ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
+    std::swap(row, next);
+  }
+  return row[b.size()];
+}
+
 // The row of a piece with its offset left out, so that rows compare.
-void write_section_row(FILE *out, tq5_section piece) {
+std::string section_row(const Layout &layout, size_t index) {
+  tq5_section piece = layout_section(layout, index);
   piece.offset = 0;
-  write_section_line(out, &piece, false);
+  return written([&](FILE *out) { write_section_line(out, &piece, false); });
 }
 
-// Whether two pieces show the same row but for their offsets.
-bool same_row(const tq5_section &a, const tq5_section &b) {
-  return written([&](FILE *out) { write_section_row(out, a); }) ==
-         written([&](FILE *out) { write_section_row(out, b); });
+// Runs `write` with `output` gathered for `out`.
+template <typename Write>
+void gathered(DiffOutput *output, FILE *out, Write write) {
+  Gathered gathering;
+  if (!gathering.begin(out)) abort();
+  output->out = &gathering;
+  write();
+  gathering.end();
+  output->out = NULL;
 }
 
-void check_layouts(const Layout &old_layout, const Layout &new_layout, const DiffOptions &options) {
+void check_layouts(const Layout &old_layout, const Layout &new_layout, const DiffOptions &options,
+                   DiffOutput output) {
   Alignment alignment;
   if (!align_layouts(old_layout, new_layout, &alignment)) abort();
   size_t old_next = 0, new_next = 0;
   for (size_t i = 0; i < alignment.count; ++i) {
     const AlignedPiece &entry = alignment.entries[i];
-    bool shows_old = entry.change == PieceChange::moved ? entry.at_old : entry.old_piece != NULL;
-    bool shows_new = entry.change == PieceChange::moved ? !entry.at_old : entry.new_piece != NULL;
-    check(!shows_old || entry.old_piece == &old_layout.pieces[old_next++],
-          "OLD's pieces in order, once each");
-    check(!shows_new || entry.new_piece == &new_layout.pieces[new_next++],
-          "NEW's pieces in order, once each");
+    check(!shows_old(entry) || entry.old_piece == old_next++, "OLD's pieces in order, once each");
+    check(!shows_new(entry) || entry.new_piece == new_next++, "NEW's pieces in order, once each");
   }
   check(old_next == old_layout.count && new_next == new_layout.count, "every piece is shown");
   bool equal = old_layout.count == new_layout.count;
   for (size_t i = 0; equal && i < old_layout.count; ++i)
-    equal = same_row(old_layout.pieces[i], new_layout.pieces[i]);
+    equal = section_row(old_layout, i) == section_row(new_layout, i);
   check(equal == !alignment.differs(), "the layouts differ exactly when their rows do");
-  DiffOutput output;
-  output.out = null_stream;
-  output.terminal = output.escape_labels = true;
-  output.old_name = "old";
-  output.new_name = "new";
-  if (!write_layouts_text(options, alignment, output)) abort();
-  write_layouts_json(alignment, output);
+  gathered(&output, null_stream, [&] {
+    if (!write_layouts_text(options, alignment, output)) abort();
+    write_layouts_json(alignment, output, -1);
+  });
   release_alignment(&alignment);
 }
 
@@ -197,7 +293,7 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   null_stream = quiet_streams();
-  return null_stream == NULL;
+  return null_stream == NULL || !begin_assembly_texts(&assembly);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -214,32 +310,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const uint32_t kRanges[4][2] = {{0, 0x10000}, {1, 0x10000}, {0, 0xFFFF}, {0x7FFE, 0x8002}};
   options.start = kRanges[(shape >> 3) & 3][0];
   options.stop = kRanges[(shape >> 3) & 3][1];
+  const bool by_address = (shape & 128) != 0;
+  options.match = by_address ? WordMatch::by_address : WordMatch::aligned;
   DiffOutput output;
+  output.assembly = &assembly;
   output.terminal = output.escape_labels = true;  // labels escaped: the text reads back unambiguously
   output.old_name = "old";
   output.new_name = "new";
 
   const Words old_words = words_of(old_side.memory, options.start, options.stop);
   const Words new_words = words_of(new_side.memory, options.start, options.stop);
-  WordSummary summary;
+  WordScript script;
+  if (!compare_words(options, old_side.memory, new_side.memory, &script)) abort();
   std::string text = written([&](FILE *out) {
-    output.out = out;
-    if (!write_words_text(options, old_side.memory, new_side.memory, output, &summary)) abort();
+    gathered(&output, out, [&] {
+      if (!write_words_text(options, script, output)) abort();
+    });
   });
-  check(text.empty() == (old_words == new_words), "the diff is empty exactly when the memories are equal");
-  check(summary.any() == !text.empty(), "the counts say what the text shows");
-  check(applied(text, old_words, new_words) == new_words, "the diff turns OLD into NEW");
-
-  if (shape & 32) {
-    WordSummary counted;
-    output.out = null_stream;
-    write_words_json(options, old_side.memory, new_side.memory, output, &counted);
-    check(counted.changed == summary.changed && counted.removed == summary.removed &&
-              counted.added == summary.added && counted.relabelled == summary.relabelled,
-          "the JSON counts what the text counts");
+  const bool equal = same_words(old_words, new_words);
+  check(text.empty() == equal, "the diff is empty exactly when the memories are equal");
+  check(script.summary.any() == !equal, "the counts say what the text shows");
+  Words made = applied(text, old_words, new_words, by_address);
+  check(made.size() == new_words.size(), "the diff turns OLD's words into NEW's");
+  for (size_t i = 0; i < made.size(); ++i) check(made[i].same(new_words[i]), "the diff turns OLD's words into NEW's");
+  // (The same memory makes no script at all.)
+  if (!by_address && !equal && old_words.size() <= 300 && new_words.size() <= 300) {
+    size_t common = common_length(old_words, new_words), kept = 0;
+    for (size_t k = 0; k < script.count; ++k)
+      kept += script.entries[k].change == WordChange::same || script.entries[k].change == WordChange::moved;
+    if (old_words.size() + new_words.size() - 2 * common <= 128)
+      check(kept == common, "a short script is the shortest");
   }
+  if (shape & 32) gathered(&output, null_stream, [&] { write_words_json(options, script, output, -1); });
+  release_script(&script);
   if ((shape & 64) && !old_side.layout.out_of_memory && !new_side.layout.out_of_memory)
-    check_layouts(old_side.layout, new_side.layout, options);
+    check_layouts(old_side.layout, new_side.layout, options, output);
 
   for (Side *side : {&old_side, &new_side}) {
     delete_table(side->memory);

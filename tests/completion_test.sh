@@ -28,9 +28,10 @@ expect() {
   fi
 }
 
-# The options a --help text lists: every -x and --name (with its '=').
+# The options a --help text lists: every -x and --name (with its '=', not
+# with an optional value's "[="), each line's first and those after it.
 options_of() {
-  "$1" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+=?' | grep -oE -- '-[a-zA-Z]\b|--[a-z-]+=?' | sort -u
+  "$1" --help | grep -oE '^ +-[-a-zA-Z][^ ]*(, -[-a-zA-Z][^ ]*)*' | grep -oE -- '-[a-zA-Z]\b|--[a-z-]+=?' | sort -u
 }
 
 expect "tq5_listing options" "$(offered _tq5_listing tq5_listing -)" "$(options_of "$listing")"
@@ -50,4 +51,6 @@ expect "files" "$(offered _tq5_listing tq5_listing -t o)" "one.obj"
 expect "output file" "$(offered _tq5_listing tq5_listing -o t)" "two.obj"
 expect "objmake files" "$(offered _tq5_objmake tq5_objmake --dump tw)" "two.obj"
 expect "diff files" "$(offered _tq5_diff tq5_diff -q one.obj t)" "two.obj"
+expect "a file after --color, which takes a value only after '='" "$(offered _tq5_diff tq5_diff --color t)" "two.obj"
+expect "the reference file" "$(offered _tq5_diff tq5_diff --from-file = t)" "two.obj"
 exit $((failures > 0))

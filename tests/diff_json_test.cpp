@@ -30,7 +30,7 @@ json document(const std::string &directory, std::vector<std::string> args, int s
   }
 }
 
-TEST(DiffJson, TheWordsDifferences) {
+TEST(DiffJson, TheWordsDifferencesAddressByAddress) {
   std::string directory = fresh_directory();
   ASSERT_TRUE(make_object(directory, "old", kTen));
   // 3003 changed, 3004 relabelled, 3009 gone, 4000 new.
@@ -45,35 +45,72 @@ TEST(DiffJson, TheWordsDifferences) {
     {"address": 12297, "old": {"contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"}, "new": null},
     {"address": 16384, "old": null, "new": {"contents": 64, "label": null, "assembly": null}}],
    "summary": {"changed": 1, "removed": 1, "added": 1, "relabelled": 1}})json");
-  EXPECT_EQ(document(directory, {}, 1), expected);
+  EXPECT_EQ(document(directory, {"--by-address"}, 1), expected);
   // Context and colour are the text's: the document stays the same.
-  EXPECT_EQ(document(directory, {"-U", "0", "--color=always", "--stat"}, 1), expected);
+  EXPECT_EQ(document(directory, {"--by-address", "-U", "0", "--color=always", "--stat"}, 1), expected);
   // The range selects the differences and what they count.
-  json range = document(directory, {"--start-address=3004", "--stop-address=300A"}, 1);
+  json range = document(directory, {"--by-address", "--start-address=3004", "--stop-address=300A"}, 1);
   EXPECT_EQ(range["differences"].size(), 2u);
   EXPECT_EQ(range["summary"],
             json::parse(R"json({"changed": 0, "removed": 1, "added": 0, "relabelled": 1})json"));
   ASSERT_TRUE(make_object(directory, "new", kTen));
-  EXPECT_EQ(document(directory, {}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
+  EXPECT_EQ(document(directory, {"--by-address"}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
     "differences": [], "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0}})json"));
 }
 
+TEST(DiffJson, TheWordsAligned) {
+  std::string directory = fresh_directory();
+  // A word inserted at 3002, the rest moved by one with their labels, the
+  // last of them changed, and a table at 4000 moved to 4010.
+  ASSERT_TRUE(make_object(directory, "old", kTen + "data 4000\n  0040 0041\n"));
+  ASSERT_TRUE(make_object(directory, "new",
+              "code 3000\n  1283 128B 0007 1293 129B 14F0 1E2F 5283 528B 5293 529C\ndata 4010\n  0040 0041\n"
+              "symbol 3000 START\nsymbol 3005 LOOP\n"));
+  EXPECT_EQ(document(directory, {}, 1), json::parse(R"json({"old": "old.obj", "new": "new.obj", "differences": [
+    {"change": "added", "old": null,
+     "new": {"address": 12290, "contents": 7, "label": null, "assembly": null}},
+    {"change": "changed", "old": {"address": 12297, "contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"},
+                          "new": {"address": 12298, "contents": 21148, "label": null, "assembly": "XOR R1 R2 R4"}},
+    {"change": "moved", "old": {"address": 16384, "contents": 64, "label": null, "assembly": null},
+                        "new": {"address": 16400, "contents": 64, "label": null, "assembly": null}}],
+   "moves": [{"old": 12290, "new": 12291, "count": 7, "by": 1}, {"old": 16384, "new": 16400, "count": 2, "by": 16}],
+   "summary": {"changed": 1, "removed": 0, "added": 1, "relabelled": 0, "moved": 9}})json"));
+  // The same memory: nothing moved, nothing differs.
+  ASSERT_TRUE(make_object(directory, "new", kTen + "data 4000\n  0040 0041\n"));
+  EXPECT_EQ(document(directory, {}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
+    "differences": [], "moves": [],
+    "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0, "moved": 0}})json"));
+}
+
 // Any bytes in a label and a file name give valid JSON, the same strings
-// to a parser on a terminal and elsewhere.
+// to a parser on a terminal and elsewhere; a label that is no UTF-8 keeps
+// its bytes too, so that two labels never read the same.
 TEST(DiffJson, ValidForAnyBytes) {
   std::string directory = fresh_directory();
-  ASSERT_TRUE(make_object(directory, "old", kTen));
+  ASSERT_TRUE(make_object(directory, "old", kTen + "symbol 3002 A\xFE\n"));
   std::string label = "\x1B[31m\x7F|\xC2\x9B|\xE2\x80\xAE|\xFF|\xC3\xA9\\\"";
-  ASSERT_TRUE(make_object(directory, "new", kTen + "symbol 3001 " + label + "\n"));
-  const json expected = {{"contents", 4747},
+  ASSERT_TRUE(make_object(directory, "new", kTen + "symbol 3001 " + label + "\nsymbol 3002 A\xFF\n"));
+  const json expected = {{"address", 12289},
+                         {"contents", 4747},
                          {"label", "\u001b[31m\u007f|\u009b|\u202e|\ufffd|\u00e9\\\""},
+                         {"label_bytes", "1B5B33316D7F7CC29B7CE280AE7CFF7CC3A95C22"},
                          {"assembly", "MUL R1 R2 R3"}};
   RunSetup terminal;
   terminal.out_on_terminal = true;
   for (bool on_terminal : {false, true}) {
     json found = document(directory, {}, 1, on_terminal ? terminal : RunSetup());
+    ASSERT_EQ(found["differences"].size(), 2u) << found;
     EXPECT_EQ(found["differences"][0]["new"], expected) << on_terminal;
+    const json &relabelled = found["differences"][1];
+    EXPECT_EQ(relabelled["old"]["label"], relabelled["new"]["label"]);
+    EXPECT_EQ(relabelled["old"]["label_bytes"], "41FE");
+    EXPECT_EQ(relabelled["new"]["label_bytes"], "41FF");
   }
+  // The pieces' names alike.
+  json sections = document(directory, {"--sections", "-U", "0"}, 1);
+  ASSERT_EQ(sections["sections"].size(), 2u) << sections;
+  EXPECT_EQ(sections["sections"][1]["old"]["name_bytes"], "41FE");
+  EXPECT_EQ(sections["sections"][1]["new"]["name_bytes"], "41FF");
 }
 
 TEST(DiffJson, TheLayoutsDifferences) {

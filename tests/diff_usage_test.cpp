@@ -43,6 +43,12 @@ TEST(DiffUsage, RefusesWhatItCannotCompare) {
       {{"--stat=1", "a", "b"}, "tq5_diff: option '--stat' takes no value\n"},
       {{"-x", "a", "b"}, "tq5_diff: unknown option '-x'\n"},
       {{"--output=x", "a", "b"}, "tq5_diff: unknown option '--output=x'\n"},
+      {{"--unified", "1", "a", "b"}, "tq5_diff: two files to compare, OLD and NEW, are needed; 3 given\n"},
+      {{"--from-file=a"}, "tq5_diff: --from-file needs one file or more to compare with its own\n"},
+      {{"--to-file", "a"}, "tq5_diff: --to-file needs one file or more to compare with its own\n"},
+      {{"--from-file=a", "--to-file=b", "c"}, "tq5_diff: --from-file and --to-file cannot both be given\n"},
+      {{"--from-file=-", "a", "-"}, "tq5_diff: standard input (-) is given more than once\n"},
+      {{"--to-file=a", "-", "-"}, "tq5_diff: standard input (-) is given more than once\n"},
   };
   for (const auto &c : cases) {
     ProgramRun run = diff(c.args, "/tmp");
@@ -59,7 +65,7 @@ TEST(DiffUsage, HelpAndVersion) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "") << option;
     for (const char *word :
-         {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified=N", "--sections", "Exit status"})
+         {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified[=N]", "--from-file=REF", "--sections", "Exit status"})
       EXPECT_NE(run.out.find(word), std::string::npos) << option << " lacks " << word;
   }
   // Written to a full disk: trouble, said.
@@ -85,7 +91,7 @@ TEST(DiffUsage, ReadsStandardInputForOneSide) {
   ProgramRun new_side = diff({"-U", "0", "other.obj", "-"}, directory, setup);
   EXPECT_EQ(new_side.status, 1);
   EXPECT_EQ(new_side.out,
-            "--- other.obj\n+++ standard input\n@@ 3001-3001 @@\n"
+            "--- other.obj\n+++ standard input\n@@ -2,1 +2,1 @@ 3001-3001\n"
             "-3001  128B  MUL R1 R2 R3    \"X\"\n+3001  128B  MUL R1 R2 R3\n");
   EXPECT_EQ(diff({"ten.obj", "-"}, directory, setup).status, 0);
 }
@@ -116,8 +122,10 @@ TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
   EXPECT_EQ(diff({"ten.obj", "missing.obj"}, directory, closed).status, 2);
 }
 
-// On a terminal the text is in colour and every byte from outside is
-// escaped; to a pipe, labels and names keep their bytes.
+// On a terminal the text is in colour and every byte from outside that a
+// terminal acts on is escaped; to a pipe, labels keep their bytes but for
+// the C escapes that keep them inside their quotes. A file name that holds
+// such bytes is quoted wherever the output goes.
 TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   std::string directory = fresh_directory();
   const std::string label = "\x1B[2J\xE2\x80\xAE\\";
@@ -131,29 +139,94 @@ TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   ProgramRun shown = diff(args, directory, terminal);
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.out,
-            "\033[1m--- ten.obj\033[m\n\033[1m+++ odd\\x1B]0;.obj\033[m\n\033[36m@@ 3001-3001 @@\033[m\n"
+            "\033[1m--- ten.obj\033[m\n\033[1m+++ \"odd\\033]0;.obj\"\033[m\n\033[36m@@ -2,1 +2,1 @@ 3001-3001\033[m\n"
             "\033[31m-3001  128B  MUL R1 R2 R3\033[m\n"
             "\033[32m+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\033[m\n");
   ProgramRun piped = diff(args, directory);
-  EXPECT_EQ(piped.out, "--- ten.obj\n+++ " + odd + "\n@@ 3001-3001 @@\n-3001  128B  MUL R1 R2 R3\n" +
-                           "+3001  128B  MUL R1 R2 R3    \"" + label + "\"\n");
+  EXPECT_EQ(piped.out, "--- ten.obj\n+++ \"odd\\033]0;.obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+                       "+3001  128B  MUL R1 R2 R3    \"\x1B[2J\xE2\x80\xAE\\\\\"\n");
   ProgramRun never = diff({"--color=never", "-q", "ten.obj", odd}, directory, terminal);
-  EXPECT_EQ(never.out, "Files ten.obj and odd\\x1B]0;.obj differ\n");
+  EXPECT_EQ(never.out, "Files ten.obj and \"odd\\033]0;.obj\" differ\n");
   ProgramRun missing = diff({"ten.obj", "\x1B[1m.obj"}, directory, terminal);
   EXPECT_EQ(missing.err, "error in open\ntq5_diff: \\x1B[1m.obj: cannot open: No such file or directory\n");
   // Labels escaped as asked, wherever the output goes; the last of the two
-  // options holds, and file names on a terminal are escaped whatever they say.
+  // options holds, and file names are quoted whatever they say.
   const std::string escaped_line = "+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\n";
   ProgramRun asked = diff({"--raw-labels", "--escape-labels", "-U", "0", "ten.obj", odd}, directory);
   EXPECT_EQ(asked.out.substr(asked.out.rfind("+3001")), escaped_line);
   ProgramRun raw = diff({"--escape-labels", "--raw-labels", "--color=never", "-U", "0", "ten.obj", odd},
                         directory, terminal);
   EXPECT_EQ(raw.out,
-            "--- ten.obj\n+++ odd\\x1B]0;.obj\n@@ 3001-3001 @@\n-3001  128B  MUL R1 R2 R3\n"
-            "+3001  128B  MUL R1 R2 R3    \"" +
-                label + "\"\n");
+            "--- ten.obj\n+++ \"odd\\033]0;.obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+            "+3001  128B  MUL R1 R2 R3    \"\x1B[2J\xE2\x80\xAE\\\\\"\n");
   ProgramRun json = diff({"--escape-labels", "--format=json", "ten.obj", odd}, directory);
   EXPECT_NE(json.out.find("\"label\": \"\\u001b[2J\\u202e\\\\\""), std::string::npos) << json.out;
+}
+
+// What users of diff, git and cmp type: --color alone (always, as git),
+// --no-color, -u, --quiet, --unified without a number, and colour left off
+// on a terminal by NO_COLOR and TERM=dumb.
+TEST(DiffUsage, TakesTheHabitsOfOtherTools) {
+  std::string directory = fresh_directory();
+  ASSERT_TRUE(make_object(directory, "old", kTen));
+  ASSERT_TRUE(make_object(directory, "new", kTen + "symbol 3001 X\n"));
+  const std::string plain = diff({"old.obj", "new.obj"}, directory).out;
+  const std::string colored = diff({"--color=always", "old.obj", "new.obj"}, directory).out;
+  ASSERT_NE(plain, colored);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    bool on_terminal;
+    std::string out;
+  } cases[] = {
+      {{"--color", "old.obj", "new.obj"}, {}, false, colored},
+      {{"--color=auto", "old.obj", "new.obj"}, {}, true, colored},
+      {{"--no-color", "old.obj", "new.obj"}, {}, true, plain},
+      {{"--color=always", "--no-color", "old.obj", "new.obj"}, {}, false, plain},
+      {{"old.obj", "new.obj"}, {"NO_COLOR=1"}, true, plain},
+      {{"old.obj", "new.obj"}, {"NO_COLOR="}, true, colored},
+      {{"old.obj", "new.obj"}, {"TERM=dumb"}, true, plain},
+      {{"--color=always", "old.obj", "new.obj"}, {"NO_COLOR=1", "TERM=dumb"}, false, colored},
+      {{"-u", "old.obj", "new.obj"}, {}, false, plain},
+      {{"--unified", "old.obj", "new.obj"}, {}, false, plain},
+      {{"-U", "1", "--unified", "old.obj", "new.obj"}, {}, false, plain},
+      {{"--quiet", "old.obj", "new.obj"}, {}, false, "Files old.obj and new.obj differ\n"},
+  };
+  for (const auto &c : cases) {
+    RunSetup setup;
+    setup.environment = c.environment;
+    setup.out_on_terminal = c.on_terminal;
+    ProgramRun run = diff(c.args, directory, setup);
+    std::string name = c.args[0] + (c.environment.empty() ? "" : " with " + c.environment[0]);
+    EXPECT_EQ(run.status, 1) << name << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << name;
+  }
+}
+
+// No label and no file name can end a line, or forge one: off a terminal
+// a label's line breaks, tabs, quotes and backslashes are C-escaped inside
+// its quotes, and a name that needs it is quoted as diff quotes it.
+TEST(DiffUsage, NoLabelOrNameSplitsALine) {
+  std::string directory = fresh_directory();
+  const std::string forged = "x\"\n-3005  1E2F  ADD R7 R0 #15\r\t\\";
+  ASSERT_TRUE(make_object(directory, "old", kTen));
+  // kTen's bytes, and a symbol that no text form can hold.
+  std::string bytes = file_text(directory + "/old.obj");
+  std::vector<uint8_t> symbol;
+  object_writer::put_symbol(symbol, 0x3001, forged);
+  const std::string name = "we\nname \"2\".obj";
+  write_file(directory + "/" + name, bytes + std::string(symbol.begin(), symbol.end()));
+  ProgramRun run = diff({"-U", "0", "old.obj", name}, directory);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "--- old.obj\n+++ \"we\\nname \\\"2\\\".obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+            "+3001  128B  MUL R1 R2 R3    \"x\\\"\\n-3005  1E2F  ADD R7 R0 #15\\r\\t\\\\\"\n");
+  EXPECT_EQ(diff({"-q", "old.obj", name}, directory).out,
+            "Files old.obj and \"we\\nname \\\"2\\\".obj\" differ\n");
+  // The layouts' names alike.
+  ProgramRun sections = diff({"--sections", "-U", "0", "old.obj", name}, directory);
+  EXPECT_EQ(sections.out.substr(sections.out.find("\n+0x")),
+            "\n+0x002F      symbol  3001        32     32  x\\\"\\n-3005  1E2F  ADD R7 R0 #15\\r\\t\\\\\n");
 }
 
 // Two full images that differ in every 64th word: each difference is a
@@ -171,7 +244,7 @@ TEST(DiffUsage, ComparesFullMemories) {
     ++hunks;
   EXPECT_EQ(hunks, 1024u);
   EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
-            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed\n");
+            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n");
   EXPECT_EQ(diff({"-s", "old.obj", "old.obj"}, directory).status, 0);
 }
 
@@ -182,9 +255,14 @@ TEST(DiffUsage, RunsOutOfMemoryCleanly) {
   std::string directory = fresh_directory();
   ASSERT_TRUE(make_object(directory, "old", kTen));
   ASSERT_TRUE(make_object(directory, "new", kTen + "data 4000\n  0001\nsymbol 3001 X\n"));
-  for (const std::vector<std::string> &args : {std::vector<std::string>{"--stat", "old.obj", "new.obj"},
-                                               {"--format=json", "old.obj", "new.obj"},
-                                               {"--sections", "old.obj", "new.obj"}}) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--stat", "old.obj", "new.obj"},
+        {"--format=json", "old.obj", "new.obj"},
+        {"--by-address", "old.obj", "new.obj"},
+        {"--sections", "old.obj", "new.obj"},
+        {"--from-file=old.obj", "--format=json", "new.obj", "old.obj"}}) {
+    // Of many pairs, those compared before memory ran out are shown.
+    const bool many = args[0].rfind("--from-file", 0) == 0;
     std::vector<std::string> argv = {kDiff};
     argv.insert(argv.end(), args.begin(), args.end());
     const ProgramRun expected = run_program(argv, directory);
@@ -201,7 +279,9 @@ TEST(DiffUsage, RunsOutOfMemoryCleanly) {
         break;
       }
       ++failures;
-      EXPECT_EQ(run.out, "") << name;
+      if (!many) {
+        EXPECT_EQ(run.out, "") << name;
+      }
       bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
                           run.err.find("Cannot allocate memory\n") != std::string::npos;
       EXPECT_TRUE(names_memory) << name << ": " << run.err;

@@ -154,7 +154,7 @@ TEST(SectionsJson, DescribeTheExamplesAndMalformedFiles) {
       {"offset": 0, "size": 12, "kind": "code", "address": 0, "count": 3, "held": 3},
       {"offset": 12, "size": 10, "kind": "symbol", "address": 0, "count": 4, "held": 4, "name": "MAIN"},
       {"offset": 22, "size": 17, "kind": "symbol", "address": 1, "count": 11, "held": 11,
-       "name": "\u001b[31m\ufffd\u00e9\"\\\ufffd"},
+       "name": "\u001b[31m\ufffd\u00e9\"\\\ufffd", "name_bytes": "1B5B33316DFFC3A9225CE2"},
       {"offset": 39, "size": 1, "kind": "byte", "address": null, "count": null, "held": 1}],
      "warnings": [{"offset": 39, "text": "lone byte CA after the last whole word; passed over"}],
      "more_warnings": 0, "error": null}]})json"));

@@ -6,9 +6,10 @@ set -euo pipefail
 man_dir=$1
 failures=0
 
-# The options a --help text lists: every -x and --name (with its '=').
+# The options a --help text lists: every -x and --name (with its '=', not
+# with an optional value's "[="), each line's first and those after it.
 help_options() {
-  "$1" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+=?' | grep -oE -- '-[a-zA-Z]\b|--[a-z-]+=?' | sort -u
+  "$1" --help | grep -oE '^ +-[-a-zA-Z][^ ]*(, -[-a-zA-Z][^ ]*)*' | grep -oE -- '-[a-zA-Z]\b|--[a-z-]+=?' | sort -u
 }
 
 # The options a page describes: the tags of its .TP paragraphs.

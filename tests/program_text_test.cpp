@@ -10,6 +10,7 @@
 #include "tq5_escape.h"
 #include "tq5_json.h"
 #include "tq5_section_text.h"
+#include "tq5_utf8.h"
 
 namespace {
 
@@ -143,6 +144,17 @@ std::string printf_object(const tq5_section &piece, bool escape) {
     text += ", \"name\": " + (section_cut_short(&piece) ? "null"s : written_to_stream([&](FILE *out) {
               write_json_string(out, piece.name, static_cast<size_t>(piece.held), escape);
             }));
+  // A name that is no UTF-8 with its bytes, two hex digits each.
+  if (piece.kind == TQ5_SYMBOL_SECTION && !section_cut_short(&piece) &&
+      !is_utf8(piece.name, static_cast<size_t>(piece.held))) {
+    text += ", \"name_bytes\": \"";
+    for (long i = 0; i < piece.held; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(piece.name[i]));
+      text += hex;
+    }
+    text += "\"";
+  }
   return text + "}";
 }
 

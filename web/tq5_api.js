@@ -14,7 +14,8 @@
 // hexadecimal text), disassembleAll, syms, sections, format ("text" or
 // "json"), warnings (false: -w), strict, escapeLabels (true:
 // --escape-labels, false: --raw-labels). For the diff: context (-U), stat,
-// brief (-q), silent (-s), color ("auto", "always" or "never"), and
+// brief (-q), silent (-s), color ("auto", "always" or "never"), byAddress
+// (true: --by-address, false: --align, the default), and
 // startAddress, stopAddress, sections, format, warnings, strict and
 // escapeLabels as for the listing. The text that comes back holds the
 // output's bytes one to a character, code points 0 to 255, so that nothing
@@ -62,6 +63,7 @@ var tq5Diff = {
   options: Object.assign({
     context: function (value) { return ["-U", String(value)]; },
     stat: tq5Flag("--stat"),
+    byAddress: function (value) { return [value ? "--by-address" : "--align"]; },
     brief: tq5Flag("-q"),
     silent: tq5Flag("-s"),
     color: function (value) { return ["--color=" + value]; },

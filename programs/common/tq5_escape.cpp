@@ -71,7 +71,119 @@ void escape(const unsigned char *bytes, size_t length, Put put) {
   }
 }
 
+// The letter of a C escape that labels always take inside their quotes,
+// or 0 for a byte that takes none.
+char c_escape_letter(unsigned char byte) {
+  switch (byte) {
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+  }
+  return 0;
+}
+
+// Calls `put(text, length)` for the pieces of the C-escaped form of `bytes`.
+template <typename Put>
+void c_escape(const unsigned char *bytes, size_t length, bool terminal, Put put) {
+  const bool *plain_byte = kQuotedBytes.kept[terminal];
+  size_t at = 0;
+  while (at < length) {
+    size_t run = at;
+    while (run < length && plain_byte[bytes[run]]) ++run;
+    if (run > at) put(reinterpret_cast<const char *>(bytes + at), run - at);
+    if (run == length) break;
+    char shown[12];
+    char letter = c_escape_letter(bytes[run]);
+    if (letter != 0) {
+      shown[0] = '\\';
+      shown[1] = letter;
+      put(shown, 2);
+      at = run + 1;
+      continue;
+    }
+    size_t taken;
+    char *end = show_character(bytes + run, length - run, shown, &taken);
+    put(shown, static_cast<size_t>(end - shown));
+    at = run + taken;
+  }
+}
+
+// The length of the character at `bytes` (of `left` bytes) when a quoted
+// name keeps it as it is, or 0 when it is escaped: a double quote, or what
+// the terminal rule escapes.
+size_t kept_character(const unsigned char *bytes, size_t left) {
+  if (bytes[0] == '"') return 0;
+  if (plain(bytes[0])) return 1;
+  if (bytes[0] < 0x80) return 0;  // C0 controls, DEL, the backslash
+  size_t length = utf8_sequence(bytes, left);
+  return length > 0 && !is_terminal_control(utf8_code_point(bytes, length)) ? length : 0;
+}
+
+// The escape of a byte in a quoted file name: its C letter, or 0 for octal.
+char name_escape_letter(unsigned char byte) {
+  static const char kLetters[] = "abtnvfr";  // 0x07 to 0x0D
+  if (byte >= 0x07 && byte <= 0x0D) return kLetters[byte - 0x07];
+  return byte == '"' || byte == '\\' ? static_cast<char>(byte) : 0;
+}
+
 }  // namespace
+
+void write_c_escaped(FILE *out, const char *bytes, size_t length, bool terminal) {
+  c_escape(reinterpret_cast<const unsigned char *>(bytes), length, terminal,
+           [&](const char *piece, size_t size) { fwrite(piece, 1, size, out); });
+}
+
+char *put_c_escaped(char *out, const char *bytes, size_t length, bool terminal) {
+  // The common case, bytes kept as they are, copied as they are looked at.
+  const bool *kept = kQuotedBytes.kept[terminal];
+  size_t at = 0;
+  while (at < length && kept[static_cast<unsigned char>(bytes[at])]) *out++ = bytes[at++];
+  c_escape(reinterpret_cast<const unsigned char *>(bytes + at), length - at, terminal, [&](const char *piece, size_t size) {
+    memcpy(out, piece, size);
+    out += size;
+  });
+  return out;
+}
+
+void write_quoted_name(FILE *out, const char *name) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(name);
+  const size_t length = strlen(name);
+  bool quoted = false;
+  for (size_t at = 0; at < length && !quoted;) {
+    size_t kept = kept_character(bytes + at, length - at);
+    quoted = kept == 0;
+    at += kept;
+  }
+  if (!quoted) {
+    fwrite(name, 1, length, out);
+    return;
+  }
+  putc('"', out);
+  for (size_t at = 0; at < length;) {
+    size_t kept = kept_character(bytes + at, length - at);
+    if (kept > 0) {
+      fwrite(bytes + at, 1, kept, out);
+      at += kept;
+      continue;
+    }
+    // One byte at a time: the rest of a character escaped whole is no
+    // character on its own, and is escaped in turn.
+    char letter = name_escape_letter(bytes[at]);
+    if (letter != 0)
+      fprintf(out, "\\%c", letter);
+    else
+      fprintf(out, "\\%03o", bytes[at]);
+    ++at;
+  }
+  putc('"', out);
+}
 
 void write_escaped(FILE *out, const char *bytes, size_t length, bool escape_them) {
   if (!escape_them) {

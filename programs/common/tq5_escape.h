@@ -19,6 +19,42 @@ void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 // show otherwise than as it is.
 bool is_plain_text(const char *bytes, size_t length);
 
+// A text inside double quotes that no byte of it can end, nor its line: a
+// newline, carriage return, tab, double quote and backslash are always
+// C-escaped (\n \r \t \" \\), and a zero byte shows as \x00; with
+// `terminal`, every other byte that the rule above escapes shows as \xHH
+// too. The rest stays as it is. Every backslash of the result begins an
+// escape, so two texts never show alike.
+void write_c_escaped(FILE *out, const char *bytes, size_t length, bool terminal);
+
+// Which bytes write_c_escaped leaves as they are, whatever follows: [0] off
+// a terminal, every byte but those five; [1] on one, printable ASCII but
+// those five. (A NUL is never one: it ends a text.)
+struct QuotedBytes {
+  bool kept[2][256] = {};
+  constexpr QuotedBytes() {
+    for (int byte = 1; byte < 256; ++byte) {
+      bool lettered = byte == '\n' || byte == '\r' || byte == '\t' || byte == '"' || byte == '\\';
+      kept[0][byte] = !lettered;
+      kept[1][byte] = !lettered && byte >= 0x20 && byte < 0x7F;
+    }
+  }
+};
+inline constexpr QuotedBytes kQuotedBytes;
+
+// The most bytes write_c_escaped makes of `length` bytes.
+constexpr size_t c_escaped_room(size_t length) { return 4 * length; }
+
+// write_c_escaped into `out`, which holds at least c_escaped_room(length)
+// bytes; returns the end of what it put there.
+char *put_c_escaped(char *out, const char *bytes, size_t length, bool terminal);
+
+// A file name as a unified diff's header shows it: as it is, unless it
+// holds a double quote or a byte that the rule above escapes; then in
+// double quotes, with \a \b \t \n \v \f \r \" \\ and octal \ooo for the
+// other such bytes.
+void write_quoted_name(FILE *out, const char *name);
+
 // A malloc'd escaped copy of the NUL-terminated `text`; null when there is
 // no memory for it, or when nothing in it needs escaping (`*changed` false).
 char *escaped_copy(const char *text, bool *changed);

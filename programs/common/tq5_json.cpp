@@ -91,6 +91,30 @@ char *put_json_string(char *out, const char *bytes, size_t length, bool terminal
   return out;
 }
 
+char *put_json_bytes(char *out, const char *bytes, size_t length) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *out++ = '"';
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    *out++ = kHex[byte >> 4];
+    *out++ = kHex[byte & 0xF];
+  }
+  *out++ = '"';
+  return out;
+}
+
+void write_json_bytes(FILE *out, const char *bytes, size_t length) {
+  char chunk[json_bytes_room(256)];
+  putc('"', out);
+  for (size_t at = 0; at < length; at += 256) {
+    size_t piece = length - at < 256 ? length - at : 256;
+    // Each piece's hexadecimal, without the quotes put_json_bytes adds.
+    char *end = put_json_bytes(chunk, bytes + at, piece);
+    fwrite(chunk + 1, 1, static_cast<size_t>(end - chunk) - 2, out);
+  }
+  putc('"', out);
+}
+
 void JsonArray::begin(FILE *stream, const char *name, const char *item_indent) {
   out = stream;
   indent = item_indent;

@@ -22,6 +22,18 @@ constexpr size_t json_string_room(size_t length) { return 6 * length + 2; }
 // bytes; returns the end of what it put there.
 char *put_json_string(char *out, const char *bytes, size_t length, bool terminal);
 
+// The `length` bytes as a JSON string of their values in upper-case
+// hexadecimal, two digits a byte ("C0AF"): for a text that is not valid
+// UTF-8, whose JSON string lost what its U+FFFD stand for.
+void write_json_bytes(FILE *out, const char *bytes, size_t length);
+
+// The bytes write_json_bytes writes for `length` bytes, quotes included.
+constexpr size_t json_bytes_room(size_t length) { return 2 * length + 2; }
+
+// write_json_bytes into `out`, which holds at least json_bytes_room(length)
+// bytes; returns the end of what it put there.
+char *put_json_bytes(char *out, const char *bytes, size_t length);
+
 // A named JSON array written item by item, each item on a line of its own
 // after `indent`: begin() writes the name and the opening bracket, item()
 // goes before each item (or put_item() into a buffer the caller writes,

@@ -7,6 +7,7 @@
 #include "tq5_escape.h"
 #include "tq5_json.h"
 #include "tq5_plural.h"
+#include "tq5_utf8.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ bool describe_irregularity(const tq5_section *section, char *text, size_t size) 
   return true;
 }
 
+bool section_shows_name(const tq5_section *section) {
+  return section->kind == TQ5_SYMBOL_SECTION && !section_cut_short(section);
+}
+
 void write_section_title(FILE *out) {
   fprintf(out, kColumns, "offset", "kind", "address", "count", "held");
   fputs("  name", out);
@@ -141,7 +146,7 @@ void write_section_line(FILE *out, const tq5_section *section, bool escape_names
   // is shown as it is and fits.
   char line[kSectionColumnsRoom + 2 + 256];
   char *end = put_section_columns(line, section);
-  if (section->kind != TQ5_SYMBOL_SECTION || section_cut_short(section)) {
+  if (!section_shows_name(section)) {
     fwrite(line, 1, static_cast<size_t>(end - line), out);
     return;
   }
@@ -178,8 +183,8 @@ char *put_field(char *out, bool present, unsigned value) {
 }  // namespace
 
 void write_section_object(FILE *out, const tq5_section *section, bool escape_names) {
-  // Every member but the name takes 155 bytes at most.
-  char object[160 + json_string_room(kNameGathered)];
+  // Every member but the name (and its bytes) takes 155 bytes at most.
+  char object[160 + json_string_room(kNameGathered) + 16 + json_bytes_room(kNameGathered)];
   bool has_fields = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
   char *put = put_literal(object, "{\"offset\": ");
   put = put_decimal(put, static_cast<unsigned long>(section->offset));
@@ -203,6 +208,17 @@ void write_section_object(FILE *out, const tq5_section *section, bool escape_nam
       fwrite(object, 1, static_cast<size_t>(put - object), out);
       write_json_string(out, section->name, held, escape_names);
       put = object;
+    }
+    // A name that is not UTF-8 lost bytes to U+FFFD: they are told too.
+    if (!section_cut_short(section) && !is_utf8(section->name, held)) {
+      put = put_literal(put, ", \"name_bytes\": ");
+      if (held <= kNameGathered) {
+        put = put_json_bytes(put, section->name, held);
+      } else {
+        fwrite(object, 1, static_cast<size_t>(put - object), out);
+        write_json_bytes(out, section->name, held);
+        put = object;
+      }
     }
   }
   *put++ = '}';

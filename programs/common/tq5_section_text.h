@@ -40,8 +40,13 @@ const size_t kSectionColumnsRoom = 80;
 // writes them, then "  " and a symbol's name.
 char *put_section_columns(char *out, const tq5_section *section);
 
+// Whether the row shows a name: a symbol's, unless the file cut it short.
+bool section_shows_name(const tq5_section *section);
+
 // A piece's JSON object: "offset", "size", "kind", "address", "count",
-// "held", and a symbol's "name" (for a terminal when `escape_names`).
+// "held", and a symbol's "name" (for a terminal when `escape_names`), with
+// "name_bytes" after it (as write_json_bytes writes them) when the name is
+// not valid UTF-8.
 void write_section_object(FILE *out, const tq5_section *section, bool escape_names);
 
 #endif

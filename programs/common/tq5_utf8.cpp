@@ -31,6 +31,20 @@ uint32_t utf8_code_point(const unsigned char *bytes, size_t length) {
   return code_point;
 }
 
+bool is_utf8(const char *text, size_t length) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  for (size_t at = 0; at < length;) {
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t sequence = utf8_sequence(bytes + at, length - at);
+    if (sequence == 0) return false;
+    at += sequence;
+  }
+  return true;
+}
+
 bool is_terminal_control(uint32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F) ||
          (code_point >= 0x202A && code_point <= 0x202E) || (code_point >= 0x2066 && code_point <= 0x2069);

@@ -16,6 +16,9 @@ size_t utf8_sequence(const unsigned char *bytes, size_t left);
 // The code point of the well-formed sequence of `length` bytes at `bytes`.
 uint32_t utf8_code_point(const unsigned char *bytes, size_t length);
 
+// Whether all `length` bytes are well-formed UTF-8.
+bool is_utf8(const char *bytes, size_t length);
+
 // Whether a terminal acts on the code point rather than showing it: the C0
 // controls and DEL, the C1 controls U+0080 to U+009F, and the bidirectional
 // controls U+202A to U+202E and U+2066 to U+2069.

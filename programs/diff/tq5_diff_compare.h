@@ -1,11 +1,11 @@
-// What tq5_diff compares of two memories: for every address, whether a
-// word is there, its contents and its label, walking both together in
-// ascending address.
+// What tq5_diff compares of two words, and the two memories walked together
+// in ascending address: at every address, whether a word is there in each.
 #ifndef TQ5_DIFF_COMPARE_H
 #define TQ5_DIFF_COMPARE_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "tq5_hash.h"
 #include "tq5_object_loading.h"
@@ -18,26 +18,21 @@ struct WordPair {
   const row_of_memory *new_row;
 };
 
-// Whether both hold the word, with other contents; with another label
-// (or a label on one side only).
-bool contents_changed(const WordPair &pair);
-bool label_changed(const WordPair &pair);
+// Whether two rows' labels differ (one of them none, or another text).
+inline bool labels_differ(const row_of_memory *a, const row_of_memory *b) {
+  if (a->label == NULL || b->label == NULL) return a->label != b->label;
+  return strcmp(a->label, b->label) != 0;
+}
+
+// Whether two rows hold the same word: the same contents and the same
+// label, or none on both.
+inline bool same_word(const row_of_memory *a, const row_of_memory *b) {
+  return a->contents == b->contents && !labels_differ(a, b);
+}
 
 // Whether the address differs: a word on one side only, or other contents
 // or another label.
 bool pair_differs(const WordPair &pair);
-
-// The differences counted: a word whose contents and label both changed
-// counts in both; a word on one side only counts only there.
-struct WordSummary {
-  long changed = 0;     // contents
-  long removed = 0;     // only in OLD
-  long added = 0;       // only in NEW
-  long relabelled = 0;  // labels
-  // Counts the pair's differences; returns whether it differs.
-  bool count(const WordPair &pair);
-  bool any() const { return changed + removed + added + relabelled > 0; }
-};
 
 // Calls visit(pair) for every address in [start, stop) (stop at most
 // 0x10000) at which either memory holds a word, in ascending address,

@@ -1,58 +1,173 @@
 #include "tq5_diff_json.h"
 
-#include "tq5_disassembler.h"
+#include <string.h>
+
+#include "tq5_diff_assembly.h"
+#include "tq5_digits.h"
+#include "tq5_utf8.h"
 
 namespace {
 
-// One side of a difference: null, or the word.
-void write_side(const DiffOutput &output, const row_of_memory *row) {
-  FILE *out = output.out;
-  if (row == NULL) {
-    fputs("null", out);
-    return;
+// A JSON string gathered whole where it fits, else written after what is
+// gathered; returns where to go on putting.
+char *put_string(const DiffOutput &output, char *put, const char *text, size_t length, bool terminal) {
+  if (json_string_room(length) <= Gathered::kRoom / 8) return put_json_string(put, text, length, terminal);
+  output.out->done(put);
+  output.out->flush();
+  write_json_string(output.out->stream(), text, length, terminal);
+  return output.out->room();
+}
+
+// A label's members: "label", and "label_bytes" where it is not UTF-8.
+char *put_label(const DiffOutput &output, char *put, const char *label) {
+  static const char kLabel[] = "\"label\": ", kBytes[] = ", \"label_bytes\": ";
+  put = put_text(put, kLabel, sizeof kLabel - 1);
+  if (label == NULL) return put_text(put, "null", 4);
+  const size_t length = strlen(label);
+  put = put_string(output, put, label, length, output.escape_labels);
+  if (is_utf8(label, length)) return put;
+  put = put_text(put, kBytes, sizeof kBytes - 1);
+  if (json_bytes_room(length) <= Gathered::kRoom / 8) return put_json_bytes(put, label, length);
+  output.out->done(put);
+  output.out->flush();
+  write_json_bytes(output.out->stream(), label, length);
+  return output.out->room();
+}
+
+// One side of a difference: null, or the word (with its address when
+// `addressed`). (Inlined: a call costs as much as the digits.)
+__attribute__((always_inline)) inline char *put_side(const DiffOutput &output, char *put, const row_of_memory *row, bool addressed) {
+  if (row == NULL) return put_text(put, "null", 4);
+  static const char kAddress[] = "{\"address\": ", kContents[] = "\"contents\": ", kAssembly[] = ", \"assembly\": ";
+  if (addressed) {
+    put = put_decimal(put_text(put, kAddress, sizeof kAddress - 1), row->address);
+    put = put_text(put, ", ", 2);
+  } else {
+    *put++ = '{';
   }
-  fprintf(out, "{\"contents\": %u, \"label\": ", row->contents);
-  write_json_text(out, row->label, output.escape_labels);
-  fputs(", \"assembly\": ", out);
-  char assembly[TQ5_ASSEMBLY_SIZE];
-  write_json_text(out, disassemble_word(row->contents, assembly) > 0 ? assembly : NULL, false);
-  putc('}', out);
+  put = put_decimal(put_text(put, kContents, sizeof kContents - 1), row->contents);
+  put = put_label(output, put_text(put, ", ", 2), row->label);
+  put = put_text(put, kAssembly, sizeof kAssembly - 1);
+  int length;
+  const char *assembly = assembly_of(output.assembly, row->contents, &length);
+  if (length > 0) {
+    // All 16 bytes, then past the text alone.
+    *put++ = '"';
+    memcpy(put, assembly, 16);
+    put += length;
+    *put++ = '"';
+  } else {
+    put = put_text(put, "null", 4);
+  }
+  *put++ = '}';
+  return put;
+}
+
+const char *change_name(const WordEntry &entry) {
+  switch (entry.change) {
+    case WordChange::changed:
+      return "changed";
+    case WordChange::removed:
+      return "removed";
+    case WordChange::added:
+      return "added";
+    default:
+      return "moved";
+  }
+}
+
+// Each run of words that moved together: the same move, one after another.
+void write_moves(const DiffOutput &output, const WordScript &script) {
+  output.out->flush();
+  JsonArray moves;
+  moves.begin(output.out->stream(), "moves", "  ");
+  for (size_t k = 0; k < script.count;) {
+    const WordEntry &first = script.entries[k];
+    if (first.change != WordChange::moved) {
+      ++k;
+      continue;
+    }
+    const long by = static_cast<long>(first.new_row->address) - first.old_row->address;
+    size_t end = k + 1;
+    while (end < script.count && script.entries[end].change == WordChange::moved &&
+           static_cast<long>(script.entries[end].new_row->address) - script.entries[end].old_row->address == by)
+      ++end;
+    char *put = moves.put_item(output.out->room());
+    put += snprintf(put, 96, "{\"old\": %u, \"new\": %u, \"count\": %zu, \"by\": %ld}", first.old_row->address,
+                    first.new_row->address, end - k, by);
+    output.out->done(put);
+    k = end;
+  }
+  output.out->flush();
+  moves.end();
+  fputs(", ", output.out->stream());
+}
+
+// A document's start: {"old": NAME, "new": NAME
+void write_names(const DiffOutput &output) {
+  output.out->flush();
+  FILE *out = output.out->stream();
+  fputs("{\"old\": ", out);
+  write_json_text(out, output.old_name, output.terminal);
+  fputs(", \"new\": ", out);
+  write_json_text(out, output.new_name, output.terminal);
 }
 
 }  // namespace
 
 void begin_diff_json(const DiffOutput &output, JsonArray *items, const char *name) {
-  fputs("{\"old\": ", output.out);
-  write_json_text(output.out, output.old_name, output.terminal);
-  fputs(", \"new\": ", output.out);
-  write_json_text(output.out, output.new_name, output.terminal);
-  fputs(", ", output.out);
-  items->begin(output.out, name, "  ");
+  write_names(output);
+  fputs(", ", output.out->stream());
+  items->begin(output.out->stream(), name, "  ");
 }
 
-void end_diff_json(JsonArray *items, const char *const *names, const long *values, int count) {
-  items->end();
-  fputs(", \"summary\": {", items->out);
-  for (int i = 0; i < count; ++i)
-    fprintf(items->out, "%s\"%s\": %ld", i == 0 ? "" : ", ", names[i], values[i]);
-  fputs("}}\n", items->out);
+void end_diff_json(const DiffOutput &output, const char *const *names, const long *values, int count,
+                   int status) {
+  output.out->flush();
+  FILE *out = output.out->stream();
+  fputs("\"summary\": {", out);
+  for (int i = 0; i < count; ++i) fprintf(out, "%s\"%s\": %ld", i == 0 ? "" : ", ", names[i], values[i]);
+  if (status < 0)
+    fputs("}}\n", out);
+  else
+    fprintf(out, "}, \"status\": %d}", status);
 }
 
-void write_words_json(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                      tq5_memory_segmented *new_memory, const DiffOutput &output, WordSummary *summary) {
+void write_failed_pair_json(const DiffOutput &output) {
+  write_names(output);
+  fputs(", \"status\": 2}", output.out->stream());
+}
+
+void write_words_json(const DiffOptions &options, const WordScript &script, const DiffOutput &output,
+                      int status) {
+  const bool aligned = options.match == WordMatch::aligned;
   JsonArray differences;
   begin_diff_json(output, &differences, "differences");
-  walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
-    if (!summary->count(pair)) return true;
-    differences.item();
-    fprintf(output.out, "{\"address\": %u, \"old\": ", pair.address);
-    write_side(output, pair.old_row);
-    fputs(", \"new\": ", output.out);
-    write_side(output, pair.new_row);
-    putc('}', output.out);
-    return true;
-  });
-  static const char *const kNames[] = {"changed", "removed", "added", "relabelled"};
-  const long values[] = {summary->changed, summary->removed, summary->added, summary->relabelled};
-  end_diff_json(&differences, kNames, values, 4);
+  static const char kAddress[] = "{\"address\": ", kChange[] = "{\"change\": \"", kOld[] = ", \"old\": ",
+                    kNew[] = ", \"new\": ";
+  for (size_t k = 0; k < script.count; ++k) {
+    const WordEntry &entry = script.entries[k];
+    if (!entry_differs(entry)) continue;
+    char *put = differences.put_item(output.out->room());
+    if (aligned) {
+      const char *change = change_name(entry);
+      put = put_text(put_text(put, kChange, sizeof kChange - 1), change, strlen(change));
+      *put++ = '"';
+    } else {
+      const row_of_memory *row = entry.old_row != NULL ? entry.old_row : entry.new_row;
+      put = put_decimal(put_text(put, kAddress, sizeof kAddress - 1), row->address);
+    }
+    put = put_side(output, put_text(put, kOld, sizeof kOld - 1), entry.old_row, aligned);
+    put = put_side(output, put_text(put, kNew, sizeof kNew - 1), entry.new_row, aligned);
+    *put++ = '}';
+    output.out->done(put);
+  }
+  output.out->flush();
+  differences.end();
+  fputs(", ", output.out->stream());
+  if (aligned) write_moves(output, script);
+  const WordSummary &s = script.summary;
+  static const char *const kNames[] = {"changed", "removed", "added", "relabelled", "moved"};
+  const long values[] = {s.changed, s.removed, s.added, s.relabelled, s.moved};
+  end_diff_json(output, kNames, values, aligned ? 5 : 4, status);
 }

@@ -1,28 +1,45 @@
-// tq5_diff's JSON: one document of the differences and their counts.
+// tq5_diff's JSON: a document of the differences and their counts for each
+// pair of files; for many pairs, one document holding each.
 #ifndef TQ5_DIFF_JSON_H
 #define TQ5_DIFF_JSON_H
 
-#include "tq5_diff_compare.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
+#include "tq5_diff_words.h"
 #include "tq5_json.h"
 
-// The document of the words' differences in [options.start, options.stop),
-// counted in `summary`:
+// The document of the words' differences. Address by address:
 //   {"old": NAME, "new": NAME, "differences": [
 //     {"address": A, "old": SIDE, "new": SIDE}, ...],
 //    "summary": {"changed": N, "removed": N, "added": N, "relabelled": N}}
 // where a SIDE is null when the word is absent there, or
 // {"contents": C, "label": L, "assembly": T} with L and T null where absent.
-void write_words_json(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                      tq5_memory_segmented *new_memory, const DiffOutput &output, WordSummary *summary);
+// Aligned:
+//   {"old": NAME, "new": NAME, "differences": [
+//     {"change": CHANGE, "old": SIDE, "new": SIDE}, ...],
+//    "moves": [{"old": A, "new": B, "count": N, "by": D}, ...],
+//    "summary": {"changed": N, "removed": N, "added": N, "relabelled": N, "moved": N}}
+// with a CHANGE of "changed", "removed", "added" or "moved" (a move that no
+// insertion or deletion beside it tells), a SIDE with "address" first, and
+// each run of words that moved together (by D words) in "moves". A label
+// that is not valid UTF-8 also has its "label_bytes" (write_json_bytes).
+// `status` as end_diff_json takes it.
+void write_words_json(const DiffOptions &options, const WordScript &script, const DiffOutput &output,
+                      int status);
 
 // What every document begins with: {"old": NAME, "new": NAME, and the
 // array `name`, whose items follow.
 void begin_diff_json(const DiffOutput &output, JsonArray *items, const char *name);
 
-// Ends the array, then the document with "summary": the `count` members
-// `names`, with `values`.
-void end_diff_json(JsonArray *items, const char *const *names, const long *values, int count);
+// What every document ends with: "summary", the `count` members `names`
+// with `values`, then the end of the document: of its line too, or for one
+// of many pairs (`status` not negative) after its "status".
+void end_diff_json(const DiffOutput &output, const char *const *names, const long *values, int count,
+                   int status);
+
+// Many pairs: {"comparisons": [DOCUMENT, ...]}, each pair's document on a
+// line of its own, and in place of a pair that could not be compared
+// {"old": NAME, "new": NAME, "status": 2}.
+void write_failed_pair_json(const DiffOutput &output);
 
 #endif

@@ -4,11 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tq5_diff_increasing.h"
 #include "tq5_section_text.h"
 
 namespace {
 
-const size_t kNone = SIZE_MAX;
+const size_t kNone = kNoPlace;
 
 // A block of `count` items of `size` bytes; null when out of memory.
 void *blocks(size_t count, size_t size) {
@@ -16,30 +17,36 @@ void *blocks(size_t count, size_t size) {
   return malloc(count > 0 ? count * size : 1);
 }
 
-// Room for one more piece; false when out of memory.
-bool make_room(Layout *layout) {
-  if (layout->count < layout->room) return true;
-  size_t room = layout->room > 0 ? layout->room * 2 : 64;
-  if (room > SIZE_MAX / sizeof *layout->pieces) return false;
-  void *grown = realloc(layout->pieces, room * sizeof *layout->pieces);
-  if (grown == NULL) return false;
-  layout->pieces = static_cast<tq5_section *>(grown);
-  layout->room = room;
+// Room for `more` items of `size` bytes after the `count` of `*items`,
+// which has room for `*room`; false when out of memory.
+bool make_room(void **items, size_t *room, size_t count, size_t more, size_t size) {
+  if (more <= *room - count) return true;
+  size_t grown = *room > 0 ? *room : 64;
+  while (grown - count < more) {
+    if (grown > SIZE_MAX / 2 / size) return false;
+    grown *= 2;
+  }
+  void *moved = realloc(*items, grown * size);
+  if (moved == NULL) return false;
+  *items = moved;
+  *room = grown;
   return true;
 }
 
 // Where a piece pairs: its kind, then its address where it has one.
-uint32_t key_of(const tq5_section &piece) {
+uint32_t key_of(const Piece &piece) {
   bool addressed = piece.kind != TQ5_STRAY_WORDS && piece.kind != TQ5_LONE_BYTE && piece.has_address;
   return static_cast<uint32_t>(piece.kind) << 17 | (addressed ? 0x10000u | piece.address : 0u);
 }
 
 // Whether a pair's pieces show the same row but for their offsets: the
 // same count, held words or bytes, and name where the row shows one.
-bool same_fields(const tq5_section &a, const tq5_section &b) {
+bool same_fields(const Layout &old_layout, size_t i, const Layout &new_layout, size_t j) {
+  const Piece &a = old_layout.pieces[i], &b = new_layout.pieces[j];
   if (a.has_count != b.has_count || (a.has_count && a.count != b.count) || a.held != b.held) return false;
-  if (a.kind != TQ5_SYMBOL_SECTION || section_cut_short(&a)) return true;
-  return memcmp(a.name, b.name, static_cast<size_t>(a.held)) == 0;
+  tq5_section section = layout_section(old_layout, i);
+  if (!section_shows_name(&section) || a.held == 0) return true;
+  return memcmp(old_layout.names + a.name, new_layout.names + b.name, static_cast<size_t>(a.held)) == 0;
 }
 
 struct Keyed {
@@ -90,39 +97,11 @@ void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys)
 }
 
 // Marks the most pairs whose order is the same in both files: the longest
-// increasing run of OLD places in NEW order, found by patience sorting.
-// False when out of memory.
+// increasing run of OLD places in NEW order. False when out of memory.
 bool mark_in_order(Pairing *pairing) {
-  size_t count = pairing->new_count;
-  size_t *tails = static_cast<size_t *>(blocks(count, sizeof(size_t)));
-  size_t *before = static_cast<size_t *>(blocks(count, sizeof(size_t)));
-  if (tails == NULL || before == NULL) {
-    free(tails);
-    free(before);
-    return false;
-  }
-  const size_t *partner = pairing->new_partner;
-  size_t length = 0;
-  for (size_t j = 0; j < count; ++j) {
-    if (partner[j] == kNone) continue;
-    size_t low = 0, high = length;  // the first run whose tail is not below
-    while (low < high) {
-      size_t middle = low + (high - low) / 2;
-      if (partner[tails[middle]] < partner[j])
-        low = middle + 1;
-      else
-        high = middle;
-    }
-    tails[low] = j;
-    before[j] = low > 0 ? tails[low - 1] : kNone;
-    if (low == length) ++length;
-  }
-  for (size_t j = length > 0 ? tails[length - 1] : kNone; j != kNone; j = before[j]) {
-    pairing->new_in_order[j] = true;
-    pairing->old_in_order[partner[j]] = true;
-  }
-  free(tails);
-  free(before);
+  if (mark_increasing(pairing->new_partner, pairing->new_count, pairing->new_in_order) == kNoPlace) return false;
+  for (size_t j = 0; j < pairing->new_count; ++j)
+    if (pairing->new_in_order[j]) pairing->old_in_order[pairing->new_partner[j]] = true;
   return true;
 }
 
@@ -132,26 +111,26 @@ void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new
              Alignment *alignment) {
   size_t i = 0, j = 0;
   while (i < pairing.old_count || j < pairing.new_count) {
-    AlignedPiece entry = {NULL, NULL, PieceChange::same, false, i, j};
+    AlignedPiece entry = {kNoPiece, kNoPiece, PieceChange::same, false};
     if (i < pairing.old_count && !pairing.old_in_order[i]) {
       size_t partner = pairing.old_partner[i];
-      entry.old_piece = &old_layout.pieces[i++];
-      entry.new_piece = partner != kNone ? &new_layout.pieces[partner] : NULL;
+      entry.old_piece = i++;
+      entry.new_piece = partner;
       entry.change = partner != kNone ? PieceChange::moved : PieceChange::removed;
       entry.at_old = true;
       alignment->removed += partner == kNone;
     } else if (j < pairing.new_count && !pairing.new_in_order[j]) {
       size_t partner = pairing.new_partner[j];
-      entry.old_piece = partner != kNone ? &old_layout.pieces[partner] : NULL;
-      entry.new_piece = &new_layout.pieces[j++];
+      entry.old_piece = partner;
+      entry.new_piece = j++;
       entry.change = partner != kNone ? PieceChange::moved : PieceChange::added;
       alignment->moved += partner != kNone;
       alignment->added += partner == kNone;
     } else {
       // In order, the next pieces of both are partners.
-      entry.old_piece = &old_layout.pieces[i++];
-      entry.new_piece = &new_layout.pieces[j++];
-      bool same = same_fields(*entry.old_piece, *entry.new_piece);
+      entry.old_piece = i++;
+      entry.new_piece = j++;
+      bool same = same_fields(old_layout, entry.old_piece, new_layout, entry.new_piece);
       entry.change = same ? PieceChange::same : PieceChange::changed;
       alignment->changed += !same;
     }
@@ -164,21 +143,47 @@ void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new
 void keep_piece(const tq5_section *section, void *context) {
   Layout *layout = static_cast<Layout *>(context);
   if (layout->out_of_memory) return;
-  tq5_section piece = *section;
-  char *name = NULL;
-  if (section->kind == TQ5_SYMBOL_SECTION) {
-    size_t length = static_cast<size_t>(section->held);
-    name = static_cast<char *>(malloc(length + 1));
-    if (name != NULL && length > 0) memcpy(name, section->name, length);
-    if (name != NULL) name[length] = '\0';
-  }
-  piece.name = name;
-  if ((section->kind == TQ5_SYMBOL_SECTION && name == NULL) || !make_room(layout)) {
-    free(name);
+  const size_t length = section->kind == TQ5_SYMBOL_SECTION ? static_cast<size_t>(section->held) : 0;
+  void *pieces = layout->pieces, *names = layout->names;
+  bool room = make_room(&pieces, &layout->room, layout->count, 1, sizeof(Piece)) &&
+              make_room(&names, &layout->names_room, layout->names_size, length, 1);
+  layout->pieces = static_cast<Piece *>(pieces);
+  layout->names = static_cast<char *>(names);
+  if (!room) {
     layout->out_of_memory = true;
     return;
   }
-  layout->pieces[layout->count++] = piece;
+  if (length > 0) memcpy(layout->names + layout->names_size, section->name, length);
+  Piece &piece = layout->pieces[layout->count++];
+  piece.offset = section->offset;
+  piece.size = section->size;
+  piece.held = section->held;
+  piece.name = layout->names_size;
+  piece.first = section->first;
+  piece.address = section->address;
+  piece.count = section->count;
+  piece.kind = static_cast<uint8_t>(section->kind);
+  piece.has_address = section->has_address != 0;
+  piece.has_count = section->has_count != 0;
+  piece.labelled = section->labelled != 0;
+  layout->names_size += length;
+}
+
+tq5_section layout_section(const Layout &layout, size_t index) {
+  const Piece &piece = layout.pieces[index];
+  tq5_section section;
+  section.kind = static_cast<tq5_section_kind>(piece.kind);
+  section.offset = piece.offset;
+  section.size = piece.size;
+  section.first = piece.first;
+  section.has_address = piece.has_address;
+  section.address = piece.address;
+  section.has_count = piece.has_count;
+  section.count = piece.count;
+  section.held = piece.held;
+  section.name = section.kind == TQ5_SYMBOL_SECTION && layout.names != NULL ? layout.names + piece.name : "";
+  section.labelled = piece.labelled;
+  return section;
 }
 
 ObjectWatcher layout_watcher(Layout *layout) {
@@ -191,8 +196,8 @@ ObjectWatcher layout_watcher(Layout *layout) {
 }
 
 void release_layout(Layout *layout) {
-  for (size_t i = 0; i < layout->count; ++i) free(const_cast<char *>(layout->pieces[i].name));
   free(layout->pieces);
+  free(layout->names);
   *layout = Layout();
 }
 
@@ -204,20 +209,30 @@ bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment
                      static_cast<size_t *>(blocks(m, sizeof(size_t))),
                      static_cast<bool *>(calloc(n + 1, 1)),
                      static_cast<bool *>(calloc(m + 1, 1))};
-  Keyed *old_keys = sorted_keys(old_layout), *new_keys = sorted_keys(new_layout);
-  alignment->entries = static_cast<AlignedPiece *>(blocks(n + m, sizeof(AlignedPiece)));
   bool ready = pairing.old_partner != NULL && pairing.new_partner != NULL && pairing.old_in_order != NULL &&
-               pairing.new_in_order != NULL && old_keys != NULL && new_keys != NULL &&
-               alignment->entries != NULL;
+               pairing.new_in_order != NULL;
+  // Each step's working is given up before the next one's is taken.
   if (ready) {
-    for (size_t i = 0; i < n; ++i) pairing.old_partner[i] = kNone;
-    for (size_t j = 0; j < m; ++j) pairing.new_partner[j] = kNone;
-    pair_pieces(&pairing, old_keys, new_keys);
-    ready = mark_in_order(&pairing);
+    Keyed *old_keys = sorted_keys(old_layout), *new_keys = sorted_keys(new_layout);
+    ready = old_keys != NULL && new_keys != NULL;
+    if (ready) {
+      for (size_t i = 0; i < n; ++i) pairing.old_partner[i] = kNone;
+      for (size_t j = 0; j < m; ++j) pairing.new_partner[j] = kNone;
+      pair_pieces(&pairing, old_keys, new_keys);
+    }
+    free(old_keys);
+    free(new_keys);
   }
-  if (ready) lay_out(pairing, old_layout, new_layout, alignment);
-  free(old_keys);
-  free(new_keys);
+  ready = ready && mark_in_order(&pairing);
+  if (ready) {
+    alignment->entries = static_cast<AlignedPiece *>(blocks(n + m, sizeof(AlignedPiece)));
+    ready = alignment->entries != NULL;
+  }
+  if (ready) {
+    alignment->old_layout = &old_layout;
+    alignment->new_layout = &new_layout;
+    lay_out(pairing, old_layout, new_layout, alignment);
+  }
   free(pairing.old_partner);
   free(pairing.new_partner);
   free(pairing.old_in_order);

@@ -5,14 +5,29 @@
 #define TQ5_DIFF_LAYOUT_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "tq5_loader.h"
 #include "tq5_object_loading.h"
 
-// The pieces of one file in file order, each with a copy of its name.
+// One piece as a layout keeps it: what its row and its JSON object show,
+// its name (a symbol's) in the layout's names.
+struct Piece {
+  long offset, size, held;
+  size_t name;  // where its name begins in `names`
+  uint16_t first, address, count;
+  uint8_t kind;  // a tq5_section_kind
+  bool has_address : 1, has_count : 1, labelled : 1;
+};
+
+// The pieces of one file in file order, and their names one after another.
+// A piece costs sizeof(Piece) (40 bytes) and its name's bytes; the file's
+// warnings are written as they are read, never kept.
 struct Layout {
-  tq5_section *pieces = nullptr;
+  Piece *pieces = nullptr;
   size_t count = 0, room = 0;
+  char *names = nullptr;
+  size_t names_size = 0, names_room = 0;
   bool out_of_memory = false;  // a piece could not be kept
 };
 
@@ -22,6 +37,9 @@ void keep_piece(const tq5_section *section, void *layout);
 
 // The watcher of a loading that keeps every piece of the file in `layout`.
 ObjectWatcher layout_watcher(Layout *layout);
+
+// The piece at `index` as the loader told it (its name in the layout).
+tq5_section layout_section(const Layout &layout, size_t index);
 
 void release_layout(Layout *layout);
 
@@ -36,18 +54,29 @@ enum class PieceChange {
   added,    // only in NEW
 };
 
-// One entry of the aligned layouts. A pair in order is one entry; a moved
-// pair is two, at its place in OLD (`at_old`) and at its place in NEW.
+// The index of a piece in no file: the side of an entry that has none.
+const size_t kNoPiece = SIZE_MAX;
+
+// One entry of the aligned layouts: the indices of its pieces in each file.
+// A pair in order is one entry; a moved pair is two, at its place in OLD
+// (`at_old`) and at its place in NEW.
 struct AlignedPiece {
-  const tq5_section *old_piece;  // null for an added piece
-  const tq5_section *new_piece;  // null for a removed piece
+  size_t old_piece;  // kNoPiece for an added piece
+  size_t new_piece;  // kNoPiece for a removed piece
   PieceChange change;
-  bool at_old;        // a moved pair's entry at its place in OLD
-  size_t old_before;  // pieces of OLD before this entry
-  size_t new_before;
+  bool at_old;  // a moved pair's entry at its place in OLD
 };
 
+// Whether the entry shows OLD's piece, NEW's.
+inline bool shows_old(const AlignedPiece &entry) {
+  return entry.change == PieceChange::moved ? entry.at_old : entry.old_piece != kNoPiece;
+}
+inline bool shows_new(const AlignedPiece &entry) {
+  return entry.change == PieceChange::moved ? !entry.at_old : entry.new_piece != kNoPiece;
+}
+
 struct Alignment {
+  const Layout *old_layout = nullptr, *new_layout = nullptr;  // whose pieces the entries name
   AlignedPiece *entries = nullptr;
   size_t count = 0;
   long changed = 0, moved = 0, removed = 0, added = 0;

@@ -14,19 +14,30 @@ enum LongOnly {
   kStopAddress,
   kFormat,
   kColor,
+  kNoColor,
   kStat,
+  kAlign,
+  kByAddress,
+  kFromFile,
+  kToFile,
   kVersion,
 };
 
 const struct option kLongOptions[] = {
-    {"unified", required_argument, NULL, 'U'},
+    {"unified", optional_argument, NULL, 'U'},
+    {"align", no_argument, NULL, kAlign},
+    {"by-address", no_argument, NULL, kByAddress},
     {"sections", no_argument, NULL, kSections},
     {"start-address", required_argument, NULL, kStartAddress},
     {"stop-address", required_argument, NULL, kStopAddress},
+    {"from-file", required_argument, NULL, kFromFile},
+    {"to-file", required_argument, NULL, kToFile},
     {"format", required_argument, NULL, kFormat},
-    {"color", required_argument, NULL, kColor},
+    {"color", optional_argument, NULL, kColor},
+    {"no-color", no_argument, NULL, kNoColor},
     {"stat", no_argument, NULL, kStat},
     {"brief", no_argument, NULL, 'q'},
+    {"quiet", no_argument, NULL, 'q'},
     {"silent", no_argument, NULL, 's'},
     TQ5_OBJECT_LONG_OPTIONS,
     {"help", no_argument, NULL, 'h'},
@@ -34,7 +45,7 @@ const struct option kLongOptions[] = {
     {NULL, 0, NULL, 0},
 };
 
-const CommandLine kCommandLine = {"tq5_diff", ":U:qswh", kLongOptions};
+const CommandLine kCommandLine = {"tq5_diff", ":U:uqswh", kLongOptions};
 
 // The value of --color: the index of `value` among `names`.
 bool take_name(const char *value, const char *const *names, int count, int *index) {
@@ -46,12 +57,17 @@ bool take_name(const char *value, const char *const *names, int count, int *inde
   return false;
 }
 
-// Takes the value of one option; false after reporting a bad value.
+// Takes the value of one option (null for an optional value left out);
+// false after reporting a bad value.
 bool take_value(int option, const char *value, DiffOptions *options, FILE *err) {
   static const char *const kColors[] = {"auto", "always", "never"};
-  int index;
+  int index = 1;  // --color alone: always, as git takes it
   switch (option) {
     case 'U':
+      if (value == NULL) {  // --unified alone: the default, as diff takes it
+        options->context = 3;
+        return true;
+      }
       if (parse_decimal(value, INT_MAX, &options->context)) return true;
       return refuse_value(kCommandLine, err, "--unified", "a number of lines from 0 to 2147483647", value);
     case kStartAddress:
@@ -60,23 +76,43 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
       return take_format(kCommandLine, value, &options->format, err);
+    case kFromFile:
+    case kToFile:
+      if (options->reference != Reference::none && (options->reference == Reference::from) != (option == kFromFile)) {
+        usage_error(kCommandLine, err, "--from-file and --to-file cannot both be given");
+        return false;
+      }
+      options->reference = option == kFromFile ? Reference::from : Reference::to;
+      options->reference_path = value;
+      return true;
   }
-  if (!take_name(value, kColors, 3, &index))  // --color
+  if (value != NULL && !take_name(value, kColors, 3, &index))  // --color
     return refuse_value(kCommandLine, err, "--color", "auto, always or never", value);
   options->color = index == 0 ? DiffColor::on_terminal : index == 1 ? DiffColor::always : DiffColor::never;
   return true;
 }
 
 // Writes to `reason` why the operands cannot be compared; false when they can.
-bool refused_operands(const DiffOptions &options, int operands, char *reason, size_t size) {
+bool refused_operands(const DiffOptions &options, char *reason, size_t size) {
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
-  if (operands != 2) {
+  const int operands = options.operand_count;
+  if (options.reference == Reference::none && operands != 2) {
     snprintf(reason, size, "two files to compare, OLD and NEW, are needed; %d given", operands);
     return true;
   }
-  if (strcmp(options.old_path, "-") != 0 || strcmp(options.new_path, "-") != 0) return false;
+  const char *option = options.reference == Reference::from ? "--from-file" : "--to-file";
+  if (options.reference != Reference::none && operands == 0) {
+    snprintf(reason, size, "%s needs one file or more to compare with its own", option);
+    return true;
+  }
   // Standard input can be read once.
-  snprintf(reason, size, "standard input (-) is given as both OLD and NEW");
+  int standard = options.reference_path != NULL && strcmp(options.reference_path, "-") == 0;
+  for (int i = 0; i < operands; ++i) standard += strcmp(options.operands[i], "-") == 0;
+  if (standard < 2) return false;
+  if (options.reference == Reference::none)
+    snprintf(reason, size, "standard input (-) is given as both OLD and NEW");
+  else
+    snprintf(reason, size, "standard input (-) is given more than once");
   return true;
 }
 
@@ -92,6 +128,17 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
         break;
       case kStat:
         options->stat = true;
+        break;
+      case kAlign:
+        options->match = WordMatch::aligned;
+        break;
+      case kByAddress:
+        options->match = WordMatch::by_address;
+        break;
+      case kNoColor:
+        options->color = DiffColor::never;
+        break;
+      case 'u':  // the text is always unified
         break;
       case 'q':
         options->report = DiffReport::brief;
@@ -112,28 +159,33 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
           return kTrouble;
     }
   }
-  int operands = argc - optind;
-  if (operands == 2) {
-    options->old_path = argv[optind];
-    options->new_path = argv[optind + 1];
-  }
+  options->operands = argv + optind;
+  options->operand_count = argc - optind;
   char reason[128];
-  if (!refused_operands(*options, operands, reason, sizeof reason)) return kSame;
+  if (!refused_operands(*options, reason, sizeof reason)) return kSame;
   return static_cast<DiffStatus>(usage_error(kCommandLine, err, reason));
 }
 
 void print_diff_help(FILE *out) {
   fputs(
       "Usage: tq5_diff [OPTION]... OLD NEW\n"
-      "Compare two TQ5 object files by what they load: for every address, whether a\n"
-      "word is there, its contents and its label. Two files that load the same\n"
+      "  or:  tq5_diff [OPTION]... --from-file=REF FILE...\n"
+      "  or:  tq5_diff [OPTION]... --to-file=REF FILE...\n"
+      "Compare two TQ5 object files by what they load: the words of each memory in\n"
+      "address order, their contents and their labels. Two files that load the same\n"
       "memory and labels are the same, however their sections are laid out. Each\n"
-      "is loaded as tq5_listing loads one, into a memory of its own; one of them\n"
-      "may be - for standard input.\n"
+      "is loaded as tq5_listing loads one, into a memory of its own; one file may\n"
+      "be - for standard input.\n"
       "\n"
       "What is compared and shown:\n"
-      "  -U, --unified=N        N equal words of context on each side of a\n"
-      "                         difference (default 3)\n"
+      "      --align            align the two memories as sequences of words, by the\n"
+      "                         fewest words inserted and deleted, so that the words\n"
+      "                         after an inserted word keep their partners, moved\n"
+      "                         (the default)\n"
+      "      --by-address       compare the words address by address instead\n"
+      "  -U, --unified[=N]      N equal words of context on each side of a\n"
+      "                         difference (default 3; --unified alone: 3)\n"
+      "  -u                     the text is a unified diff: taken, changes nothing\n"
       "      --start-address=ADDR  compare only the words at ADDR and above:\n"
       "                         hexadecimal, 0x optional, 0 to FFFF (default 0)\n"
       "      --stop-address=ADDR   compare only the words below ADDR: 1 to 10000\n"
@@ -141,35 +193,44 @@ void print_diff_help(FILE *out) {
       "      --sections         compare the layouts instead: the pieces of each file\n"
       "                         as tq5_listing --sections reads them, paired by kind\n"
       "                         and address (the address range does not apply)\n"
+      "      --from-file=REF    compare REF (as OLD) with each FILE in turn\n"
+      "      --to-file=REF      compare each FILE (as OLD) with REF in turn\n"
       "      --format=FORMAT    text (the default), or json: one JSON document with\n"
       "                         \"differences\" (\"sections\" with --sections) and\n"
-      "                         \"summary\"\n"
-      "      --color=WHEN       colour OLD's lines red and NEW's green: auto (on a\n"
-      "                         terminal; the default), always or never\n"
+      "                         \"summary\"; for many files, {\"comparisons\": [...]}\n"
+      "      --color[=WHEN]     colour OLD's lines red and NEW's green: auto (on a\n"
+      "                         terminal, unless NO_COLOR is set or TERM is dumb;\n"
+      "                         the default), always (--color alone) or never\n"
+      "      --no-color         the same as --color=never\n"
       "      --stat             end the text with a line of counts: words changed,\n"
-      "                         only in OLD, only in NEW, labels changed (with\n"
-      "                         --sections: pieces changed, only in OLD, only in\n"
-      "                         NEW, moved)\n"
-      "  -q, --brief            only say \"Files OLD and NEW differ\" when they do\n"
+      "                         only in OLD, only in NEW, labels changed, and words\n"
+      "                         moved and by how many words (with --sections:\n"
+      "                         pieces changed, only in OLD, only in NEW, moved);\n"
+      "                         for many files, after each file's text, its name\n"
+      "  -q, --brief, --quiet   only say \"Files OLD and NEW differ\" when they do\n"
       "  -s, --silent           say nothing: the exit status tells\n"
       "\n"
-      "The text is a header, \"--- OLD\" and \"+++ NEW\", then hunks in ascending\n"
-      "address, each headed \"@@ FIRST-LAST @@\", with a line per word:\n"
+      "The text is a unified diff: a header, \"--- OLD\" and \"+++ NEW\", then hunks\n"
+      "in address order, each headed \"@@ -A,B +C,D @@ FIRST-LAST\": B words of OLD\n"
+      "from its A-th and D of NEW from its C-th (counted from 1 in the address\n"
+      "range), then the addresses the hunk covers (OLD's>NEW's where words moved).\n"
+      "A line per word:\n"
       "  MAAAA  CCCC  ASSEMBLY        \"LABEL\"\n"
       "the mark M (- OLD's word, + NEW's, a blank for an equal word of context),\n"
-      "the address, the contents, the assembly text of a word of the arithmetic or\n"
-      "logic group, and the label in quotes, which end the line. A changed word is\n"
-      "its - line followed by its + line. Hunks never wrap from FFFF to 0000.\n"
-      "Labels and file names show by the terminal rule of tq5_listing on a terminal,\n"
-      "and byte for byte elsewhere.\n"
+      "the address (OLD's>NEW's for a word that moved), the contents, the assembly\n"
+      "text of a word of the arithmetic or logic group, and the label in quotes,\n"
+      "which end the line. A changed word is its - line followed by its + line; so\n"
+      "is the first of words that moved with no insertion or deletion beside them.\n"
+      "Hunks never wrap from FFFF to 0000. Inside its quotes a label's newlines,\n"
+      "carriage returns, tabs, quotes and backslashes are C-escaped (\\n \\r \\t \\\"\n"
+      "\\\\); a file name that needs it is quoted, as diff quotes it.\n"
       "\n"
       "Labels:\n"
       "      --escape-labels    show a label's bytes that a terminal would act on as\n"
-      "                         \\xHH, and a backslash as \\\\, wherever the output goes\n"
-      "                         (the default on a terminal; in JSON, \\u escapes)\n"
-      "      --raw-labels       show labels byte for byte (the default elsewhere)\n"
-      "                         The last of the two given holds; file names are\n"
-      "                         shown so on a terminal whatever these say.\n"
+      "                         \\xHH too, wherever the output goes (the default on a\n"
+      "                         terminal; in JSON, \\u escapes)\n"
+      "      --raw-labels       show those bytes as they are (the default elsewhere)\n"
+      "                         The last of the two given holds.\n"
       "\n"
       "Warnings:\n"
       "  -w, --no-warnings      do not warn about irregular object files\n"
@@ -180,9 +241,10 @@ void print_diff_help(FILE *out) {
       "      --version          show the version and exit\n"
       "\n"
       "Exit status:\n"
-      "  0  the files are the same\n"
-      "  1  they differ\n"
+      "  0  the files are the same (with many files: all of them)\n"
+      "  1  they differ (any of them)\n"
       "  2  trouble: a usage error, a file that could not be opened or loaded (or\n"
-      "     drew a warning, with --strict), a write error, or memory ran out\n",
+      "     drew a warning, with --strict), a write error, or memory ran out; with\n"
+      "     many files, each of the others is compared all the same\n",
       out);
 }

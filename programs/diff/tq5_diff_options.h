@@ -15,6 +15,12 @@ enum class DiffColor { on_terminal, always, never };
 // What is said: the differences, only whether there are any (-q), or
 // nothing, the exit status alone telling (-s).
 enum class DiffReport { differences, brief, silent };
+// How the words are matched: aligned as two sequences in address order, by
+// the fewest words inserted and deleted (the default), or address by address.
+enum class WordMatch { aligned, by_address };
+// One file compared with each of the others: --from-file (it is OLD of
+// every pair) or --to-file (NEW).
+enum class Reference { none, from, to };
 
 struct DiffOptions {
   long context = 3;  // -U: equal words (or pieces) shown on each side of a difference
@@ -22,11 +28,16 @@ struct DiffOptions {
   bool stat = false;
   OutputFormat format = OutputFormat::text;
   bool sections = false;  // the layouts compared, in place of the memories
+  WordMatch match = WordMatch::aligned;
   DiffReport report = DiffReport::differences;
   uint32_t start = 0, stop = 0x10000;
   ObjectOptions loading;  // -w, --strict, labels escaped or raw
   bool help = false, version = false;
-  const char *old_path = nullptr, *new_path = nullptr;
+  Reference reference = Reference::none;
+  const char *reference_path = nullptr;  // --from-file or --to-file
+  // The files: OLD and NEW, or with a reference the others.
+  char **operands = nullptr;
+  int operand_count = 0;
 };
 
 // Reads the command line into `options`. Returns kSame to go on, or

@@ -3,15 +3,16 @@
 #define TQ5_DIFF_OUTPUT_H
 
 #include <stddef.h>
-#include <stdio.h>
+
+#include "tq5_diff_assembly.h"
+#include "tq5_gathered.h"
 
 // The lines of the text as the writer begins them, for a caller that shows
 // each line by its kind (the web page, in place of reading colours): where
 // each begins and ends in the output (as ftell gives them; the end is past
-// its newline) and its kind (a Line of tq5_diff_text.h). A file name that
-// holds a newline makes one entry span two lines of the output; what no
-// entry spans (the --stat line, -q's line, JSON) has no kind. Nothing is
-// recorded unless a caller asks for it.
+// its newline) and its kind (a Line of tq5_diff_text.h). What no entry
+// spans (the --stat line, -q's line, JSON) has no kind. Nothing is recorded
+// unless a caller asks for it.
 struct LineRecord {
   struct Entry {
     long start, end;
@@ -23,12 +24,15 @@ struct LineRecord {
 };
 
 struct DiffOutput {
-  FILE *out = nullptr;
+  Gathered *out = nullptr;         // everything written is gathered here
+  AssemblyTexts *assembly = nullptr;  // the words' assembly texts made so far
   bool color = false;              // the text in colour
-  bool terminal = false;           // file names escaped by the terminal rule (in JSON, as \u escapes)
-  bool escape_labels = false;      // labels so: on a terminal, or as asked for
+  bool terminal = false;           // JSON strings with \u escapes for what a terminal acts on
+  bool escape_labels = false;      // labels escaped by the terminal rule: on a terminal, or as asked for
   const char *old_name = nullptr;  // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
+  bool many = false;               // one pair of many: its header begins with the pair's command
+  bool reference_is_old = false;   // of many: --from-file (the others are NEW), not --to-file
   LineRecord *lines = nullptr;     // when not null, each line of the text is recorded there
 };
 

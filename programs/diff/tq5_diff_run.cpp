@@ -1,15 +1,17 @@
 #include "tq5_diff_run.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "tq5_diff_compare.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_text.h"
+#include "tq5_diff_words.h"
+#include "tq5_gathered.h"
 #include "tq5_object_loading.h"
 #include "tq5_output.h"
 #include "tq5_report.h"
@@ -56,6 +58,13 @@ void release_side(Side *side) {
   release_layout(&side->layout);
 }
 
+// The name before a pair's --stat line: of one pair of many, the file that
+// is not the reference's.
+const char *stat_name(const DiffOutput &output) {
+  if (!output.many) return NULL;
+  return output.reference_is_old ? output.new_name : output.old_name;
+}
+
 // -q and -s: whether they differ, said or not.
 DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool differ) {
   if (differ && options.report == DiffReport::brief) write_brief(output);
@@ -65,18 +74,19 @@ DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool di
 DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Side &new_side,
                       const DiffOutput &output, FILE *err) {
   tq5_memory_segmented *a = old_side.memory, *b = new_side.memory;
-  if (options.report != DiffReport::differences)
-    return briefly(options, output, !walk_words(a, b, options.start, options.stop, [](const WordPair &pair) {
-                     return !pair_differs(pair);
-                   }));
-  WordSummary summary;
+  if (options.report != DiffReport::differences) return briefly(options, output, words_differ(options, a, b));
+  WordScript script;
+  if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");
+  DiffStatus status = script.summary.any() ? kDiffer : kSame;
   if (options.format == OutputFormat::json) {
-    write_words_json(options, a, b, output, &summary);
-  } else {
-    if (!write_words_text(options, a, b, output, &summary)) return trouble(err, NULL, "out of memory");
-    if (options.stat) write_words_stat(output, summary);
+    write_words_json(options, script, output, output.many ? status : -1);
+  } else if (!write_words_text(options, script, output)) {
+    status = trouble(err, NULL, "out of memory");
+  } else if (options.stat) {
+    write_words_stat(options, output, script.summary, stat_name(output));
   }
-  return summary.any() ? kDiffer : kSame;
+  release_script(&script);
+  return status;
 }
 
 DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const Side &new_side,
@@ -88,38 +98,119 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   if (options.report != DiffReport::differences) {
     briefly(options, output, alignment.differs());
   } else if (options.format == OutputFormat::json) {
-    write_layouts_json(alignment, output);
+    write_layouts_json(alignment, output, output.many ? status : -1);
   } else if (!write_layouts_text(options, alignment, output)) {
     status = trouble(err, NULL, "out of memory");
   } else if (options.stat) {
-    write_layouts_stat(output, alignment);
+    write_layouts_stat(output, alignment, stat_name(output));
   }
   release_alignment(&alignment);
   return status;
 }
 
-// Loads both files, then compares what the options say.
-DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lines) {
-  char *inputs[] = {const_cast<char *>(options.old_path), const_cast<char *>(options.new_path)};
-  if (output_is_an_input("-", inputs, 2))
-    return trouble(err, "standard output", "is also an input; not overwritten");
-  DiffOutput output;
-  output.out = out;
-  output.terminal = isatty(fileno(out)) != 0;
-  output.escape_labels = labels_escaped(options.loading, output.terminal);
-  output.color =
-      options.color == DiffColor::always || (options.color == DiffColor::on_terminal && output.terminal);
-  output.old_name = object_name(options.old_path);
-  output.new_name = object_name(options.new_path);
-  output.lines = lines;
-  Side old_side = {options.old_path, NULL, Layout()}, new_side = {options.new_path, NULL, Layout()};
+DiffStatus show_pair(const DiffOptions &options, const Side &old_side, const Side &new_side,
+                     const DiffOutput &output, FILE *err) {
+  return options.sections ? show_layouts(options, old_side, new_side, output, err)
+                          : show_words(options, old_side, new_side, output, err);
+}
+
+// Whether colour is for this output: asked for, or on a terminal that takes
+// it (neither NO_COLOR set nor TERM=dumb).
+bool in_color(const DiffOptions &options, bool terminal) {
+  if (options.color != DiffColor::on_terminal) return options.color == DiffColor::always;
+  const char *no_color = getenv("NO_COLOR"), *term = getenv("TERM");
+  return terminal && (no_color == NULL || no_color[0] == '\0') && (term == NULL || strcmp(term, "dumb") != 0);
+}
+
+// OLD and NEW, the two operands.
+DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FILE *err) {
+  Side old_side = {options.operands[0], NULL, Layout()}, new_side = {options.operands[1], NULL, Layout()};
   DiffStatus status = load_side(options, &old_side, err);
   if (status == kSame) status = load_side(options, &new_side, err);
-  if (status == kSame)
-    status = options.sections ? show_layouts(options, old_side, new_side, output, err)
-                              : show_words(options, old_side, new_side, output, err);
+  if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
   release_side(&old_side);
   release_side(&new_side);
+  return status;
+}
+
+// The reference against each operand in turn, as OLD (--from-file) or NEW
+// (--to-file): the worst status of all, each pair compared whatever became
+// of the others.
+DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *err) {
+  Side reference = {options.reference_path, NULL, Layout()};
+  if (load_side(options, &reference, err) != kSame) {
+    release_side(&reference);
+    return kTrouble;
+  }
+  const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
+  output.many = true;
+  output.reference_is_old = options.reference == Reference::from;
+  static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
+  if (json) output.out->write(kBegin, sizeof kBegin - 1);
+  DiffStatus worst = kSame;
+  for (int i = 0; i < options.operand_count; ++i) {
+    Side other = {options.operands[i], NULL, Layout()};
+    const Side &old_side = output.reference_is_old ? reference : other;
+    const Side &new_side = output.reference_is_old ? other : reference;
+    output.old_name = object_name(old_side.path);
+    output.new_name = object_name(new_side.path);
+    DiffStatus status = load_side(options, &other, err);
+    if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
+    if (status == kTrouble && json) write_failed_pair_json(output);
+    // Each pair's document ends its line, so that what is said of the next
+    // begins a line of its own.
+    const bool last = i + 1 == options.operand_count;
+    if (json) output.out->write(last ? "\n" : ",\n", last ? 1 : 2);
+    if (status > worst) worst = status;
+    release_side(&other);
+    // What is shown of a pair comes before the messages of the next.
+    output.out->flush();
+    fflush(output.out->stream());
+  }
+  if (json) output.out->write(kEnd, sizeof kEnd - 1);
+  release_side(&reference);
+  return worst;
+}
+
+// Whether standard output is a regular file that is also one of the inputs.
+bool output_is_read(const DiffOptions &options, bool *out_of_memory) {
+  int count = options.operand_count + (options.reference_path != NULL);
+  char **inputs = static_cast<char **>(malloc(static_cast<size_t>(count) * sizeof(char *)));
+  *out_of_memory = inputs == NULL;
+  if (inputs == NULL) return false;
+  for (int i = 0; i < options.operand_count; ++i) inputs[i] = options.operands[i];
+  if (options.reference_path != NULL) inputs[count - 1] = const_cast<char *>(options.reference_path);
+  bool read = output_is_an_input("-", inputs, count);
+  free(inputs);
+  return read;
+}
+
+// Loads the files and compares what the options say.
+DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lines) {
+  bool out_of_memory;
+  if (output_is_read(options, &out_of_memory))
+    return trouble(err, "standard output", "is also an input; not overwritten");
+  if (out_of_memory) return trouble(err, NULL, "out of memory");
+  Gathered gathered;
+  AssemblyTexts assembly;
+  if (!gathered.begin(out)) return trouble(err, NULL, "out of memory");
+  if (!begin_assembly_texts(&assembly)) {
+    gathered.end();
+    return trouble(err, NULL, "out of memory");
+  }
+  DiffOutput output;
+  output.out = &gathered;
+  output.assembly = &assembly;
+  output.terminal = isatty(fileno(out)) != 0;
+  output.escape_labels = labels_escaped(options.loading, output.terminal);
+  output.color = in_color(options, output.terminal);
+  output.old_name = object_name(options.operands[0]);
+  output.new_name = object_name(options.operands[options.operand_count > 1 ? 1 : 0]);
+  output.lines = lines;
+  DiffStatus status =
+      options.reference == Reference::none ? compare_two(options, output, err) : compare_many(options, output, err);
+  end_assembly_texts(&assembly);
+  gathered.end();
   return status;
 }
 

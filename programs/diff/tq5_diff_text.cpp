@@ -1,28 +1,19 @@
 #include "tq5_diff_text.h"
 
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "tq5_diff_hunks.h"
-#include "tq5_disassembler.h"
+#include "tq5_diff_assembly.h"
+#include "tq5_digits.h"
 #include "tq5_escape.h"
 #include "tq5_plural.h"
 
-namespace {
+const LineLook kLineLooks[5] = {
+    {NULL, 0, ' '}, {"\033[31m", 5, '-'}, {"\033[32m", 5, '+'}, {"\033[1m", 4, '\0'}, {"\033[36m", 5, '\0'}};
 
-// The colour of each kind of line, as git colours its diffs: none for
-// context, OLD's lines red, NEW's green, file names bold, hunk headers cyan.
-const char *const kColors[] = {NULL, "\033[31m", "\033[32m", "\033[1m", "\033[36m"};
-const char kReset[] = "\033[m";
-
-const char *color_of(const DiffOutput &output, Line kind) {
-  return output.color ? kColors[static_cast<int>(kind)] : NULL;
-}
-
-// Records that a line of `kind` begins at the output's place; the record
-// stops growing when memory runs out.
-void record_line(LineRecord *lines, long start, Line kind) {
+// The record stops growing when memory runs out.
+void record_line_begun(const DiffOutput &output, Line kind) {
+  LineRecord *lines = output.lines;
   if (lines->out_of_memory) return;
   if (lines->count == lines->room) {
     size_t room = lines->room == 0 ? 256 : 2 * lines->room;
@@ -34,16 +25,25 @@ void record_line(LineRecord *lines, long start, Line kind) {
     lines->entries = static_cast<LineRecord::Entry *>(more);
     lines->room = room;
   }
+  long start = output.out->tell();
   lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
 }
 
+void record_line_ended(const DiffOutput &output) {
+  LineRecord *lines = output.lines;
+  if (!lines->out_of_memory && lines->count > 0) lines->entries[lines->count - 1].end = output.out->tell();
+}
+
+namespace {
+
 void write_name(const DiffOutput &output, const char *name) {
-  write_escaped(output.out, name, strlen(name), output.terminal);
+  output.out->flush();
+  write_quoted_name(output.out->stream(), name);
 }
 
 void write_header_line(const DiffOutput &output, const char *mark, const char *name) {
   begin_line(output, Line::file);
-  fputs(mark, output.out);
+  output.out->write(mark, strlen(mark));
   write_name(output, name);
   end_line(output, Line::file);
 }
@@ -51,103 +51,201 @@ void write_header_line(const DiffOutput &output, const char *mark, const char *n
 // The longest assembly text: the column the labels follow.
 const int kAssemblyWidth = 14;
 
-// A word's line: mark, address, contents, assembly text of the arithmetic
-// and logic words, and the label in quotes.
-void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row) {
-  char assembly[TQ5_ASSEMBLY_SIZE] = "";
-  int length = disassemble_word(row->contents, assembly);
-  begin_line(output, kind);
-  fprintf(output.out, "%04X  %04X", row->address, row->contents);
-  if (row->label != NULL)
-    fprintf(output.out, "  %-*s  \"", kAssemblyWidth, assembly);
-  else if (length > 0)
-    fprintf(output.out, "  %s", assembly);
-  if (row->label != NULL) {
-    write_escaped(output.out, row->label, strlen(row->label), output.escape_labels);
-    putc('"', output.out);
+// A label within a gathered line, in quotes: put whole where it fits, else
+// written after what is gathered.
+char *put_label(const DiffOutput &output, char *put, const char *label) {
+  *put++ = '"';
+  // Most labels keep all their bytes: copied whole once looked at.
+  const bool *kept = kQuotedBytes.kept[output.escape_labels];
+  size_t length = strlen(label);
+  bool whole = length <= Gathered::kRoom / 8;
+  for (size_t at = 0; whole && at < length; ++at) whole = kept[static_cast<unsigned char>(label[at])];
+  if (whole) {
+    memcpy(put, label, length);
+    put += length;
+  } else if (c_escaped_room(length) <= Gathered::kRoom / 2) {
+    put = put_c_escaped(put, label, length, output.escape_labels);
+  } else {
+    output.out->done(put);
+    output.out->flush();
+    write_c_escaped(output.out->stream(), label, length, output.escape_labels);
+    put = output.out->room();
   }
+  *put++ = '"';
+  return put;
+}
+
+// A word's line: mark, address (OLD's>NEW's for a word of context that
+// moved), contents, the assembly text of an arithmetic or logic word, and
+// the label in quotes. (Inlined where the hunks write their lines: a call
+// costs as much as the digits.)
+__attribute__((always_inline)) inline void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row,
+                     const row_of_memory *moved_to) {
+  begin_line(output, kind);
+  char *put = output.out->room();
+  put = put_hex4(put, row->address);
+  if (moved_to != NULL) {
+    *put++ = '>';
+    put = put_hex4(put, moved_to->address);
+  }
+  put[0] = put[1] = ' ';
+  put = put_hex4(put + 2, row->contents);
+  int length;
+  const char *assembly = assembly_of(output.assembly, row->contents, &length);
+  if (row->label != NULL) {
+    // The text with its blanks, two past the longest, where the label begins.
+    put[0] = put[1] = ' ';
+    memcpy(put + 2, assembly, 16);
+    put = put_label(output, put + 2 + kAssemblyWidth + 2, row->label);
+  } else if (length > 0) {
+    put[0] = put[1] = ' ';
+    memcpy(put + 2, assembly, 16);
+    put += 2 + length;
+  }
+  output.out->done(put);
   end_line(output, kind);
 }
 
-// A hunk: its header, then every word from `first` to `last`.
-void write_word_hunk(const DiffOutput &output, tq5_memory_segmented *old_memory,
-                     tq5_memory_segmented *new_memory, size_t first, size_t last) {
-  write_hunk_header(output, "%04zX-%04zX", first, last);
-  walk_words(old_memory, new_memory, static_cast<uint32_t>(first), static_cast<uint32_t>(last + 1),
-             [&](const WordPair &pair) {
-               if (!pair_differs(pair)) {
-                 write_word_line(output, Line::context, pair.new_row);
-                 return true;
-               }
-               if (pair.old_row != NULL) write_word_line(output, Line::removed, pair.old_row);
-               if (pair.new_row != NULL) write_word_line(output, Line::added, pair.new_row);
-               return true;
-             });
+// The addresses a hunk covers: from the lowest to the highest; or, where it
+// holds words that moved, OLD's first and last, '>', NEW's first and last.
+void describe_range(const WordScript &script, const Hunk &hunk, char *about) {
+  long old_first = -1, old_last = -1, new_first = -1, new_last = -1;
+  bool moved = false;
+  for (size_t k = hunk.first; k <= hunk.last; ++k) {
+    const WordEntry &entry = script.entries[k];
+    if (entry.old_row != NULL) {
+      if (old_first < 0) old_first = entry.old_row->address;
+      old_last = entry.old_row->address;
+    }
+    if (entry.new_row != NULL) {
+      if (new_first < 0) new_first = entry.new_row->address;
+      new_last = entry.new_row->address;
+    }
+    moved = moved || (entry.old_row != NULL && entry.new_row != NULL &&
+                      entry.old_row->address != entry.new_row->address);
+  }
+  if (moved) {
+    snprintf(about, 24, "%04lX-%04lX>%04lX-%04lX", old_first, old_last, new_first, new_last);
+    return;
+  }
+  long first = old_first < 0 || (new_first >= 0 && new_first < old_first) ? new_first : old_first;
+  long last = old_last > new_last ? old_last : new_last;
+  snprintf(about, 24, "%04lX-%04lX", first, last);
+}
+
+void write_word_hunk(const DiffOutput &output, const WordScript &script, const Hunk &hunk) {
+  char about[24];
+  describe_range(script, hunk, about);
+  write_hunk_header(output, hunk, about);
+  for (size_t k = hunk.first; k <= hunk.last; ++k) {
+    const WordEntry &entry = script.entries[k];
+    if (!entry_differs(entry)) {
+      write_word_line(output, Line::context, entry.old_row,
+                      entry.change == WordChange::moved ? entry.new_row : NULL);
+      continue;
+    }
+    if (entry.old_row != NULL) write_word_line(output, Line::removed, entry.old_row, NULL);
+    if (entry.new_row != NULL) write_word_line(output, Line::added, entry.new_row, NULL);
+  }
+}
+
+// Puts `count` and the word, singular or plural.
+char *put_count(char *put, long count, const char *word) {
+  put = put_decimal(put, static_cast<unsigned long>(count));
+  *put++ = ' ';
+  put = put_text(put, word, strlen(word));
+  return put_text(put, plural(count), strlen(plural(count)));
 }
 
 }  // namespace
 
 void write_file_header(const DiffOutput &output) {
+  if (output.many) {
+    begin_line(output, Line::file);
+    output.out->write("tq5_diff ", 9);
+    write_name(output, output.old_name);
+    output.out->write(" ", 1);
+    write_name(output, output.new_name);
+    end_line(output, Line::file);
+  }
   write_header_line(output, "--- ", output.old_name);
   write_header_line(output, "+++ ", output.new_name);
 }
 
-void write_hunk_header(const DiffOutput &output, const char *format, ...) {
+void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about) {
   begin_line(output, Line::hunk);
-  fputs("@@ ", output.out);
-  va_list arguments;
-  va_start(arguments, format);
-  vfprintf(output.out, format, arguments);
-  va_end(arguments);
-  fputs(" @@", output.out);
+  char *put = output.out->room();
+  put = put_text(put, "@@ -", 4);
+  put = put_decimal(put, hunk.old_start);
+  *put++ = ',';
+  put = put_decimal(put, hunk.old_count);
+  put = put_text(put, " +", 2);
+  put = put_decimal(put, hunk.new_start);
+  *put++ = ',';
+  put = put_decimal(put, hunk.new_count);
+  put = put_text(put, " @@", 3);
+  if (about != NULL) {
+    *put++ = ' ';
+    put = put_text(put, about, strlen(about));
+  }
+  output.out->done(put);
   end_line(output, Line::hunk);
 }
 
-void begin_line(const DiffOutput &output, Line kind) {
-  if (output.lines != NULL) record_line(output.lines, ftell(output.out), kind);
-  const char *color = color_of(output, kind);
-  if (color != NULL) fputs(color, output.out);
-  if (kind == Line::context || kind == Line::removed || kind == Line::added)
-    putc(" -+"[static_cast<int>(kind)], output.out);
-}
-
-void end_line(const DiffOutput &output, Line kind) {
-  if (color_of(output, kind) != NULL) fputs(kReset, output.out);
-  putc('\n', output.out);
-  LineRecord *lines = output.lines;
-  if (lines != NULL && !lines->out_of_memory && lines->count > 0)
-    lines->entries[lines->count - 1].end = ftell(output.out);
-}
-
 void write_brief(const DiffOutput &output) {
-  fputs("Files ", output.out);
+  output.out->write("Files ", 6);
   write_name(output, output.old_name);
-  fputs(" and ", output.out);
+  output.out->write(" and ", 5);
   write_name(output, output.new_name);
-  fputs(" differ\n", output.out);
+  output.out->write(" differ\n", 8);
 }
 
-bool write_words_text(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                      tq5_memory_segmented *new_memory, const DiffOutput &output, WordSummary *summary) {
+bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
+  if (!script.summary.any()) return true;
   HunkFinder hunks;
-  if (!hunks.begin(options.context, options.stop - options.start)) return false;
+  if (!hunks.begin(options.context, script.count)) return false;
   bool headed = false;
-  auto hunk = [&](size_t first, size_t last) {
+  auto found = [&](const Hunk &hunk) {
     if (!headed) write_file_header(output);
     headed = true;
-    write_word_hunk(output, old_memory, new_memory, first, last);
+    write_word_hunk(output, script, hunk);
   };
-  walk_words(old_memory, new_memory, options.start, options.stop, [&](const WordPair &pair) {
-    hunks.entry(pair.address, summary->count(pair), hunk);
-    return true;
-  });
-  hunks.finish(hunk);
+  size_t old_before = 0, new_before = 0;
+  for (size_t k = 0; k < script.count; ++k) {
+    const WordEntry &entry = script.entries[k];
+    bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
+    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry), found);
+    old_before += in_old;
+    new_before += in_new;
+  }
+  hunks.finish(found);
   hunks.end();
   return true;
 }
 
-void write_words_stat(const DiffOutput &output, const WordSummary &summary) {
-  fprintf(output.out, "%ld word%s changed, %ld only in OLD, %ld only in NEW, %ld label%s changed\n",
-          summary.changed, plural(summary.changed), summary.removed, summary.added, summary.relabelled,
-          plural(summary.relabelled));
+void write_stat_name(const DiffOutput &output, const char *name) {
+  write_name(output, name);
+  output.out->write(": ", 2);
+}
+
+void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
+                      const char *name) {
+  if (name != NULL) write_stat_name(output, name);
+  char *put = output.out->room();
+  put = put_text(put_count(put, summary.changed, "word"), " changed, ", 10);
+  put = put_decimal(put, static_cast<unsigned long>(summary.removed));
+  put = put_text(put, " only in OLD, ", 14);
+  put = put_decimal(put, static_cast<unsigned long>(summary.added));
+  put = put_text(put, " only in NEW, ", 14);
+  put = put_text(put_count(put, summary.relabelled, "label"), " changed", 8);
+  if (options.match == WordMatch::aligned) {
+    put = put_text(put, ", ", 2);
+    put = put_text(put_decimal(put, static_cast<unsigned long>(summary.moved)), " moved", 6);
+    if (summary.moved > 0) {
+      put += snprintf(put, 32, " by %+ld", summary.least_move);
+      if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);
+    }
+  }
+  *put++ = '\n';
+  output.out->done(put);
 }

@@ -1,42 +1,83 @@
-// tq5_diff's text, in the habits of a unified diff: the header of the two
-// files, hunks of lines marked '-' (OLD), '+' (NEW) or ' ' (context), in
-// colour when asked for.
+// tq5_diff's text, a unified diff: the header of the two files, hunks
+// headed "@@ -A,B +C,D @@" with what they hold after it, lines marked '-'
+// (OLD), '+' (NEW) or ' ' (context), in colour when asked for. Every byte
+// from outside inside a line is escaped so that it cannot end the line.
 #ifndef TQ5_DIFF_TEXT_H
 #define TQ5_DIFF_TEXT_H
 
+#include <stddef.h>
 #include <stdio.h>
 
-#include "tq5_diff_compare.h"
+#include "tq5_diff_hunks.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
-
-// "--- OLD" and "+++ NEW".
-void write_file_header(const DiffOutput &output);
-
-// A hunk's header line, "@@ RANGE @@", RANGE made from `format`.
-void write_hunk_header(const DiffOutput &output, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+#include "tq5_diff_words.h"
 
 // The kinds of line: in a hunk, marked ' ', '-' and '+'; the headers.
 enum class Line { context, removed, added, file, hunk };
 
-// The start of a line (its colour, and in a hunk its mark) and its end;
-// recorded in output.lines when it is not null.
-void begin_line(const DiffOutput &output, Line kind);
-void end_line(const DiffOutput &output, Line kind);
+// "--- OLD" and "+++ NEW", each name quoted when it needs it; for one pair
+// of many, after "tq5_diff OLD NEW", as diff heads each pair of a
+// directory (and so that every reader takes the next pair for a file of
+// its own, whatever its names).
+void write_file_header(const DiffOutput &output);
+
+// A hunk's header line, "@@ -A,B +C,D @@", then `about` after a blank
+// unless it is null.
+void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about);
+
+// How each kind of line looks: its colour, as git colours its diffs (none
+// for context, OLD's lines red, NEW's green, file names bold, hunk headers
+// cyan), and its mark in a hunk (' ', '-', '+'; none for the headers).
+struct LineLook {
+  const char *color;
+  size_t color_length;
+  char mark;
+};
+extern const LineLook kLineLooks[5];
+const char kColorReset[] = "\033[m";
+
+// Notes in output.lines where a line of `kind` begins, and where the last
+// one begun ends.
+void record_line_begun(const DiffOutput &output, Line kind);
+void record_line_ended(const DiffOutput &output);
+
+// The start of a line (its colour, and in a hunk its mark) and its end:
+// every line of the differences begins here, which alone decides its kind;
+// recorded in output.lines when it is not null. (Inline: the lines of a
+// full memory are a hundred thousand and more.)
+inline void begin_line(const DiffOutput &output, Line kind) {
+  if (output.lines != NULL) record_line_begun(output, kind);
+  const LineLook &look = kLineLooks[static_cast<int>(kind)];
+  char *put = output.out->room();
+  if (output.color && look.color != NULL) put = put_text(put, look.color, look.color_length);
+  *put = look.mark;
+  output.out->done(put + (look.mark != '\0'));
+}
+
+inline void end_line(const DiffOutput &output, Line kind) {
+  char *put = output.out->room();
+  if (output.color && kLineLooks[static_cast<int>(kind)].color != NULL)
+    put = put_text(put, kColorReset, sizeof kColorReset - 1);
+  *put++ = '\n';
+  output.out->done(put);
+  if (output.lines != NULL) record_line_ended(output);
+}
 
 // "Files OLD and NEW differ".
 void write_brief(const DiffOutput &output);
 
-// The words' differences in [options.start, options.stop): the header
-// (when any word differs), then the hunks with options.context words of
-// context, each word's line as tq5_diff --help describes it. Counts every
-// difference in `summary`. False when out of memory, before anything is
-// written.
-bool write_words_text(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                      tq5_memory_segmented *new_memory, const DiffOutput &output, WordSummary *summary);
+// The words' differences: the header (when any word differs), then the
+// hunks with options.context entries of context, each word's line as
+// tq5_diff --help describes it. False when out of memory, before anything
+// is written.
+bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output);
 
-// The --stat line of the words.
-void write_words_stat(const DiffOutput &output, const WordSummary &summary);
+// The --stat line of the words, after "NAME: " when `name` is not null.
+void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
+                      const char *name);
+
+// "NAME: " before a --stat line, the name quoted when it needs it.
+void write_stat_name(const DiffOutput &output, const char *name);
 
 #endif

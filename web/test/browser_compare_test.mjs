@@ -96,7 +96,7 @@ for (const size of sizes) {
       assert.deepEqual(await tab.save("overview-labels-evil.diff"), runNativeDiff([], example("overview.obj"), evil).stdout);
     });
 
-    test("a file named with a newline keeps its warning, its header's lines their kind; a label of quotes and escapes", async () => {
+    test("a file named with a newline keeps its warning, quoted in its header's lines; a label of quotes and escapes", async () => {
       const named = path.join(scratch(), "new\nline.obj");
       fs.writeFileSync(named, malformed["new\nline.obj"]);
       await tab.mode("compare");
@@ -107,7 +107,8 @@ for (const size of sizes) {
       assert.deepEqual(await tab.texts("#warnings button"), ["new\nline.obj: byte 0x0000: word 0042 is no section header; passed over",
                                                              "segments.obj: byte 0x000E: word 0042 is no section header; passed over"]);
       const lines = expected.split("\n");
-      assert.deepEqual((await tab.texts("#listing .line.file")).map((line) => line.slice(0, -1)), lines.slice(0, 3));
+      // The name is quoted, its newline escaped: the header is two lines.
+      assert.deepEqual((await tab.texts("#listing .line.file")).map((line) => line.slice(0, -1)), lines.slice(0, 2));
       assert.deepEqual((await tab.texts("#listing .line.removed")).map((line) => line.slice(0, -1)),
                        lines.filter((line) => line.startsWith("-") && !line.startsWith("---")));
     });

@@ -34,7 +34,8 @@ function commandLine(options) {
                sections: () => ["--sections"], brief: () => ["--brief"], silent: () => ["--silent"],
                startAddress: (v) => [`--start-address=${hex(v)}`], stopAddress: (v) => [`--stop-address=${hex(v)}`],
                warnings: () => ["--no-warnings"], strict: () => ["--strict"], color: (v) => [`--color=${v}`],
-               escapeLabels: (v) => [v ? "--escape-labels" : "--raw-labels"]};
+               escapeLabels: (v) => [v ? "--escape-labels" : "--raw-labels"],
+               byAddress: (v) => [v ? "--by-address" : "--align"]};
   return Object.entries(options).flatMap(([key, value]) => map[key](value));
 }
 
@@ -50,7 +51,7 @@ const optionSets = [
   {sections: true, format: "json"}, {sections: true, stat: true}, {startAddress: "3002", stopAddress: 0x3005},
   {brief: true}, {silent: true}, {strict: true}, {warnings: false}, {color: "always"}, {color: "always", sections: true},
   {escapeLabels: true}, {escapeLabels: true, format: "json"}, {escapeLabels: true, sections: true},
-  {escapeLabels: false}, {context: -1},
+  {escapeLabels: false}, {context: -1}, {byAddress: true}, {byAddress: true, stat: true, format: "json"},
 ];
 
 // The kind of each line of tq5_diff's text, as its colours mark them (the
