@@ -12,61 +12,64 @@ DiffOptions diff_options(const DiffRequest &request) {
   options.context = request.context;
   options.start = request.start;
   options.stop = request.stop;
+  options.match = request.by_address ? WordMatch::by_address : WordMatch::aligned;
   options.color = DiffColor::never;
   return options;
 }
 
-DiffOutput diff_output(const DiffRequest &request, FILE *out) {
+// Runs `write` with tq5_diff's output on `text`, as its run sets it up.
+template <typename Write>
+bool write_diff(const DiffRequest &request, MemoryText *text, Write write) {
+  FILE *out = text->open();
+  Gathered gathered;
+  AssemblyTexts assembly;
+  if (out == nullptr || !gathered.begin(out)) return false;
+  if (!begin_assembly_texts(&assembly)) {
+    gathered.end();
+    return false;
+  }
   DiffOutput output;
-  output.out = out;
+  output.out = &gathered;
+  output.assembly = &assembly;
   output.escape_labels = request.escape_labels;
   output.old_name = request.old_name.c_str();
   output.new_name = request.new_name.c_str();
-  return output;
+  bool written = write(diff_options(request), output);
+  end_assembly_texts(&assembly);
+  gathered.end();
+  return text->close() && written;
 }
 
 }  // namespace
 
-ComparedMemories::ComparedMemories(LoadedMemory *old_memory, LoadedMemory *new_memory)
-    : old_table_(old_memory->table()), new_table_(new_memory->table()), copied_(false) {
-  if (new_table_->num_of_buckets != old_table_->num_of_buckets) {
-    new_table_ = copy_table(new_table_, old_table_->num_of_buckets);
-    copied_ = true;
+ComparedMemories::ComparedMemories(const LoadedMemory &old_memory, const LoadedMemory &new_memory,
+                                   const DiffRequest &request)
+    : request_(request) {
+  tq5_memory_segmented *old_table = old_memory.table(), *new_table = new_memory.table();
+  if (new_table->num_of_buckets != old_table->num_of_buckets) {
+    new_copy_ = copy_table(new_table, old_table->num_of_buckets);
+    if (new_copy_ == nullptr) return;
+    new_table = new_copy_;
   }
+  compared_ = compare_words(diff_options(request), old_table, new_table, &script_);
 }
 
 ComparedMemories::~ComparedMemories() {
-  if (copied_ && new_table_ != nullptr) delete_table(new_table_);
+  if (compared_) release_script(&script_);
+  if (new_copy_ != nullptr) delete_table(new_copy_);
 }
 
-bool ComparedMemories::differences(uint32_t start, uint32_t stop, std::vector<WordPair> *pairs,
-                                   WordSummary *summary) const {
-  try {
-    walk_words(old_table_, new_table_, start, stop, [&](const WordPair &pair) {
-      if (summary->count(pair)) pairs->push_back(pair);
-      return true;
-    });
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
-  return true;
+bool ComparedMemories::text(bool stat, MemoryText *text) const {
+  return write_diff(request_, text, [&](const DiffOptions &options, const DiffOutput &output) {
+    if (!write_words_text(options, script_, output)) return false;
+    if (stat) write_words_stat(options, output, script_.summary, nullptr);
+    return true;
+  });
 }
 
-bool ComparedMemories::text(const DiffRequest &request, bool stat, MemoryText *text) const {
-  FILE *out = text->open();
-  if (out == nullptr) return false;
-  DiffOptions options = diff_options(request);
-  DiffOutput output = diff_output(request, out);
-  WordSummary summary;
-  if (!write_words_text(options, old_table_, new_table_, output, &summary)) return false;
-  if (stat) write_words_stat(output, summary);
-  return text->close();
-}
-
-bool ComparedMemories::json(const DiffRequest &request, MemoryText *text) const {
-  FILE *out = text->open();
-  if (out == nullptr) return false;
-  WordSummary summary;
-  write_words_json(diff_options(request), old_table_, new_table_, diff_output(request, out), &summary);
-  return text->close();
+bool ComparedMemories::json(MemoryText *text) const {
+  return write_diff(request_, text, [&](const DiffOptions &options, const DiffOutput &output) {
+    write_words_json(options, script_, output, -1);
+    return true;
+  });
 }

@@ -1,49 +1,48 @@
-// Two loaded memories compared as tq5_diff compares two object files: the
-// words that differ and their counts, and its text and JSON written by its
-// own writers. Plain C++, run with the interpreter's lock released.
+// Two loaded memories compared as tq5_diff compares two object files: its
+// script of the words, made once, and its text and JSON written from it by
+// its own writers. Plain C++, run with the interpreter's lock released.
 #ifndef TQ5_PYTHON_DIFF_H
 #define TQ5_PYTHON_DIFF_H
 
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
-#include "tq5_diff_compare.h"
+#include "tq5_diff_words.h"
 #include "tq5_python_memory.h"
 
 // What tq5_diff's options say of the comparison and its text.
 struct DiffRequest {
   long context = 3;  // -U
   uint32_t start = 0, stop = 0x10000;
+  bool by_address = false;  // --by-address
   bool escape_labels = false;
   std::string old_name, new_name;  // the header's names of OLD and NEW
 };
 
-// The two memories as tq5_diff holds them: in equal segments, a copy of
-// NEW made when the two were loaded with other segments.
+// The two memories compared: in equal segments, as tq5_diff holds them (a
+// copy of NEW when the two were loaded with other segments), and the
+// script of their words, whose rows stay theirs.
 class ComparedMemories {
  public:
-  ComparedMemories(LoadedMemory *old_memory, LoadedMemory *new_memory);
+  ComparedMemories(const LoadedMemory &old_memory, const LoadedMemory &new_memory, const DiffRequest &request);
   ~ComparedMemories();
   ComparedMemories(const ComparedMemories &) = delete;
   ComparedMemories &operator=(const ComparedMemories &) = delete;
   // False when out of memory.
-  bool ready() const { return new_table_ != nullptr; }
-
-  // Every address of [start, stop) that differs, with the two rows, and
-  // the counts of tq5_diff --stat.
-  bool differences(uint32_t start, uint32_t stop, std::vector<WordPair> *pairs, WordSummary *summary) const;
+  bool compared() const { return compared_; }
+  const WordScript &script() const { return script_; }
 
   // tq5_diff's text (with --stat's line when `stat`), or its JSON document
   // (--format=json). False when out of memory.
-  bool text(const DiffRequest &request, bool stat, MemoryText *text) const;
-  bool json(const DiffRequest &request, MemoryText *text) const;
+  bool text(bool stat, MemoryText *text) const;
+  bool json(MemoryText *text) const;
 
  private:
-  tq5_memory_segmented *old_table_;
-  tq5_memory_segmented *new_table_;
-  bool copied_;
+  DiffRequest request_;
+  tq5_memory_segmented *new_copy_ = nullptr;
+  WordScript script_;
+  bool compared_ = false;
 };
 
 #endif

@@ -175,37 +175,41 @@ py::object word_or_none(const row_of_memory *row) {
   return py::reinterpret_steal<py::object>(word);
 }
 
-// _diff(old, new, start, stop): (core, [(address, old word or None, new
-// word or None), ...], (changed, removed, added, relabelled)).
-py::tuple compare(py::object old_memory, py::object new_memory, uint32_t start, uint32_t stop) {
-  std::unique_ptr<DiffCore> core(new DiffCore{old_memory, new_memory, nullptr});
-  LoadedMemory *a = old_memory.cast<LoadedMemory *>(), *b = new_memory.cast<LoadedMemory *>();
-  std::vector<WordPair> pairs;
-  WordSummary summary;
-  bool compared;
-  {
-    py::gil_scoped_release released;
-    core->memories.reset(new ComparedMemories(a, b));
-    compared = core->memories->ready() && core->memories->differences(start, stop, &pairs, &summary);
-  }
-  if (!compared) throw std::bad_alloc();
-  py::list changes;
-  for (const WordPair &pair : pairs)
-    changes.append(py::make_tuple(pair.address, word_or_none(pair.old_row), word_or_none(pair.new_row)));
-  return py::make_tuple(py::cast(core.release(), py::return_value_policy::take_ownership), changes,
-                        py::make_tuple(summary.changed, summary.removed, summary.added, summary.relabelled));
-}
+const char *const kChanges[] = {"same", "moved", "changed", "removed", "added"};
 
-DiffRequest diff_request(long context, uint32_t start, uint32_t stop, bool escape_labels,
-                         const std::string &old_name, const std::string &new_name) {
+// _diff(old, new, context, start, stop, by_address, escape_labels, old
+// name, new name): (core, [(kind, old word or None, new word or None)] of
+// every entry that is not the same, (changed, removed, added, relabelled,
+// moved)).
+py::tuple compare(py::object old_memory, py::object new_memory, long context, uint32_t start, uint32_t stop,
+                  bool by_address, bool escape_labels, const std::string &old_name, const std::string &new_name) {
   DiffRequest request;
   request.context = context;
   request.start = start;
   request.stop = stop;
+  request.by_address = by_address;
   request.escape_labels = escape_labels;
   request.old_name = old_name;
   request.new_name = new_name;
-  return request;
+  std::unique_ptr<DiffCore> core(new DiffCore{old_memory, new_memory, nullptr});
+  const LoadedMemory &a = old_memory.cast<const LoadedMemory &>(), &b = new_memory.cast<const LoadedMemory &>();
+  {
+    py::gil_scoped_release released;
+    core->memories.reset(new ComparedMemories(a, b, request));
+  }
+  if (!core->memories->compared()) throw std::bad_alloc();
+  const WordScript &script = core->memories->script();
+  py::list changes;
+  for (size_t i = 0; i < script.count; ++i) {
+    const WordEntry &entry = script.entries[i];
+    if (entry.change != WordChange::same)
+      changes.append(py::make_tuple(kChanges[static_cast<int>(entry.change)], word_or_none(entry.old_row),
+                                    word_or_none(entry.new_row)));
+  }
+  const WordSummary &summary = script.summary;
+  return py::make_tuple(
+      py::cast(core.release(), py::return_value_policy::take_ownership), changes,
+      py::make_tuple(summary.changed, summary.removed, summary.added, summary.relabelled, summary.moved));
 }
 
 }  // namespace
@@ -231,15 +235,11 @@ PYBIND11_MODULE(_tq5, m) {
   m.def("_diff", &compare);
   py::class_<DiffCore>(m, "_Diff")
       .def("text",
-           [](const DiffCore &core, long context, uint32_t start, uint32_t stop, bool escape_labels,
-              const std::string &old_name, const std::string &new_name, bool stat) {
-             DiffRequest request = diff_request(context, start, stop, escape_labels, old_name, new_name);
-             return view([&](MemoryText *text) { return core.memories->text(request, stat, text); });
+           [](const DiffCore &core, bool stat) {
+             return view([&](MemoryText *text) { return core.memories->text(stat, text); });
            })
-      .def("json", [](const DiffCore &core, long context, uint32_t start, uint32_t stop, bool escape_labels,
-                      const std::string &old_name, const std::string &new_name) {
-        DiffRequest request = diff_request(context, start, stop, escape_labels, old_name, new_name);
-        return view([&](MemoryText *text) { return core.memories->json(request, text); });
+      .def("json", [](const DiffCore &core) {
+        return view([&](MemoryText *text) { return core.memories->json(text); });
       });
 
   py::class_<LoadedMemory>(m, "_Memory")

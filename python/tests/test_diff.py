@@ -1,11 +1,14 @@
-"""tq5.diff is tq5_diff: its text and JSON byte for byte, its --stat counts,
-and empty exactly when the two memories are equal."""
+"""tq5.diff is tq5_diff: its text and JSON byte for byte, its counts those
+of its JSON, and empty exactly when the two memories are equal."""
+
+import json
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import tq5
 from conftest import CODE, EXAMPLES, paths_of, run, shown, symbol, words
+
 from test_memory import object_files
 
 RELABELLED = words(CODE, 0x3000, [0x1283, 0x128B]) + symbol(0x3000, b"\xffSTART\x1b") + symbol(0x3001, b"B")
@@ -29,6 +32,8 @@ OPTIONS = [
     (["--escape-labels"], {"escape_labels": True}, {}),
     (["--format=json"], {}, None),
     (["--format=json", "--escape-labels", "--start-address=3000"], {"escape_labels": True, "start": 0x3000}, None),
+    (["--by-address", "--stat"], {"by_address": True}, {"stat": True}),
+    (["--by-address", "--format=json", "-U", "1"], {"by_address": True, "context": 1}, None),
 ]
 
 
@@ -45,20 +50,26 @@ def test_diff_is_the_programs(pair, options, keywords, text):
     assert bool(differences) == (status == 1)
     written = differences.to_json() if text is None else differences.text(**text)
     assert shown(written) == out
-    if "--stat" in options:
-        assert out.splitlines()[-1] == (f"{differences.changed} word{'s' * (differences.changed != 1)} changed, "
-                                        f"{differences.removed} only in OLD, {differences.added} only in NEW, "
-                                        f"{differences.relabelled} label{'s' * (differences.relabelled != 1)} "
-                                        "changed").encode()
+    status, out, _ = run("tq5_diff", "--format=json", *[o for o in options if o != "--stat"], *pair)
+    summary = json.loads(out)["summary"]
+    assert (differences.changed, differences.removed, differences.added, differences.relabelled,
+            differences.moved) == tuple(summary.get(k, 0) for k in ("changed", "removed", "added", "relabelled", "moved"))
 
 
 def test_the_changes_are_the_words_that_differ():
+    """Address by address, the changes are every address whose words
+    differ; aligned, a word put in is one change and those after it moved."""
     old, new = tq5.load(EXAMPLES / "library.obj"), tq5.load(EXAMPLES / "library.obj", EXAMPLES / "labels.obj")
-    changes = list(tq5.diff(old, new))
-    assert changes == [tq5.Change(a, old.get(a), new.get(a)) for a in sorted({w.address for w in old} |
-                                                                              {w.address for w in new})
-                       if old.get(a) is None or new.get(a) is None or old[a][:3] != new[a][:3]]
-    assert changes and all(c.old != c.new for c in changes)
+    changes = list(tq5.diff(old, new, by_address=True))
+    assert changes == [tq5.Change(a, old.get(a), new.get(a), "changed") for a in sorted({w.address for w in old})
+                       if old[a][:3] != new[a][:3]]
+    placed = [(0x3000, 0x1283), (0x3001, 0x128B), (0x3002, 0x1293)]
+    before = tq5.load(b"".join(words(CODE, a, [c]) for a, c in placed))
+    after = tq5.load(b"".join(words(CODE, a + (a > 0x3000), [c]) for a, c in placed)
+                     + words(CODE, 0x3001, [0x5FFF]))
+    aligned = tq5.diff(before, after)
+    assert [(c.kind, c.address) for c in aligned] == [("added", 0x3001), ("moved", 0x3001), ("moved", 0x3002)]
+    assert (aligned.added, aligned.moved) == (1, 2)
 
 
 @settings(max_examples=300, deadline=None)
@@ -73,7 +84,8 @@ def test_a_diff_is_empty_exactly_when_the_memories_are_equal(a, b, old_segments,
     equal = [w[:3] for w in old] == [w[:3] for w in new]
     assert (not differences) == equal == (differences.text() == "")
     assert len(differences) <= differences.changed + differences.removed + differences.added + \
-        differences.relabelled
+        differences.relabelled + differences.moved
+    assert bool(tq5.diff(old, new, by_address=True)) == (not equal)
 
 
 def test_bad_arguments_to_diff():

@@ -354,32 +354,36 @@ def dump(data: Union[bytes, bytearray, memoryview]) -> str:
 
 
 class Change(NamedTuple):
-    """An address at which two memories differ: the Word each holds there,
-    None where it holds none."""
+    """A difference between two memories: the Word of each (None where it
+    has none), ``kind`` ("changed", "removed", "added" or "moved", as
+    tq5_diff counts them), and ``address``, OLD's word's address where it
+    has one, else NEW's (a changed or moved word may stand at another
+    address in NEW)."""
 
     address: int
     old: Optional[Word]
     new: Optional[Word]
+    kind: str
 
 
 class Diff:
     """What differs between two memories, word by word, as tq5_diff finds it.
 
-    False when the memories hold the same words with the same labels;
-    iterates the addresses that differ as Change(address, old, new), in
-    ascending address; ``changed``, ``removed``, ``added`` and
-    ``relabelled`` are the counts of tq5_diff --stat (a word whose contents
-    and label both changed counts in both). ``text()`` and ``to_json()`` are
-    tq5_diff's own text and JSON document.
+    False when the memories hold the same words with the same labels at the
+    same addresses; iterates every difference as a Change, in the order of
+    tq5_diff's script; ``changed``, ``removed``, ``added``, ``relabelled``
+    and ``moved`` are its counts (a word whose contents and label both
+    changed counts in both). ``text()`` and ``to_json()`` are tq5_diff's own
+    text and JSON document.
     """
 
-    __slots__ = ("_core", "_changes", "_counts", "_request")
+    __slots__ = ("_core", "_changes", "_counts")
 
     def __init__(self) -> None:
         raise TypeError("a Diff is made by tq5.diff()")
 
     def __bool__(self) -> bool:
-        return bool(self._changes)
+        return any(self._counts)
 
     def __len__(self) -> int:
         return len(self._changes)
@@ -389,7 +393,7 @@ class Diff:
 
     @property
     def changed(self) -> int:
-        """Words that both hold, with other contents."""
+        """Words whose partner has other contents."""
         return self._counts[0]
 
     @property
@@ -407,36 +411,42 @@ class Diff:
         """Words whose label changed (or that have a label on one side only)."""
         return self._counts[3]
 
+    @property
+    def moved(self) -> int:
+        """Words the same but at another address (aligned, the default)."""
+        return self._counts[4]
+
     def text(self, *, stat: bool = False) -> str:
         """The differences as tq5_diff writes them (without colour): the
         header of OLD and NEW and hunks with context (nothing when equal);
         with stat=True, --stat's line after them."""
-        return self._core.text(*self._request, _flag(stat, "stat"))
+        return self._core.text(_flag(stat, "stat"))
 
     def to_json(self) -> str:
         """The JSON document of tq5_diff --format=json."""
-        return self._core.json(*self._request)
+        return self._core.json()
 
     def __repr__(self) -> str:
-        changed, removed, added, relabelled = self._counts
-        return (f"<tq5.Diff: {changed} word{'s' if changed != 1 else ''} changed, {removed} only in OLD, "
-                f"{added} only in NEW, {relabelled} label{'s' if relabelled != 1 else ''} changed>")
+        changed, removed, added, relabelled, moved = self._counts
+        return (f"<tq5.Diff: {changed} changed, {removed} only in OLD, {added} only in NEW, "
+                f"{relabelled} relabelled, {moved} moved>")
 
 
 def _memory(side: object, what: str) -> Memory:
     if isinstance(side, Memory):
         return side
     try:
-        return load(side)
+        return load(side)  # type: ignore[arg-type]
     except TypeError as error:
         raise TypeError(f"{what} must be a Memory or what load() takes: {error}") from None
 
 
 def diff(old: Union[Memory, Source], new: Union[Memory, Source], context: int = 3, start: int = 0,
-         stop: int = _ADDRESSES, *, escape_labels: bool = False) -> Diff:
+         stop: int = _ADDRESSES, *, by_address: bool = False, escape_labels: bool = False) -> Diff:
     """Compares two memories word by word, as tq5_diff compares two object
-    files: every address at which one holds a word the other does not, or
-    both hold one with other contents or another label.
+    files: aligned as two sequences of words in address order (a word
+    inserted or deleted is one difference, the words after it moved), or
+    with by_address=True address by address (--by-address).
 
     old and new are Memory objects, or files as load() takes them (each
     loaded alone). context is the number of equal words text() shows on
@@ -451,11 +461,12 @@ def diff(old: Union[Memory, Source], new: Union[Memory, Source], context: int = 
     if not 0 <= context <= 2**31 - 1:
         raise ValueError(f"context must be from 0 to {2**31 - 1}, not {context}")
     first, end = _range(start, stop)
-    escape = _flag(escape_labels, "escape_labels")
-    core, changes, counts = _tq5._diff(old_memory._core, new_memory._core, first, end)
+    core, changes, counts = _tq5._diff(old_memory._core, new_memory._core, context, first, end,
+                                       _flag(by_address, "by_address"), _flag(escape_labels, "escape_labels"),
+                                       ", ".join(old_memory.files), ", ".join(new_memory.files))
     result = object.__new__(Diff)
     result._core = core
-    result._changes = tuple(Change(*change) for change in changes)
+    result._changes = tuple(Change(old.address if old is not None else new.address, old, new, kind)
+                            for kind, old, new in changes)
     result._counts = counts
-    result._request = (context, first, end, escape, ", ".join(old_memory.files), ", ".join(new_memory.files))
     return result
