@@ -936,11 +936,13 @@ TEST(Terminal, NothingFromOutsideDrivesIt) {
        {"-t", "--format=json", "evil.obj"},
        "{\"symbols\": [\n  {\"address\": 0, \"name\": \"MAIN\"},\n"
        "  {\"address\": 1, \"name\": "
-       "\"\\u001b[31m\\u007f\xEF\xBF\xBD|\\u009b|\\u202e|\xEF\xBF\xBD|\xC3\xA9\\\\\"}\n]}\n",
+       "\"\\u001b[31m\\u007f\xEF\xBF\xBD|\\u009b|\\u202e|\xEF\xBF\xBD|\xC3\xA9\\\\\", "
+       "\"name_bytes\": \"1B5B33316D7F9B7CC29B7CE280AE7CFF7CC3A95C\"}\n]}\n",
        "",
        "{\"symbols\": [\n  {\"address\": 0, \"name\": \"MAIN\"},\n"
        "  {\"address\": 1, \"name\": "
-       "\"\\u001b[31m\x7F\xEF\xBF\xBD|\xC2\x9B|\xE2\x80\xAE|\xEF\xBF\xBD|\xC3\xA9\\\\\"}\n]}\n",
+       "\"\\u001b[31m\x7F\xEF\xBF\xBD|\xC2\x9B|\xE2\x80\xAE|\xEF\xBF\xBD|\xC3\xA9\\\\\", "
+       "\"name_bytes\": \"1B5B33316D7F9B7CC29B7CE280AE7CFF7CC3A95C\"}\n]}\n",
        ""},
   };
   for (const Case &c : cases) {

@@ -74,23 +74,23 @@ TEST(Json, ListingAndSymbolsAsDocuments) {
     const char *document;
   } cases[] = {
       {"listing", {"names.obj"}, R"json({"rows": [
-         {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "assembly": "ADD R1 R2 R3"},
+         {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "label_bytes": "1B5B6DFFC3A95C", "assembly": "ADD R1 R2 R3"},
          {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
       {"symbols",
        {"-t", "names.obj"},
-       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
+       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\", "name_bytes": "1B5B6DFFC3A95C"}]})json"},
       {"range", {"--start-address=3001", "names.obj"}, R"json({"rows": [
          {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
       {"empty range", {"--stop-address=3000", "names.obj"}, R"json({"rows": []})json"},
       {"segment", {"--segments", "16", "--segment", "3", "names.obj"}, R"json({"rows": [
-         {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "assembly": "ADD R1 R2 R3"},
+         {"address": 12288, "contents": 4739, "label": "\u001b[m\ufffd\u00e9\\", "label_bytes": "1B5B6DFFC3A95C", "assembly": "ADD R1 R2 R3"},
          {"address": 12289, "contents": 4747, "label": null, "assembly": "MUL R1 R2 R3"}]})json"},
       {"empty segment",
        {"--segments", "16", "--segment", "4", "-t", "names.obj"},
        R"json({"symbols": []})json"},
       {"escaping asked for changes no JSON",
        {"--escape-labels", "-t", "names.obj"},
-       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\"}]})json"},
+       R"json({"symbols": [{"address": 12288, "name": "\u001b[m\ufffd\u00e9\\", "name_bytes": "1B5B6DFFC3A95C"}]})json"},
       {"sections, then symbols", {"--sections", "-t", "--stop-address=1", example("overview.obj")}, nullptr},
   };
   for (const Case &c : cases) {

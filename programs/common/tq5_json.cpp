@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "tq5_gathered.h"
 #include "tq5_utf8.h"
 
 namespace {
@@ -113,6 +114,29 @@ void write_json_bytes(FILE *out, const char *bytes, size_t length) {
     fwrite(chunk + 1, 1, static_cast<size_t>(end - chunk) - 2, out);
   }
   putc('"', out);
+}
+
+char *put_json_string(Gathered &out, char *put, const char *bytes, size_t length, bool terminal) {
+  if (json_string_room(length) <= Gathered::kRoom / 8) return put_json_string(put, bytes, length, terminal);
+  out.done(put);
+  out.flush();
+  write_json_string(out.stream(), bytes, length, terminal);
+  return out.room();
+}
+
+char *put_json_label_text(Gathered &out, char *put, const char *name, size_t name_length, const char *label,
+                          bool terminal) {
+  const size_t length = strlen(label);
+  put = put_json_string(out, put, label, length, terminal);
+  if (is_utf8(label, length)) return put;
+  put = put_text(put, ", \"", 3);
+  put = put_text(put, name, name_length);
+  put = put_text(put, "_bytes\": ", 9);
+  if (json_bytes_room(length) <= Gathered::kRoom / 8) return put_json_bytes(put, label, length);
+  out.done(put);
+  out.flush();
+  write_json_bytes(out.stream(), label, length);
+  return out.room();
 }
 
 void JsonArray::begin(FILE *stream, const char *name, const char *item_indent) {

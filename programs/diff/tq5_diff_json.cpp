@@ -4,35 +4,8 @@
 
 #include "tq5_diff_assembly.h"
 #include "tq5_digits.h"
-#include "tq5_utf8.h"
 
 namespace {
-
-// A JSON string gathered whole where it fits, else written after what is
-// gathered; returns where to go on putting.
-char *put_string(const DiffOutput &output, char *put, const char *text, size_t length, bool terminal) {
-  if (json_string_room(length) <= Gathered::kRoom / 8) return put_json_string(put, text, length, terminal);
-  output.out->done(put);
-  output.out->flush();
-  write_json_string(output.out->stream(), text, length, terminal);
-  return output.out->room();
-}
-
-// A label's members: "label", and "label_bytes" where it is not UTF-8.
-char *put_label(const DiffOutput &output, char *put, const char *label) {
-  static const char kLabel[] = "\"label\": ", kBytes[] = ", \"label_bytes\": ";
-  put = put_text(put, kLabel, sizeof kLabel - 1);
-  if (label == NULL) return put_text(put, "null", 4);
-  const size_t length = strlen(label);
-  put = put_string(output, put, label, length, output.escape_labels);
-  if (is_utf8(label, length)) return put;
-  put = put_text(put, kBytes, sizeof kBytes - 1);
-  if (json_bytes_room(length) <= Gathered::kRoom / 8) return put_json_bytes(put, label, length);
-  output.out->done(put);
-  output.out->flush();
-  write_json_bytes(output.out->stream(), label, length);
-  return output.out->room();
-}
 
 // One side of a difference: null, or the word (with its address when
 // `addressed`). (Inlined: a call costs as much as the digits.)
@@ -46,7 +19,7 @@ __attribute__((always_inline)) inline char *put_side(const DiffOutput &output, c
     *put++ = '{';
   }
   put = put_decimal(put_text(put, kContents, sizeof kContents - 1), row->contents);
-  put = put_label(output, put_text(put, ", ", 2), row->label);
+  put = put_json_label(*output.out, put_text(put, ", ", 2), "label", row->label, output.escape_labels);
   put = put_text(put, kAssembly, sizeof kAssembly - 1);
   int length;
   const char *assembly = assembly_of(output.assembly, row->contents, &length);

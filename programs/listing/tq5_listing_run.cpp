@@ -91,10 +91,9 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
   FILE *stream = output.file.stream;
   if (options.format == OutputFormat::json) {
     if (options.sections) fputs(",\n", stream);
-    if (options.symbols)
-      write_symbols_json(options, memory, output.escape_labels, stream);
-    else
-      write_rows_json(options, memory, output.escape_labels, stream);
+    bool written = options.symbols ? write_symbols_json(options, memory, output.escape_labels, stream)
+                                   : write_rows_json(options, memory, output.escape_labels, stream);
+    if (!written) return failure(err, NULL, "out of memory");
   } else if (options.symbols) {
     if (options.sections) putc('\n', stream);
     write_symbols(options, memory, output.escape_labels, stream);

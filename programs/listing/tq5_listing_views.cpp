@@ -6,6 +6,7 @@
 #include "tq5_digits.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
+#include "tq5_gathered.h"
 #include "tq5_json.h"
 
 namespace {
@@ -65,90 +66,44 @@ void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, 
   });
 }
 
-namespace {
-
-// JSON rows formatted by hand and gathered in a buffer, which is written
-// when full: the rows of a full memory are 65536 lines. A text longer than
-// kGathered bytes is written on its own, after what was gathered. (No
-// destructor: tq5_listing runs without the C++ runtime.)
-class RowWriter {
- public:
-  static const size_t kGathered = 256;
-  explicit RowWriter(FILE *out) : out_(out) { flockfile(out); }
-  void finish() {
-    flush();
-    funlockfile(out_);
-  }
-
-  // Makes room for a row of numbers, punctuation and gathered texts.
-  char *row() {
-    if (static_cast<size_t>(put_ - buffer_) > sizeof buffer_ - kRowRoom) flush();
-    return put_;
-  }
-  void end_row(char *end) { put_ = end; }
-
-  char *text(char *put, const char *text, size_t length) {
-    memcpy(put, text, length);
-    return put + length;
-  }
-  // A JSON string or null.
-  char *json(char *put, const char *text, bool escape) {
-    if (text == NULL) return this->text(put, "null", 4);
-    size_t length = strlen(text);
-    if (length <= kGathered) return put_json_string(put, text, length, escape);
-    put_ = put;
-    flush();
-    write_json_string(out_, text, length, escape);
-    return put_;
-  }
-
- private:
-  // A row with two gathered texts and its numbers and punctuation.
-  static const size_t kRowRoom = 2 * json_string_room(kGathered) + 96;
-  void flush() {
-    fwrite_unlocked(buffer_, 1, static_cast<size_t>(put_ - buffer_), out_);
-    put_ = buffer_;
-  }
-  FILE *out_;
-  // Off the stack, one for each thread, since the views may be written
-  // from several threads at once (the Python package does).
-  static thread_local char buffer_[16384];
-  char *put_ = buffer_;
-};
-
-thread_local char RowWriter::buffer_[16384];
-
-}  // namespace
-
-void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
-  static const char kAddress[] = "{\"address\": ", kContents[] = ", \"contents\": ",
-                    kLabel[] = ", \"label\": ", kAssembly[] = ", \"assembly\": ";
+bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+  static const char kAddress[] = "{\"address\": ", kContents[] = ", \"contents\": ", kAssembly[] = ", \"assembly\": ";
+  Gathered gathered;
+  if (!gathered.begin(out)) return false;
   JsonArray rows;
   rows.begin(out, "rows", "  ");
-  RowWriter writer(out);
   selected_rows(options, memory, [&](row_of_memory *row) {
-    char *put = writer.text(rows.put_item(writer.row()), kAddress, sizeof kAddress - 1);
+    char *put = put_text(rows.put_item(gathered.room()), kAddress, sizeof kAddress - 1);
     put = put_decimal(put, row->address);
-    put = writer.text(put, kContents, sizeof kContents - 1);
+    put = put_text(put, kContents, sizeof kContents - 1);
     put = put_decimal(put, row->contents);
-    put = writer.json(writer.text(put, kLabel, sizeof kLabel - 1), row->label, escape);
-    put = writer.json(writer.text(put, kAssembly, sizeof kAssembly - 1), row->assembly, false);
+    put = put_json_label(gathered, put_text(put, ", ", 2), "label", row->label, escape);
+    put = put_text(put, kAssembly, sizeof kAssembly - 1);
+    put = row->assembly != NULL ? put_json_string(put, row->assembly, strlen(row->assembly), false)
+                                : put_text(put, "null", 4);
     *put++ = '}';
-    writer.end_row(put);
+    gathered.done(put);
   });
-  writer.finish();
+  gathered.end();
   rows.end();
+  return true;
 }
 
-void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+bool write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+  static const char kAddress[] = "{\"address\": ";
+  Gathered gathered;
+  if (!gathered.begin(out)) return false;
   JsonArray symbols;
   symbols.begin(out, "symbols", "  ");
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
-    symbols.item();
-    fprintf(out, "{\"address\": %u, \"name\": ", row->address);
-    write_json_text(out, row->label, escape);
-    putc('}', out);
+    char *put = put_text(symbols.put_item(gathered.room()), kAddress, sizeof kAddress - 1);
+    put = put_decimal(put, row->address);
+    put = put_json_label(gathered, put_text(put, ", ", 2), "name", row->label, escape);
+    *put++ = '}';
+    gathered.done(put);
   });
+  gathered.end();
   symbols.end();
+  return true;
 }

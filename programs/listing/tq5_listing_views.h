@@ -20,9 +20,12 @@ void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, 
 // (escaped when `escape`).
 void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
 
-// The JSON members "rows" and "symbols" of the selected words; with
-// `escape`, labels are written for a terminal.
-void write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
-void write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
+// The JSON members "rows" ({"address", "contents", "label", "assembly"}
+// each) and "symbols" ({"address", "name"}) of the selected words; a label
+// that is not valid UTF-8 also has its bytes, "label_bytes" or
+// "name_bytes" (put_json_label). With `escape`, labels are written for a
+// terminal. False, before anything is written, when out of memory.
+bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
+bool write_symbols_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
 
 #endif
