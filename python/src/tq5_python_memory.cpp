@@ -254,12 +254,10 @@ bool LoadedMemory::rows_json(const ViewOptions &options, bool symbols, MemoryTex
   FILE *out = text->open();
   if (table == NULL || out == NULL) return false;
   putc('{', out);
-  if (symbols)
-    write_symbols_json(listing_options(options), table, options.escape_labels, out);
-  else
-    write_rows_json(listing_options(options), table, options.escape_labels, out);
+  bool written = symbols ? write_symbols_json(listing_options(options), table, options.escape_labels, out)
+                         : write_rows_json(listing_options(options), table, options.escape_labels, out);
   fputs("}\n", out);
-  return text->close();
+  return text->close() && written;
 }
 
 bool LoadedMemory::sections(bool json, bool escape_labels, MemoryText *text) const {
