@@ -52,7 +52,7 @@ const Tq5Hex = (function () {
   // Opens `dialog` on `bytes` (a file called `name`) around the piece from
   // `start` up to `end`, its first marked byte in sight; when it closes,
   // focus goes back to opener(): the element that opened it, or the one
-  // that stands for it now.
+  // that stands for it now (unless a key has already moved it on).
   function open(dialog, name, bytes, start, end, opener) {
     const first = Math.max(0, Math.floor(start / 16) - kBefore);
     const last = Math.min(Math.ceil(bytes.length / 16), Math.ceil(end / 16) + kBefore, first + kMostLines);
@@ -63,9 +63,12 @@ const Tq5Hex = (function () {
     dialog.querySelector("#hex-note").textContent =
         `The piece is marked: ${end - start} byte${end - start === 1 ? "" : "s"} of ${bytes.length}` +
         (last * 16 < end ? `; the lines shown end at 0x${hex(last * 16, 4)}.` : ".");
+    // The browser gives focus back to what had it as the dialog closes;
+    // this event comes later (at the next frame), after a Tab pressed at
+    // once, maybe. So the stand-in takes focus only where none has it.
     dialog.addEventListener("close", () => {
-      const back = opener();
-      if (back !== null) back.focus();
+      const back = opener(), now = document.activeElement;
+      if (back !== null && (now === null || now === document.body || dialog.contains(now))) back.focus();
     }, {once: true});
     dialog.showModal();
     const mark = dump.querySelector("mark");

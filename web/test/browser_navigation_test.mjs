@@ -257,7 +257,18 @@ describe("the full 64K-word image", {skip}, () => {
     assert.deepEqual(await focused(), {line: pieces[1], tag: "BUTTON", inSight: true}, "focus back at the piece after a resize");
     await tab.page.keyboard.press("Tab");
     const next = await focused();
-    assert.ok(next.line === null && next.tag !== "BODY", `Tab leaves the pieces for the next control, not the page: ${next.tag}`);
+    const said = (focus) => focus.line !== null ? `the piece ${JSON.stringify(focus.line)}` : focus.tag;
+    assert.ok(next.line === null && next.tag !== "BODY", `Tab leaves the pieces for the next control, not the page: ${said(next)}`);
+    // Escape and Tab at once, before the dialog's close event: Tab's move is kept.
+    await tab.page.keyboard.down("Shift");
+    await tab.page.keyboard.press("Tab");
+    await tab.page.keyboard.up("Shift");
+    await tab.page.keyboard.press("Enter");
+    await tab.page.$eval("#hex", (dialog) => { window.hexClosed = new Promise((done) => dialog.addEventListener("close", done, {once: true})); });
+    await Promise.all([tab.page.keyboard.press("Escape"), tab.page.keyboard.press("Tab")]);
+    await tab.page.evaluate(() => window.hexClosed.then(() => true));
+    const quick = await focused();
+    assert.deepEqual(quick, next, `Escape and Tab at once leave the pieces as Tab alone: ${said(quick)}`);
     assert.deepEqual(tab.noise, []);
     await tab.page.close();
   });
