@@ -1,11 +1,11 @@
 // The native tq5_listing in-process, warm, from bytes in memory, for
 // tools/web_speed.mjs to set against the WebAssembly listing on the same
 // terms: reads OBJECT once, then for each line read on standard input runs
-// listing_main over those bytes kRuns times in a row (read through a memory
-// stream as standard input, the output written into a memory stream, as
-// the web entry keeps it) and prints the milliseconds the last run took:
-// a run warm in the caches and the processor, whatever came between.
-// usage: tq5_listing_speed OBJECT [OPTION...]   (one run for each line read)
+// listing_main over those bytes once to warm the caches, then kTimedRuns
+// times in a row (read through a memory stream as standard input, the
+// output written into a memory stream, as the web entry keeps it), and
+// prints the mean milliseconds of those runs.
+// usage: tq5_listing_speed OBJECT [OPTION...]   (one measure for each line read)
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-const int kRuns = 3;
+const int kTimedRuns = 10;
 
 double now_ms() {
   timespec now;
@@ -59,7 +59,7 @@ int run_once(std::vector<char> &bytes, std::vector<char *> &argv) {
 int main(int argc, char **argv) {
   std::vector<char> bytes;
   if (argc < 2 || !read_all(argv[1], &bytes)) {
-    fprintf(stderr, "usage: tq5_listing_speed OBJECT [OPTION...]   (one run for each line read)\n");
+    fprintf(stderr, "usage: tq5_listing_speed OBJECT [OPTION...]   (one measure for each line read)\n");
     return 2;
   }
   char program[] = "tq5_listing", dash[] = "-", end[] = "--";
@@ -70,13 +70,10 @@ int main(int argc, char **argv) {
   char command;
   while (read(STDIN_FILENO, &command, 1) == 1) {
     if (command != '\n') continue;
-    double took = 0;
-    int status = 0;
-    for (int run = 0; run < kRuns && status == 0; ++run) {
-      double started = now_ms();
-      status = run_once(bytes, arguments);
-      took = now_ms() - started;
-    }
+    int status = run_once(bytes, arguments);
+    double started = now_ms();
+    for (int run = 0; run < kTimedRuns && status == 0; ++run) status = run_once(bytes, arguments);
+    double took = (now_ms() - started) / kTimedRuns;
     if (status != 0) {
       fprintf(stderr, "tq5_listing_speed: the listing ended with status %d\n", status);
       return 1;

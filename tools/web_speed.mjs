@@ -3,10 +3,11 @@
 // native listing_main (tools/tq5_listing_speed, from the image's bytes in
 // memory, its output into memory) and tq5.listing() in node (from bytes in
 // memory, its output made into a JavaScript string), each measured as the
-// last of three runs in a row (warm), taken in pairs, their order
-// alternating, over RUNS pairs; prints the median of each and the median
-// of the pairs' ratios. Then, labelled as such, the
-// whole process: the native
+// mean of ten runs in a row after one that warms it (so that a garbage
+// collection, or a slower spell, is shared out among the runs rather than
+// falling on one), taken in pairs, their order alternating, over RUNS
+// pairs; prints the median of each and the median of the pairs' ratios.
+// Then, labelled as such, the whole process: the native
 // `tq5_listing -o /dev/null` spawned (start-up, linking and reading the
 // file included) against the same warm call.
 // Run it on one processor (taskset -c 3 node tools/web_speed.mjs): the
@@ -44,14 +45,16 @@ async function nativeRun() {
   if (answer.done) throw new Error("tq5_listing_speed ended");
   return Number(answer.value);
 }
-// As the native harness measures: the last of three runs in a row.
+// As the native harness measures: one run to warm, then the mean of ten.
+const timedRuns = 10;
 function webRun() {
   tq5.listing([bytes]);
-  tq5.listing([bytes]);
-  return time(() => tq5.listing([bytes]));
+  return time(() => {
+    for (let run = 0; run < timedRuns; ++run) tq5.listing([bytes]);
+  }) / timedRuns;
 }
 
-for (let warm = 0; warm < 3; ++warm) {
+for (let warm = 0; warm < 10; ++warm) {
   await nativeRun();
   webRun();
 }
@@ -75,7 +78,7 @@ const processors = (fs.readFileSync("/proc/self/status", "latin1").match(/^Cpus_
 if (processors !== undefined && !/^\d+$/.test(processors))
   console.log(`(on processors ${processors}: for like with like, run it on one, as taskset -c 3 node ${process.argv[1]})`);
 console.log(`64K-word image, in-process, warm, ${runs} pairs in alternating order: native listing_main ` +
-            `${nativeMs.toFixed(1)} ms, tq5.listing() in node ${webMs.toFixed(1)} ms (medians), ` +
+            `${nativeMs.toFixed(2)} ms, tq5.listing() in node ${webMs.toFixed(2)} ms (medians), ` +
             `ratio ${median(ratios).toFixed(2)} (median of the pairs')`);
 
 // The whole process against the warm call, as the page's first measure had it.
