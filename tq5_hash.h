@@ -7,7 +7,6 @@
 #include <stdio.h>
 
 #include "tq5_export.h"
-
 #include "tq5_memory.h"
 
 #ifdef __cplusplus

@@ -12,7 +12,6 @@
 #include <stdio.h>
 
 #include "tq5_export.h"
-
 #include "tq5_hash.h"
 
 #ifdef __cplusplus
@@ -81,8 +80,8 @@ typedef void (*tq5_section_observer)(const tq5_section *section, void *context);
  * whose row is missing is told (not labelled) before the result 1; a symbol
  * whose name cannot be allocated is not told. With a null `memory` nothing
  * is stored and no symbol is looked up: the file's layout is read alone. */
-TQ5_API int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory, tq5_section_observer observer,
-                        void *context);
+TQ5_API int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory,
+                                tq5_section_observer observer, void *context);
 
 #ifdef __cplusplus
 }

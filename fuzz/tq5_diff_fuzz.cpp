@@ -61,7 +61,8 @@ Words words_of(tq5_memory_segmented *memory, uint32_t start, uint32_t stop) {
   for (int i = 0; i < memory->num_of_buckets; ++i)
     for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
       if (row->address >= start && row->address < stop)
-        words.push_back({row->address, row->contents, row->label != NULL, row->label != NULL ? row->label : ""});
+        words.push_back(
+            {row->address, row->contents, row->label != NULL, row->label != NULL ? row->label : ""});
   std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) { return a.address < b.address; });
   return words;
 }
@@ -208,7 +209,8 @@ Words applied(const std::string &text, const Words &old_words, const Words &new_
         check(new_lines < h.d && result.size() < new_words.size(), "a hunk holds the NEW words it counts");
         const Word &new_word = new_words[result.size()];
         check(new_word.same(word) && new_word.address == second, "a '+' or context line is NEW's word");
-        check(mark != ' ' || shifted == (first != second), "a context word shows two addresses when it moved");
+        check(mark != ' ' || shifted == (first != second),
+              "a context word shows two addresses when it moved");
         if (new_first < 0) new_first = second;
         new_last = second;
         result.push_back(new_word);
@@ -332,7 +334,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(script.summary.any() == !equal, "the counts say what the text shows");
   Words made = applied(text, old_words, new_words, by_address);
   check(made.size() == new_words.size(), "the diff turns OLD's words into NEW's");
-  for (size_t i = 0; i < made.size(); ++i) check(made[i].same(new_words[i]), "the diff turns OLD's words into NEW's");
+  for (size_t i = 0; i < made.size(); ++i)
+    check(made[i].same(new_words[i]), "the diff turns OLD's words into NEW's");
   // (The same memory makes no script at all.)
   if (!by_address && !equal && old_words.size() <= 300 && new_words.size() <= 300) {
     size_t common = common_length(old_words, new_words), kept = 0;

@@ -35,8 +35,8 @@ TEST(DiffJson, TheWordsDifferencesAddressByAddress) {
   ASSERT_TRUE(make_object(directory, "old", kTen));
   // 3003 changed, 3004 relabelled, 3009 gone, 4000 new.
   ASSERT_TRUE(make_object(directory, "new",
-              "code 3000\n  1283 128B 1293 129C 14F0 1E2F 5283 528B 5293\ndata 4000\n  0040\n"
-              "symbol 3000 START\nsymbol 3004 AGAIN\n"));
+                          "code 3000\n  1283 128B 1293 129C 14F0 1E2F 5283 528B 5293\ndata 4000\n  0040\n"
+                          "symbol 3000 START\nsymbol 3004 AGAIN\n"));
   const json expected = json::parse(R"json({"old": "old.obj", "new": "new.obj", "differences": [
     {"address": 12291, "old": {"contents": 4763, "label": null, "assembly": "DIV R1 R2 R3"},
                        "new": {"contents": 4764, "label": null, "assembly": "DIV R1 R2 R4"}},
@@ -63,10 +63,12 @@ TEST(DiffJson, TheWordsAligned) {
   // A word inserted at 3002, the rest moved by one with their labels, the
   // last of them changed, and a table at 4000 moved to 4010.
   ASSERT_TRUE(make_object(directory, "old", kTen + "data 4000\n  0040 0041\n"));
-  ASSERT_TRUE(make_object(directory, "new",
-              "code 3000\n  1283 128B 0007 1293 129B 14F0 1E2F 5283 528B 5293 529C\ndata 4010\n  0040 0041\n"
-              "symbol 3000 START\nsymbol 3005 LOOP\n"));
-  EXPECT_EQ(document(directory, {}, 1), json::parse(R"json({"old": "old.obj", "new": "new.obj", "differences": [
+  ASSERT_TRUE(make_object(
+      directory, "new",
+      "code 3000\n  1283 128B 0007 1293 129B 14F0 1E2F 5283 528B 5293 529C\ndata 4010\n  0040 0041\n"
+      "symbol 3000 START\nsymbol 3005 LOOP\n"));
+  EXPECT_EQ(document(directory, {}, 1),
+            json::parse(R"json({"old": "old.obj", "new": "new.obj", "differences": [
     {"change": "added", "old": null,
      "new": {"address": 12290, "contents": 7, "label": null, "assembly": null}},
     {"change": "changed", "old": {"address": 12297, "contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"},
@@ -119,8 +121,8 @@ TEST(DiffJson, TheLayoutsDifferences) {
   // The code shorter, LOOP before START and so moved, a data section and a
   // stray word no longer there.
   ASSERT_TRUE(make_object(directory, "new",
-              "data 3005\n  1E2F 5283 528B 5293 529B\ncode 3000\n  1283 128B 1293 129B 14F0\n"
-              "symbol 3004 LOOP\nsymbol 3000 START\n"));
+                          "data 3005\n  1E2F 5283 528B 5293 529B\ncode 3000\n  1283 128B 1293 129B 14F0\n"
+                          "symbol 3004 LOOP\nsymbol 3000 START\n"));
   EXPECT_EQ(document(directory, {"--sections", "-w"}, 1), json::parse(R"json({"old": "old.obj",
     "new": "new.obj", "sections": [
     {"change": "added", "old": null, "new": {"offset": 0, "size": 16, "kind": "data", "address": 12293, "count": 5, "held": 5}},

@@ -112,7 +112,8 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        ten_with("LOOP", "AGAIN"),
        {"-U", "0"},
        1,
-       kDiffHeader + "@@ -5,1 +5,1 @@ 3004-3004\n-" + kTenLines[4] + "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n"},
+       kDiffHeader + "@@ -5,1 +5,1 @@ 3004-3004\n-" + kTenLines[4] +
+           "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n"},
       {"an empty label is a label",
        kTen,
        kTen + "symbol 3001\n",
@@ -137,7 +138,8 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        "code 0100\n  0E02 1284\n",
        {},
        1,
-       kDiffHeader + "@@ -1,2 +1,2 @@ 0100-0101\n 0100  0E02\n-0101  1283  ADD R1 R2 R3\n+0101  1284  ADD R1 R2 R4\n"},
+       kDiffHeader +
+           "@@ -1,2 +1,2 @@ 0100-0101\n 0100  0E02\n-0101  1283  ADD R1 R2 R3\n+0101  1284  ADD R1 R2 R4\n"},
       // hunks and their context
       {"changes at 0000 and FFFF",
        kEnds,
@@ -145,37 +147,40 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        "code FFF8\n  0001 0002 0003 0004 0005 0006 0007 0009\n",
        {},
        1,
-       kDiffHeader + "@@ -1,4 +1,4 @@ 0000-0003\n-0000  0001\n+0000  0009\n 0001  0002\n 0002  0003\n 0003  0004\n"
-                     "@@ -13,4 +13,4 @@ FFFC-FFFF\n FFFC  0005\n FFFD  0006\n FFFE  0007\n-FFFF  0008\n+FFFF  0009\n"},
+       kDiffHeader +
+           "@@ -1,4 +1,4 @@ 0000-0003\n-0000  0001\n+0000  0009\n 0001  0002\n 0002  0003\n 0003  0004\n"
+           "@@ -13,4 +13,4 @@ FFFC-FFFF\n FFFC  0005\n FFFD  0006\n FFFE  0007\n-FFFF  0008\n+FFFF  0009\n"},
       {"across the wrap, the hunks keep the listing's order",
        kWrap,
        "data FFFE\n  1111 2223 3334 4444\n",
        {"-U", "0"},
        1,
-       kDiffHeader +
-           "@@ -1,1 +1,1 @@ 0000-0000\n-0000  3333\n+0000  3334\n@@ -4,1 +4,1 @@ FFFF-FFFF\n-FFFF  2222\n+FFFF  2223\n"},
+       kDiffHeader + "@@ -1,1 +1,1 @@ 0000-0000\n-0000  3333\n+0000  3334\n@@ -4,1 +4,1 @@ FFFF-FFFF\n-FFFF  "
+                     "2222\n+FFFF  2223\n"},
       {"context counts words, not addresses",
        kWrap,
        "data FFFE\n  1111 2223 3334 4444\n",
        {},
        1,
-       kDiffHeader + "@@ -1,4 +1,4 @@ 0000-FFFF\n-0000  3333\n+0000  3334\n 0001  4444\n FFFE  1111  SUB R0 R4 R1\n"
-                     "-FFFF  2222\n+FFFF  2223\n"},
+       kDiffHeader +
+           "@@ -1,4 +1,4 @@ 0000-FFFF\n-0000  3333\n+0000  3334\n 0001  4444\n FFFE  1111  SUB R0 R4 R1\n"
+           "-FFFF  2222\n+FFFF  2223\n"},
       {"context merging two hunks",
        kTen,
        replaced(ten_with("128B", "128C"), "5293", "5294"),
        {},
        1,
-       kDiffHeader + "@@ -1,10 +1,10 @@ 3000-3009\n" + ten(0) + "-" + kTenLines[1] + "+3001  128C  MUL R1 R2 R4\n" +
-           ten(2) + ten(3) + ten(4) + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
-           "+3008  5294  OR R1 R2 R4\n" + ten(9)},
+       kDiffHeader + "@@ -1,10 +1,10 @@ 3000-3009\n" + ten(0) + "-" + kTenLines[1] +
+           "+3001  128C  MUL R1 R2 R4\n" + ten(2) + ten(3) + ten(4) + ten(5) + ten(6) + ten(7) + "-" +
+           kTenLines[8] + "+3008  5294  OR R1 R2 R4\n" + ten(9)},
       {"context keeping two hunks apart",
        kTen,
        replaced(ten_with("1283", "1284"), "5293", "5294"),
        {},
        1,
-       kDiffHeader + "@@ -1,4 +1,4 @@ 3000-3003\n-" + kTenLines[0] + "+3000  1284  ADD R1 R2 R4    \"START\"\n" +
-           ten(1) + ten(2) + ten(3) + "@@ -6,5 +6,5 @@ 3005-3009\n" + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
+       kDiffHeader + "@@ -1,4 +1,4 @@ 3000-3003\n-" + kTenLines[0] +
+           "+3000  1284  ADD R1 R2 R4    \"START\"\n" + ten(1) + ten(2) + ten(3) +
+           "@@ -6,5 +6,5 @@ 3005-3009\n" + ten(5) + ten(6) + ten(7) + "-" + kTenLines[8] +
            "+3008  5294  OR R1 R2 R4\n" + ten(9)},
       {"-U 0",
        kTen,
@@ -188,8 +193,8 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        kTenChanged,
        {"--unified=1"},
        1,
-       kDiffHeader + "@@ -3,3 +3,3 @@ 3002-3004\n" + ten(2) + "-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n" +
-           ten(4)},
+       kDiffHeader + "@@ -3,3 +3,3 @@ 3002-3004\n" + ten(2) + "-" + kTenLines[3] +
+           "+3003  129C  DIV R1 R2 R4\n" + ten(4)},
       {"more context than words",
        kTen,
        kTenChanged,
@@ -235,8 +240,9 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        "symbol 3000 START\nsymbol 3004 AGAIN\n",
        {"--stat", "-U", "0", "--by-address"},
        1,
-       kDiffHeader + "@@ -4,2 +4,2 @@ 3003-3004\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n-" + kTenLines[4] +
-           "+3004  14F1  ADD R2 R3 #-15  \"AGAIN\"\n@@ -10,1 +10,1 @@ 3009-3010\n-" + kTenLines[9] + "+3010  0007\n" +
+       kDiffHeader + "@@ -4,2 +4,2 @@ 3003-3004\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n-" +
+           kTenLines[4] + "+3004  14F1  ADD R2 R3 #-15  \"AGAIN\"\n@@ -10,1 +10,1 @@ 3009-3010\n-" +
+           kTenLines[9] + "+3010  0007\n" +
            "2 words changed, 1 only in OLD, 1 only in NEW, 1 label changed\n"},
       {"--stat of the same memories",
        kTen,
@@ -250,8 +256,8 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        kTenChanged,
        {"--color=always", "-U", "1"},
        1,
-       "\033[1m--- old.obj\033[m\n\033[1m+++ new.obj\033[m\n\033[36m@@ -3,3 +3,3 @@ 3002-3004\033[m\n" + ten(2) +
-           "\033[31m-" + kTenLines[3].substr(0, kTenLines[3].size() - 1) +
+       "\033[1m--- old.obj\033[m\n\033[1m+++ new.obj\033[m\n\033[36m@@ -3,3 +3,3 @@ 3002-3004\033[m\n" +
+           ten(2) + "\033[31m-" + kTenLines[3].substr(0, kTenLines[3].size() - 1) +
            "\033[m\n\033[32m+3003  129C  DIV R1 R2 R4\033[m\n" + ten(4)},
       {"--color=never", kTen, kTenChanged, {"--color=never"}, 1, kDiffHeader + kOneChange},
       // warnings and trouble
@@ -305,7 +311,8 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
 TEST(Diff, AlignsWordsThatMoved) {
   // kTen with a word inserted at 3001, or 3001 deleted; the labels with their words.
   const std::string inserted =
-      "code 3000\n  1283 0007 128B 1293 129B 14F0 1E2F 5283 528B 5293 529B\nsymbol 3000 START\nsymbol 3005 LOOP\n";
+      "code 3000\n  1283 0007 128B 1293 129B 14F0 1E2F 5283 528B 5293 529B\nsymbol 3000 START\nsymbol 3005 "
+      "LOOP\n";
   const std::string deleted =
       "code 3000\n  1283 1293 129B 14F0 1E2F 5283 528B 5293 529B\nsymbol 3000 START\nsymbol 3003 LOOP\n";
   const std::string kStart = "3000  1283  ADD R1 R2 R3    \"START\"\n";
@@ -315,7 +322,8 @@ TEST(Diff, AlignsWordsThatMoved) {
        inserted,
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,2 +1,3 @@ 3000-3001>3000-3002\n " + kStart + "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n" +
+       kDiffHeader + "@@ -1,2 +1,3 @@ 3000-3001>3000-3002\n " + kStart +
+           "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n" +
            "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 9 moved by +1\n"},
       {"a word deleted",
        kTen,
@@ -336,15 +344,18 @@ TEST(Diff, AlignsWordsThatMoved) {
        ten_with("LOOP", "AGAIN"),
        {"-U", "0", "--stat"},
        1,
-       kDiffHeader + "@@ -5,1 +5,1 @@ 3004-3004\n-" + kTenLines[4] + "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n" +
+       kDiffHeader + "@@ -5,1 +5,1 @@ 3004-3004\n-" + kTenLines[4] +
+           "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n" +
            "0 words changed, 0 only in OLD, 0 only in NEW, 1 label changed, 0 moved\n"},
       {"a block moved: deleted where it was, inserted where it is, the rest moved",
        kTen,
-       "code 3000\n  1293 129B 14F0 1E2F 5283 528B 5293 529B 1283 128B\nsymbol 3008 START\nsymbol 3002 LOOP\n",
+       "code 3000\n  1293 129B 14F0 1E2F 5283 528B 5293 529B 1283 128B\nsymbol 3008 START\nsymbol 3002 "
+       "LOOP\n",
        {"-U", "1", "--stat"},
        1,
        kDiffHeader + "@@ -1,3 +1,1 @@ 3000-3002>3000-3000\n-" + kStart + "-" + kTenLines[1] +
-           " 3002>3000  1293  SUB R1 R2 R3\n@@ -10,1 +8,3 @@ 3009-3009>3007-3009\n 3009>3007  529B  XOR R1 R2 R3\n"
+           " 3002>3000  1293  SUB R1 R2 R3\n@@ -10,1 +8,3 @@ 3009-3009>3007-3009\n 3009>3007  529B  XOR R1 "
+           "R2 R3\n"
            "+3008  1283  ADD R1 R2 R3    \"START\"\n+3009  128B  MUL R1 R2 R3\n" +
            "0 words changed, 2 only in OLD, 2 only in NEW, 0 labels changed, 8 moved by -2\n"},
       {"a table moved, nothing else: its first word shows where it went",
@@ -352,21 +363,25 @@ TEST(Diff, AlignsWordsThatMoved) {
        kTen + "data 4010\n  0040 0041\n",
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -10,3 +10,3 @@ 3009-4001>3009-4011\n" + ten(9) + "-4000  0040\n+4010  0040\n 4001>4011  0041\n" +
+       kDiffHeader + "@@ -10,3 +10,3 @@ 3009-4001>3009-4011\n" + ten(9) +
+           "-4000  0040\n+4010  0040\n 4001>4011  0041\n" +
            "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 2 moved by +16\n"},
       {"moves of several sizes",
        "data 4000\n  0001 0002 0003\n",
        "data 4000\n  0009 0001\ndata 4003\n  0002 0003\n",
        {"-U", "0", "--stat"},
        1,
-       kDiffHeader + "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n@@ -2,1 +3,1 @@ 4001-4001>4003-4003\n-4001  0002\n+4003  0002\n" +
+       kDiffHeader +
+           "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n@@ -2,1 +3,1 @@ 4001-4001>4003-4003\n-4001  0002\n+4003  "
+           "0002\n" +
            "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 3 moved by +1 to +2\n"},
       {"a copy of the last word appended after a change: the copy inserted, nothing moved",
        "data 4000\n  0001 0002\n",
        "data 4000\n  0009 0002 0002\n",
        {"-U", "0"},
        1,
-       kDiffHeader + "@@ -1,1 +1,1 @@ 4000-4000\n-4000  0001\n+4000  0009\n@@ -2,0 +3,1 @@ 4002-4002\n+4002  0002\n"},
+       kDiffHeader +
+           "@@ -1,1 +1,1 @@ 4000-4000\n-4000  0001\n+4000  0009\n@@ -2,0 +3,1 @@ 4002-4002\n+4002  0002\n"},
       {"--by-address compares address by address",
        "data 4000\n  0001 0002 0003\n",
        "data 4000\n  0009 0001 0002 0003\n",
@@ -391,14 +406,17 @@ TEST(Diff, GradesStudentsAgainstAReference) {
   std::string directory = fresh_directory();
   for (const char *name : {"reference", "student1", "student2", "student3"}) {
     ASSERT_TRUE(make_object(directory, name, file_text(example("grading/") + name + ".tq5")));
-    EXPECT_EQ(file_text(directory + "/" + name + ".obj"), file_text(example("grading/") + name + ".obj")) << name;
+    EXPECT_EQ(file_text(directory + "/" + name + ".obj"), file_text(example("grading/") + name + ".obj"))
+        << name;
   }
   const std::string student2 =
       "tq5_diff reference.obj student2.obj\n--- reference.obj\n+++ student2.obj\n@@ -2,6 +2,6 @@ 3001-3006\n"
       " 3001  54A0  AND R2 R2 #0\n 3002  14AA  ADD R2 R2 #10\n 3003  1242  ADD R1 R1 R2    \"LOOP\"\n"
-      "-3004  14BF  ADD R2 R2 #-1\n+3004  14A1  ADD R2 R2 #1\n 3005  03FD\n 3006  F025                  \"DONE\"\n";
+      "-3004  14BF  ADD R2 R2 #-1\n+3004  14A1  ADD R2 R2 #1\n 3005  03FD\n 3006  F025                  "
+      "\"DONE\"\n";
   const std::string student3 =
-      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ 3000-3003>3000-3004\n"
+      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ "
+      "3000-3003>3000-3004\n"
       " 3000  5260  AND R1 R1 #0    \"START\"\n+3001  56E0  AND R3 R3 #0\n 3001>3002  54A0  AND R2 R2 #0\n"
       " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n";
   const std::vector<std::string> students = {"student1.obj", "student2.obj", "student3.obj"};
@@ -414,12 +432,13 @@ TEST(Diff, GradesStudentsAgainstAReference) {
   EXPECT_EQ(from_reference({"-q"}, students).out,
             "Files reference.obj and student2.obj differ\nFiles reference.obj and student3.obj differ\n");
   ProgramRun counted = from_reference({"--stat"}, students);
-  EXPECT_EQ(counted.out, "student1.obj: 0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
-                             student2 +
-                             "student2.obj: 1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
-                             student3 +
-                             "student3.obj: 0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, "
-                             "6 moved by +1\n");
+  EXPECT_EQ(counted.out,
+            "student1.obj: 0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
+                student2 +
+                "student2.obj: 1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
+                student3 +
+                "student3.obj: 0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, "
+                "6 moved by +1\n");
   // The same students: 0. One file that cannot be loaded: 2, the others compared all the same.
   EXPECT_EQ(from_reference({}, {"student1.obj", "student1.obj"}).status, 0);
   ProgramRun missing = from_reference({"-q"}, {"student1.obj", "missing.obj", "student3.obj"});
@@ -430,13 +449,15 @@ TEST(Diff, GradesStudentsAgainstAReference) {
   ProgramRun no_reference = diff({"--from-file=missing.obj", "student1.obj"}, directory);
   EXPECT_EQ(no_reference.status, 2);
   EXPECT_EQ(no_reference.out, "");
-  EXPECT_EQ(no_reference.err, "error in open\ntq5_diff: missing.obj: cannot open: No such file or directory\n");
+  EXPECT_EQ(no_reference.err,
+            "error in open\ntq5_diff: missing.obj: cannot open: No such file or directory\n");
   // --to-file: each file is OLD, the reference NEW.
   ProgramRun back = diff({"-U", "0", "--to-file", "reference.obj", "student3.obj"}, directory);
   EXPECT_EQ(back.status, 1);
-  EXPECT_EQ(back.out,
-            "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n"
-            "-3001  56E0  AND R3 R3 #0\n");
+  EXPECT_EQ(
+      back.out,
+      "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n"
+      "-3001  56E0  AND R3 R3 #0\n");
 }
 
 TEST(Diff, ComparesLayoutsWithSections) {

@@ -64,8 +64,8 @@ TEST(DiffUsage, HelpAndVersion) {
     ProgramRun run = diff({option}, "/tmp");
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.err, "") << option;
-    for (const char *word :
-         {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified[=N]", "--from-file=REF", "--sections", "Exit status"})
+    for (const char *word : {"Usage: tq5_diff [OPTION]... OLD NEW", "--unified[=N]", "--from-file=REF",
+                             "--sections", "Exit status"})
       EXPECT_NE(run.out.find(word), std::string::npos) << option << " lacks " << word;
   }
   // Written to a full disk: trouble, said.
@@ -139,12 +139,14 @@ TEST(DiffUsage, NothingFromOutsideDrivesATerminal) {
   ProgramRun shown = diff(args, directory, terminal);
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.out,
-            "\033[1m--- ten.obj\033[m\n\033[1m+++ \"odd\\033]0;.obj\"\033[m\n\033[36m@@ -2,1 +2,1 @@ 3001-3001\033[m\n"
+            "\033[1m--- ten.obj\033[m\n\033[1m+++ \"odd\\033]0;.obj\"\033[m\n\033[36m@@ -2,1 +2,1 @@ "
+            "3001-3001\033[m\n"
             "\033[31m-3001  128B  MUL R1 R2 R3\033[m\n"
             "\033[32m+3001  128B  MUL R1 R2 R3    \"\\x1B[2J\\xE2\\x80\\xAE\\\\\"\033[m\n");
   ProgramRun piped = diff(args, directory);
-  EXPECT_EQ(piped.out, "--- ten.obj\n+++ \"odd\\033]0;.obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
-                       "+3001  128B  MUL R1 R2 R3    \"\x1B[2J\xE2\x80\xAE\\\\\"\n");
+  EXPECT_EQ(piped.out,
+            "--- ten.obj\n+++ \"odd\\033]0;.obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+            "+3001  128B  MUL R1 R2 R3    \"\x1B[2J\xE2\x80\xAE\\\\\"\n");
   ProgramRun never = diff({"--color=never", "-q", "ten.obj", odd}, directory, terminal);
   EXPECT_EQ(never.out, "Files ten.obj and \"odd\\033]0;.obj\" differ\n");
   ProgramRun missing = diff({"ten.obj", "\x1B[1m.obj"}, directory, terminal);
@@ -218,9 +220,10 @@ TEST(DiffUsage, NoLabelOrNameSplitsALine) {
   write_file(directory + "/" + name, bytes + std::string(symbol.begin(), symbol.end()));
   ProgramRun run = diff({"-U", "0", "old.obj", name}, directory);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "--- old.obj\n+++ \"we\\nname \\\"2\\\".obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
-            "+3001  128B  MUL R1 R2 R3    \"x\\\"\\n-3005  1E2F  ADD R7 R0 #15\\r\\t\\\\\"\n");
+  EXPECT_EQ(
+      run.out,
+      "--- old.obj\n+++ \"we\\nname \\\"2\\\".obj\"\n@@ -2,1 +2,1 @@ 3001-3001\n-3001  128B  MUL R1 R2 R3\n"
+      "+3001  128B  MUL R1 R2 R3    \"x\\\"\\n-3005  1E2F  ADD R7 R0 #15\\r\\t\\\\\"\n");
   EXPECT_EQ(diff({"-q", "old.obj", name}, directory).out,
             "Files old.obj and \"we\\nname \\\"2\\\".obj\" differ\n");
   // The layouts' names alike.

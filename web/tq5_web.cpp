@@ -25,9 +25,9 @@ struct Captured {
   char *bytes = NULL;
   size_t size = 0, room = 0;
 };
-Captured captured[2];  // the output, the diagnostics
+Captured captured[2];    // the output, the diagnostics
 char buffers[2][65536];  // the streams' own buffers: a write to the kept bytes each 64 KiB
-LineRecord lines;      // the last diff's lines, as its text writer began them
+LineRecord lines;        // the last diff's lines, as its text writer began them
 
 // JavaScript reads an entry of the record as three 32-bit numbers.
 static_assert(sizeof(LineRecord::Entry) == 12, "an entry is start, end and kind, 32 bits each");

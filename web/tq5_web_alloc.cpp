@@ -29,12 +29,12 @@ struct Free {
 };
 
 struct Size {
-  Free *free = nullptr;       // blocks given back
-  char *next = nullptr;       // the rest of the newest page, not yet given out
+  Free *free = nullptr;  // blocks given back
+  char *next = nullptr;  // the rest of the newest page, not yet given out
   char *end = nullptr;
 };
-Size sizes[kSizes + 1];             // by kind: a block of kind k holds k * kGrain bytes
-uint8_t page_kind[1 << 16];         // for each 64 KiB of the address space: the kind of its blocks, 0 for none
+Size sizes[kSizes + 1];      // by kind: a block of kind k holds k * kGrain bytes
+uint8_t page_kind[1 << 16];  // for each 64 KiB of the address space: the kind of its blocks, 0 for none
 
 size_t kind_of(size_t size) { return size == 0 ? 1 : (size + kGrain - 1) / kGrain; }
 

@@ -145,10 +145,11 @@ char *put_c_escaped(char *out, const char *bytes, size_t length, bool terminal) 
   const bool *kept = kQuotedBytes.kept[terminal];
   size_t at = 0;
   while (at < length && kept[static_cast<unsigned char>(bytes[at])]) *out++ = bytes[at++];
-  c_escape(reinterpret_cast<const unsigned char *>(bytes + at), length - at, terminal, [&](const char *piece, size_t size) {
-    memcpy(out, piece, size);
-    out += size;
-  });
+  c_escape(reinterpret_cast<const unsigned char *>(bytes + at), length - at, terminal,
+           [&](const char *piece, size_t size) {
+             memcpy(out, piece, size);
+             out += size;
+           });
   return out;
 }
 

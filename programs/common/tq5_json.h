@@ -52,7 +52,8 @@ char *put_json_label_text(Gathered &out, char *put, const char *name, size_t nam
 // Put into a gathered piece as put_json_string is. (Inline, with the
 // member's name a constant: the rows of a memory are mostly unlabelled.)
 template <size_t N>
-inline char *put_json_label(Gathered &out, char *put, const char (&name)[N], const char *label, bool terminal) {
+inline char *put_json_label(Gathered &out, char *put, const char (&name)[N], const char *label,
+                            bool terminal) {
   *put++ = '"';
   memcpy(put, name, N - 1);
   memcpy(put + N - 1, "\": ", 3);

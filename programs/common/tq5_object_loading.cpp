@@ -75,7 +75,8 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
 
 // Loads one OBJECT from `file` (null when it could not be opened, errno
 // saying why); on failure writes why to `reason` and returns false.
-bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memory, char *reason, size_t size) {
+bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memory, char *reason,
+                  size_t size) {
   const ObjectWatcher *watcher = reading->watcher;
   if (file == NULL) {
     snprintf(reason, size, errno == ENOMEM ? "out of memory" : "cannot open: %s", strerror(errno));

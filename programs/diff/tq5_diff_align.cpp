@@ -37,7 +37,8 @@ struct Aligner {
 
 void strip(const Aligner &al, Region *r) {
   while (r->xoff < r->xlim && r->yoff < r->ylim && al.a[r->xoff] == al.b[r->yoff]) ++r->xoff, ++r->yoff;
-  while (r->xoff < r->xlim && r->yoff < r->ylim && al.a[r->xlim - 1] == al.b[r->ylim - 1]) --r->xlim, --r->ylim;
+  while (r->xoff < r->xlim && r->yoff < r->ylim && al.a[r->xlim - 1] == al.b[r->ylim - 1])
+    --r->xlim, --r->ylim;
 }
 
 // Every element of the region deleted or inserted.
@@ -211,8 +212,8 @@ bool run(Aligner &al, size_t n, size_t m) {
 bool align_sequences(const uint32_t *a, size_t n, const uint32_t *b, size_t m, uint32_t classes,
                      bool *a_changed, bool *b_changed) {
   if (n + m > INT_MAX / 4) return false;
-  Aligner al = {a, b, a_changed, b_changed, classes, NULL, NULL, static_cast<long>(m) + 1,
-                NULL, NULL, NULL, NULL, NULL, NULL, 0, 0};
+  Aligner al = {a,    b,    a_changed, b_changed, classes, NULL, NULL, static_cast<long>(m) + 1,
+                NULL, NULL, NULL,      NULL,      NULL,    NULL, 0,    0};
   al.forward = static_cast<int *>(malloc((n + m + 3) * sizeof(int)));
   al.backward = static_cast<int *>(malloc((n + m + 3) * sizeof(int)));
   bool done = al.forward != NULL && al.backward != NULL && run(al, n, m);

@@ -78,7 +78,7 @@ class HunkFinder {
   bool open_ = false;
   HunkPlace first_ = {0, 0, 0};
   size_t last_ = 0, old_after_ = 0, new_after_ = 0;  // the last entry, and the entries up to it
-  size_t trailing_ = 0;                               // equal entries since the last difference
+  size_t trailing_ = 0;                              // equal entries since the last difference
 };
 
 #endif

@@ -5,7 +5,8 @@
 size_t mark_increasing(const size_t *places, size_t count, bool *kept) {
   size_t room = count > 0 ? count : 1;
   if (room > SIZE_MAX / sizeof(size_t)) return kNoPlace;
-  size_t *tails = static_cast<size_t *>(malloc(room * sizeof(size_t)));   // the last of the best run of each length
+  size_t *tails =
+      static_cast<size_t *>(malloc(room * sizeof(size_t)));  // the last of the best run of each length
   size_t *before = static_cast<size_t *>(malloc(room * sizeof(size_t)));  // the one before each in its run
   if (tails == NULL || before == NULL) {
     free(tails);

@@ -9,9 +9,11 @@ namespace {
 
 // One side of a difference: null, or the word (with its address when
 // `addressed`). (Inlined: a call costs as much as the digits.)
-__attribute__((always_inline)) inline char *put_side(const DiffOutput &output, char *put, const row_of_memory *row, bool addressed) {
+__attribute__((always_inline)) inline char *put_side(const DiffOutput &output, char *put,
+                                                     const row_of_memory *row, bool addressed) {
   if (row == NULL) return put_text(put, "null", 4);
-  static const char kAddress[] = "{\"address\": ", kContents[] = "\"contents\": ", kAssembly[] = ", \"assembly\": ";
+  static const char kAddress[] = "{\"address\": ", kContents[] = "\"contents\": ",
+                    kAssembly[] = ", \"assembly\": ";
   if (addressed) {
     put = put_decimal(put_text(put, kAddress, sizeof kAddress - 1), row->address);
     put = put_text(put, ", ", 2);
@@ -63,11 +65,12 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
     const long by = static_cast<long>(first.new_row->address) - first.old_row->address;
     size_t end = k + 1;
     while (end < script.count && script.entries[end].change == WordChange::moved &&
-           static_cast<long>(script.entries[end].new_row->address) - script.entries[end].old_row->address == by)
+           static_cast<long>(script.entries[end].new_row->address) - script.entries[end].old_row->address ==
+               by)
       ++end;
     char *put = moves.put_item(output.out->room());
-    put += snprintf(put, 96, "{\"old\": %u, \"new\": %u, \"count\": %zu, \"by\": %ld}", first.old_row->address,
-                    first.new_row->address, end - k, by);
+    put += snprintf(put, 96, "{\"old\": %u, \"new\": %u, \"count\": %zu, \"by\": %ld}",
+                    first.old_row->address, first.new_row->address, end - k, by);
     output.out->done(put);
     k = end;
   }
@@ -116,8 +119,8 @@ void write_words_json(const DiffOptions &options, const WordScript &script, cons
   const bool aligned = options.match == WordMatch::aligned;
   JsonArray differences;
   begin_diff_json(output, &differences, "differences");
-  static const char kAddress[] = "{\"address\": ", kChange[] = "{\"change\": \"", kOld[] = ", \"old\": ",
-                    kNew[] = ", \"new\": ";
+  static const char kAddress[] = "{\"address\": ", kChange[] = "{\"change\": \"",
+                    kOld[] = ", \"old\": ", kNew[] = ", \"new\": ";
   for (size_t k = 0; k < script.count; ++k) {
     const WordEntry &entry = script.entries[k];
     if (!entry_differs(entry)) continue;

@@ -99,7 +99,8 @@ void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys)
 // Marks the most pairs whose order is the same in both files: the longest
 // increasing run of OLD places in NEW order. False when out of memory.
 bool mark_in_order(Pairing *pairing) {
-  if (mark_increasing(pairing->new_partner, pairing->new_count, pairing->new_in_order) == kNoPlace) return false;
+  if (mark_increasing(pairing->new_partner, pairing->new_count, pairing->new_in_order) == kNoPlace)
+    return false;
   for (size_t j = 0; j < pairing->new_count; ++j)
     if (pairing->new_in_order[j]) pairing->old_in_order[pairing->new_partner[j]] = true;
   return true;

@@ -76,8 +76,8 @@ bool write_layouts_text(const DiffOptions &options, const Alignment &alignment, 
   size_t old_before = 0, new_before = 0;
   for (size_t i = 0; i < alignment.count; ++i) {
     const AlignedPiece &entry = alignment.entries[i];
-    hunks.entry({i, old_before, new_before}, shows_old(entry), shows_new(entry), entry.change != PieceChange::same,
-                found);
+    hunks.entry({i, old_before, new_before}, shows_old(entry), shows_new(entry),
+                entry.change != PieceChange::same, found);
     old_before += shows_old(entry);
     new_before += shows_new(entry);
   }

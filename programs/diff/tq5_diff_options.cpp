@@ -78,7 +78,8 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
       return take_format(kCommandLine, value, &options->format, err);
     case kFromFile:
     case kToFile:
-      if (options->reference != Reference::none && (options->reference == Reference::from) != (option == kFromFile)) {
+      if (options->reference != Reference::none &&
+          (options->reference == Reference::from) != (option == kFromFile)) {
         usage_error(kCommandLine, err, "--from-file and --to-file cannot both be given");
         return false;
       }

@@ -24,16 +24,16 @@ struct LineRecord {
 };
 
 struct DiffOutput {
-  Gathered *out = nullptr;         // everything written is gathered here
+  Gathered *out = nullptr;            // everything written is gathered here
   AssemblyTexts *assembly = nullptr;  // the words' assembly texts made so far
-  bool color = false;              // the text in colour
-  bool terminal = false;           // JSON strings with \u escapes for what a terminal acts on
-  bool escape_labels = false;      // labels escaped by the terminal rule: on a terminal, or as asked for
-  const char *old_name = nullptr;  // as messages name the files: "standard input" for -
+  bool color = false;                 // the text in colour
+  bool terminal = false;              // JSON strings with \u escapes for what a terminal acts on
+  bool escape_labels = false;         // labels escaped by the terminal rule: on a terminal, or as asked for
+  const char *old_name = nullptr;     // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
-  bool many = false;               // one pair of many: its header begins with the pair's command
-  bool reference_is_old = false;   // of many: --from-file (the others are NEW), not --to-file
-  LineRecord *lines = nullptr;     // when not null, each line of the text is recorded there
+  bool many = false;              // one pair of many: its header begins with the pair's command
+  bool reference_is_old = false;  // of many: --from-file (the others are NEW), not --to-file
+  LineRecord *lines = nullptr;    // when not null, each line of the text is recorded there
 };
 
 #endif

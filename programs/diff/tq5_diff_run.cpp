@@ -207,8 +207,8 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   output.old_name = object_name(options.operands[0]);
   output.new_name = object_name(options.operands[options.operand_count > 1 ? 1 : 0]);
   output.lines = lines;
-  DiffStatus status =
-      options.reference == Reference::none ? compare_two(options, output, err) : compare_many(options, output, err);
+  DiffStatus status = options.reference == Reference::none ? compare_two(options, output, err)
+                                                           : compare_many(options, output, err);
   end_assembly_texts(&assembly);
   gathered.end();
   return status;

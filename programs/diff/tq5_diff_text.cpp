@@ -79,8 +79,9 @@ char *put_label(const DiffOutput &output, char *put, const char *label) {
 // moved), contents, the assembly text of an arithmetic or logic word, and
 // the label in quotes. (Inlined where the hunks write their lines: a call
 // costs as much as the digits.)
-__attribute__((always_inline)) inline void write_word_line(const DiffOutput &output, Line kind, const row_of_memory *row,
-                     const row_of_memory *moved_to) {
+__attribute__((always_inline)) inline void write_word_line(const DiffOutput &output, Line kind,
+                                                           const row_of_memory *row,
+                                                           const row_of_memory *moved_to) {
   begin_line(output, kind);
   char *put = output.out->room();
   put = put_hex4(put, row->address);

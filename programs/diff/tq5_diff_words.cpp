@@ -47,14 +47,14 @@ struct Maker {
   void pair(const row_of_memory *old_row, const row_of_memory *new_row) {
     bool relabelled = labels_differ(old_row, new_row);
     WordChange change = relabelled || old_row->contents != new_row->contents ? WordChange::changed
-                        : old_row->address == new_row->address                ? WordChange::same
-                                                                              : WordChange::moved;
+                        : old_row->address == new_row->address               ? WordChange::same
+                                                                             : WordChange::moved;
     add(old_row, new_row, change, relabelled);
   }
 };
 
-bool by_address(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_memory_segmented *new_memory,
-                WordScript *script) {
+bool by_address(const DiffOptions &options, tq5_memory_segmented *old_memory,
+                tq5_memory_segmented *new_memory, WordScript *script) {
   script->entries = static_cast<WordEntry *>(blocks(options.stop - options.start, sizeof(WordEntry)));
   if (script->entries == NULL) return false;
   Maker maker = {script};
@@ -82,8 +82,8 @@ size_t collect_rows(tq5_memory_segmented *memory, uint32_t start, uint32_t stop,
   size_t count = 0;
   const int last = segment_of_address(memory, stop - 1);
   for (int i = segment_of_address(memory, start); i <= last; ++i)
-    for (const row_of_memory *row = search_address_from(memory->buckets[i], start); row != NULL && row->address < stop;
-         row = row->next)
+    for (const row_of_memory *row = search_address_from(memory->buckets[i], start);
+         row != NULL && row->address < stop; row = row->next)
       rows[count++] = row;
   return count;
 }
@@ -160,9 +160,10 @@ bool align_middle(const Sequences &s, size_t from, size_t n, size_t m, bool *old
   }
   uint32_t *old_classes = static_cast<uint32_t *>(blocks(n, sizeof(uint32_t)));
   uint32_t *new_classes = static_cast<uint32_t *>(blocks(m, sizeof(uint32_t)));
-  uint32_t classes = old_classes != NULL && new_classes != NULL
-                         ? number_classes(s.old_rows + from, n, s.new_rows + from, m, old_classes, new_classes)
-                         : 0;
+  uint32_t classes =
+      old_classes != NULL && new_classes != NULL
+          ? number_classes(s.old_rows + from, n, s.new_rows + from, m, old_classes, new_classes)
+          : 0;
   bool aligned =
       classes > 0 && align_sequences(old_classes, n, new_classes, m, classes, old_changed, new_changed);
   free(old_classes);
@@ -175,8 +176,8 @@ bool align_middle(const Sequences &s, size_t from, size_t n, size_t m, bool *old
 // after it, and pairing it with *keep instead keeps *keep's partner at its
 // own address (as the word after it did not), the run goes one word on.
 void slide_run(const row_of_memory *const *keep_rows, size_t keep_count, const bool *keep_changed,
-               const row_of_memory *const *run_rows, size_t run_count, bool *run_changed, size_t run, size_t *keep,
-               size_t *end) {
+               const row_of_memory *const *run_rows, size_t run_count, bool *run_changed, size_t run,
+               size_t *keep, size_t *end) {
   while (run < *end && *keep < keep_count && *end < run_count && !keep_changed[*keep] && !run_changed[*end] &&
          same_word(run_rows[run], run_rows[*end]) && run_rows[run]->address == keep_rows[*keep]->address &&
          run_rows[*end]->address != keep_rows[*keep]->address) {
@@ -238,8 +239,8 @@ void mark_moves_begun(WordScript *script) {
     if (entry.change != WordChange::same && entry.change != WordChange::moved) continue;
     long by = static_cast<long>(entry.new_row->address) - entry.old_row->address;
     WordChange previous = k > 0 ? script->entries[k - 1].change : WordChange::same;
-    entry.move_begins = entry.change == WordChange::moved && by != before && previous != WordChange::removed &&
-                        previous != WordChange::added;
+    entry.move_begins = entry.change == WordChange::moved && by != before &&
+                        previous != WordChange::removed && previous != WordChange::added;
     before = by;
   }
 }
@@ -257,7 +258,8 @@ bool align_words(const Sequences &s, bool *old_changed, bool *new_changed, WordS
     script->entries = static_cast<WordEntry *>(blocks(0, sizeof(WordEntry)));
     return script->entries != NULL;
   }
-  while (end < s.n - start && end < s.m - start && same_word(s.old_rows[s.n - 1 - end], s.new_rows[s.m - 1 - end]))
+  while (end < s.n - start && end < s.m - start &&
+         same_word(s.old_rows[s.n - 1 - end], s.new_rows[s.m - 1 - end]))
     ++end;
   const size_t n = s.n - start - end, m = s.m - start - end;
   script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
@@ -275,7 +277,8 @@ bool aligned(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_m
   const size_t room = options.stop - options.start;
   Sequences s = {static_cast<const row_of_memory **>(blocks(room, sizeof(row_of_memory *))),
                  static_cast<const row_of_memory **>(blocks(room, sizeof(row_of_memory *))), 0, 0};
-  bool *old_changed = static_cast<bool *>(calloc(room + 1, 1)), *new_changed = static_cast<bool *>(calloc(room + 1, 1));
+  bool *old_changed = static_cast<bool *>(calloc(room + 1, 1)),
+       *new_changed = static_cast<bool *>(calloc(room + 1, 1));
   bool made = s.old_rows != NULL && s.new_rows != NULL && old_changed != NULL && new_changed != NULL;
   if (made) {
     s.n = collect_rows(old_memory, options.start, options.stop, s.old_rows);

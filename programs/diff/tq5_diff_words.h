@@ -64,6 +64,7 @@ inline bool entry_differs(const WordEntry &entry) {
 }
 
 // Whether the memories differ in the range at all; cheaper than a script.
-bool words_differ(const DiffOptions &options, tq5_memory_segmented *old_memory, tq5_memory_segmented *new_memory);
+bool words_differ(const DiffOptions &options, tq5_memory_segmented *old_memory,
+                  tq5_memory_segmented *new_memory);
 
 #endif

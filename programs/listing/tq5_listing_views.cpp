@@ -67,7 +67,8 @@ void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, 
 }
 
 bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
-  static const char kAddress[] = "{\"address\": ", kContents[] = ", \"contents\": ", kAssembly[] = ", \"assembly\": ";
+  static const char kAddress[] = "{\"address\": ", kContents[] = ", \"contents\": ",
+                    kAssembly[] = ", \"assembly\": ";
   Gathered gathered;
   if (!gathered.begin(out)) return false;
   JsonArray rows;

@@ -25,7 +25,8 @@ struct DiffRequest {
 // script of their words, whose rows stay theirs.
 class ComparedMemories {
  public:
-  ComparedMemories(const LoadedMemory &old_memory, const LoadedMemory &new_memory, const DiffRequest &request);
+  ComparedMemories(const LoadedMemory &old_memory, const LoadedMemory &new_memory,
+                   const DiffRequest &request);
   ~ComparedMemories();
   ComparedMemories(const ComparedMemories &) = delete;
   ComparedMemories &operator=(const ComparedMemories &) = delete;

@@ -19,8 +19,8 @@
 
 // One input of a load: a path to open, or bytes already in memory.
 struct Input {
-  std::string name;   // as warnings and errors show it
-  std::string path;   // opened when `data` is null
+  std::string name;  // as warnings and errors show it
+  std::string path;  // opened when `data` is null
   const char *data = nullptr;
   size_t size = 0;
 };
@@ -97,7 +97,8 @@ class LoadedMemory {
   // Loads the inputs in order into one memory of `segments` segments and
   // disassembles it, as tq5_listing does; null with `failure` said when a
   // file fails (or, with `strict`, draws a warning) or memory runs out.
-  static LoadedMemory *load(const std::vector<Input> &inputs, long segments, bool strict, LoadFailure *failure);
+  static LoadedMemory *load(const std::vector<Input> &inputs, long segments, bool strict,
+                            LoadFailure *failure);
 
   // The memory with the walk's assembly texts; never changed once loaded.
   tq5_memory_segmented *table() const { return table_; }

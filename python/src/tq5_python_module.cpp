@@ -3,7 +3,6 @@
 // everything is. What takes time runs with the interpreter's lock released.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-
 #include <string.h>
 
 #include "tq5_disassembler.h"
@@ -90,7 +89,8 @@ py::tuple load(py::list inputs, long segments, bool strict) {
     py::gil_scoped_release released;
     memory = LoadedMemory::load(taken, segments, strict, &failure);
   }
-  if (memory != nullptr) return py::make_tuple(py::cast(memory, py::return_value_policy::take_ownership), py::none());
+  if (memory != nullptr)
+    return py::make_tuple(py::cast(memory, py::return_value_policy::take_ownership), py::none());
   py::list messages;
   for (const std::string &message : failure.messages)
     messages.append(py::reinterpret_steal<py::str>(
@@ -129,8 +129,8 @@ py::object assemble(py::object text) {
   bool made;
   {
     py::gil_scoped_release released;
-    made = assemble_object(static_cast<const char *>(held.view.buf), static_cast<size_t>(held.view.len), &object,
-                           &error);
+    made = assemble_object(static_cast<const char *>(held.view.buf), static_cast<size_t>(held.view.len),
+                           &object, &error);
   }
   if (!made) {
     if (error.line == 0) throw std::bad_alloc();
@@ -182,7 +182,8 @@ const char *const kChanges[] = {"same", "moved", "changed", "removed", "added"};
 // every entry that is not the same, (changed, removed, added, relabelled,
 // moved)).
 py::tuple compare(py::object old_memory, py::object new_memory, long context, uint32_t start, uint32_t stop,
-                  bool by_address, bool escape_labels, const std::string &old_name, const std::string &new_name) {
+                  bool by_address, bool escape_labels, const std::string &old_name,
+                  const std::string &new_name) {
   DiffRequest request;
   request.context = context;
   request.start = start;
@@ -192,7 +193,8 @@ py::tuple compare(py::object old_memory, py::object new_memory, long context, ui
   request.old_name = old_name;
   request.new_name = new_name;
   std::unique_ptr<DiffCore> core(new DiffCore{old_memory, new_memory, nullptr});
-  const LoadedMemory &a = old_memory.cast<const LoadedMemory &>(), &b = new_memory.cast<const LoadedMemory &>();
+  const LoadedMemory &a = old_memory.cast<const LoadedMemory &>(),
+                     &b = new_memory.cast<const LoadedMemory &>();
   {
     py::gil_scoped_release released;
     core->memories.reset(new ComparedMemories(a, b, request));
@@ -271,8 +273,8 @@ PYBIND11_MODULE(_tq5, m) {
            [](const LoadedMemory &memory) {
              py::list files;
              for (const LoadedFile &file : memory.files())
-               files.append(py::make_tuple(file.name, file.bytes >= 0 ? py::object(py::int_(file.bytes))
-                                                                      : py::object(py::none())));
+               files.append(py::make_tuple(
+                   file.name, file.bytes >= 0 ? py::object(py::int_(file.bytes)) : py::object(py::none())));
              return files;
            })
       .def("pieces", &pieces)
@@ -280,11 +282,13 @@ PYBIND11_MODULE(_tq5, m) {
            [](const LoadedMemory &memory) {
              py::list warnings;
              for (const Piece &piece : memory.pieces())
-               if (piece.irregular) warnings.append(py::make_tuple(piece.file, piece.section.offset, piece.warning));
+               if (piece.irregular)
+                 warnings.append(py::make_tuple(piece.file, piece.section.offset, piece.warning));
              return warnings;
            })
       .def("listing",
-           [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
+           [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool every_instruction,
+              bool escape_labels) {
              ViewOptions options = view_options(start, stop, every_instruction, escape_labels);
              return view([&](MemoryText *text) { return memory.listing(options, text); });
            })

@@ -1,8 +1,8 @@
 #include "tq5_python_words.h"
 
-#include <structmember.h>
 #include <stdio.h>
 #include <string.h>
+#include <structmember.h>
 
 #include "tq5_object_loading.h"
 
@@ -41,8 +41,7 @@ PyObject *assembly_text(const row_of_memory *row) {
 // and assembly are str or None, so it refers to nothing that could refer
 // back to it, and needs no garbage collection.
 struct Word {
-  PyObject_HEAD
-  uint16_t address;
+  PyObject_HEAD uint16_t address;
   uint16_t contents;
   PyObject *label;
   PyObject *assembly;
@@ -129,8 +128,7 @@ PyObject *word_tuple(PyObject *self) {
 // An iterator over a Word's four fields, for unpacking: made and dropped
 // once a word, so spare ones are kept as spare words are.
 struct WordFields {
-  PyObject_HEAD
-  PyObject *word;
+  PyObject_HEAD PyObject *word;
   Py_ssize_t next;
 };
 
@@ -203,7 +201,9 @@ PyObject *word_repr(PyObject *self) {
 PyObject *word_address(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->address); }
 PyObject *word_contents(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->contents); }
 PyObject *word_label(PyObject *self, void *) { return Py_NewRef(reinterpret_cast<Word *>(self)->label); }
-PyObject *word_assembly(PyObject *self, void *) { return Py_NewRef(reinterpret_cast<Word *>(self)->assembly); }
+PyObject *word_assembly(PyObject *self, void *) {
+  return Py_NewRef(reinterpret_cast<Word *>(self)->assembly);
+}
 
 PyObject *word_label_bytes(PyObject *self, void *) {
   PyObject *label = reinterpret_cast<Word *>(self)->label;
@@ -242,8 +242,8 @@ bool take_text(PyObject *value, const char *name) {
 PyObject *word_new(PyTypeObject *, PyObject *args, PyObject *kwargs) {
   static const char *names[] = {"address", "contents", "label", "assembly", nullptr};
   PyObject *address, *contents, *label = Py_None, *assembly = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OO:Word", const_cast<char **>(names), &address, &contents,
-                                   &label, &assembly))
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OO:Word", const_cast<char **>(names), &address,
+                                   &contents, &label, &assembly))
     return nullptr;
   uint16_t a, c;
   if (!take_field(address, "address", &a) || !take_field(contents, "contents", &c) ||
@@ -267,8 +267,8 @@ PyGetSetDef word_fields[] = {
      nullptr},
     {"assembly", word_assembly, nullptr,
      "The word's assembly text as the listing shows it (as 'ADD R1 R2 R3'), or None.", nullptr},
-    {"label_bytes", word_label_bytes, nullptr, "The label's bytes exactly as the object file holds them, or None.",
-     nullptr},
+    {"label_bytes", word_label_bytes, nullptr,
+     "The label's bytes exactly as the object file holds them, or None.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 PyMethodDef word_methods[] = {{"__reduce__", word_reduce, METH_NOARGS, nullptr},
@@ -301,8 +301,7 @@ PyType_Spec word_spec = {"tq5.Word", sizeof(Word), 0, Py_TPFLAGS_DEFAULT | Py_TP
                          word_slots};
 
 struct WordIterator {
-  PyObject_HEAD
-  PyObject *owner;
+  PyObject_HEAD PyObject *owner;
   const tq5_memory_segmented *table;
   int segment;
   const row_of_memory *row;
@@ -331,11 +330,12 @@ void free_iterator(PyObject *self) {
   Py_DECREF(type);
 }
 
-PyType_Slot iterator_slots[] = {{Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
-                                {Py_tp_iternext, reinterpret_cast<void *>(next_word)},
-                                {Py_tp_dealloc, reinterpret_cast<void *>(free_iterator)},
-                                {Py_tp_doc, const_cast<char *>("An iterator over the words of a tq5.Memory.")},
-                                {0, nullptr}};
+PyType_Slot iterator_slots[] = {
+    {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
+    {Py_tp_iternext, reinterpret_cast<void *>(next_word)},
+    {Py_tp_dealloc, reinterpret_cast<void *>(free_iterator)},
+    {Py_tp_doc, const_cast<char *>("An iterator over the words of a tq5.Memory.")},
+    {0, nullptr}};
 PyType_Spec iterator_spec = {"tq5.WordIterator", sizeof(WordIterator), 0,
                              Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, iterator_slots};
 
