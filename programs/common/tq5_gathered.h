@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_digits.h"
+
 // Lines are put into room() and ended with done(); what is longer than
 // kRoom goes through write(), and flush() makes way for writing the stream
 // itself. (No destructor: the programs run without the C++ runtime; end()
@@ -47,5 +49,11 @@ inline char *put_text(char *put, const char *text, size_t length) {
   memcpy(put, text, length);
   return put + length;
 }
+
+// A NUL-terminated text, gathered.
+inline void gather_text(Gathered &out, const char *text) { out.write(text, strlen(text)); }
+
+// A number in decimal, with its sign, gathered.
+inline void gather_number(Gathered &out, long value) { out.done(put_signed_decimal(out.room(), value)); }
 
 #endif

@@ -8,6 +8,9 @@
 
 namespace {
 
+// What --format takes.
+const unsigned kFormats = format_bit(OutputFormat::text) | format_bit(OutputFormat::json);
+
 enum LongOnly {
   kSections = 256,
   kStartAddress,
@@ -75,7 +78,7 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
     case kStopAddress:
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
-      return take_format(kCommandLine, value, &options->format, err);
+      return take_format(kCommandLine, value, kFormats, &options->format, err);
     case kFromFile:
     case kToFile:
       if (options->reference != Reference::none &&

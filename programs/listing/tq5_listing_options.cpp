@@ -7,6 +7,9 @@
 
 namespace {
 
+// What --format takes.
+const unsigned kFormats = format_bit(OutputFormat::text) | format_bit(OutputFormat::json);
+
 const char kProgram[] = "tq5_listing";
 const long kAddressSpace = 65536;
 
@@ -59,7 +62,7 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
     case kStopAddress:
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
-      return take_format(kCommandLine, value, &options->format, err);
+      return take_format(kCommandLine, value, kFormats, &options->format, err);
   }
   options->output = value;  // -o
   return true;
