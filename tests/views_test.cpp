@@ -205,7 +205,7 @@ TEST(Usage, NamesAmbiguousAndMisusedOptions) {
       {{"-to"}, "option '-o' needs a value"},
       {{"x.obj", "--output"}, "option '--output' needs a value"},
       {{"-", "-"}, "standard input (-) is given as an OBJECT more than once"},
-      {{"--format=xml", "x.obj"}, "--format takes text or json, not 'xml'"},
+      {{"--format=xml", "x.obj"}, "--format takes text, json or svg, not 'xml'"},
       {{"--format"}, "option '--format' needs a value"},
   };
   for (const Case &c : cases) {

@@ -8,7 +8,8 @@
 namespace {
 
 // What --format takes.
-const unsigned kFormats = format_bit(OutputFormat::text) | format_bit(OutputFormat::json);
+const unsigned kFormats =
+    format_bit(OutputFormat::text) | format_bit(OutputFormat::json) | format_bit(OutputFormat::svg);
 
 const char kProgram[] = "tq5_listing";
 const long kAddressSpace = 65536;
@@ -75,6 +76,16 @@ bool refused_together(const ListingOptions &options, char *reason, size_t size) 
     return true;
   }
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
+  // The map draws the words of the address range, and nothing else.
+  const char *not_drawn = options.symbols           ? "-t"
+                          : options.sections        ? "--sections"
+                          : options.segment >= 0    ? "--segment"
+                          : options.disassemble_all ? "-D"
+                                                    : NULL;
+  if (options.format == OutputFormat::svg && not_drawn != NULL) {
+    snprintf(reason, size, "%s and --format=svg cannot both be given", not_drawn);
+    return true;
+  }
   if (options.object_count == 0) {
     snprintf(reason, size, "no OBJECT given");
     return true;

@@ -1,11 +1,13 @@
 #include "tq5_listing_run.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
+#include "tq5_listing_map.h"
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
@@ -104,6 +106,32 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
   return kListed;
 }
 
+// The map of the memory: its words gathered as the files are read, drawn
+// once every OBJECT has loaded.
+ListingStatus draw_map(const ListingOptions &options, tq5_memory_segmented *memory, const Output &output,
+                       FILE *err) {
+  MemoryMap map;
+  if (!begin_memory_map(&map)) return failure(err, NULL, "out of memory");
+  ObjectWatcher watcher = memory_map_watcher(&map);
+  ListingStatus status = load_objects(options, memory, &watcher, err);
+  if (status == kListed) {
+    const char **names =
+        static_cast<const char **>(malloc(static_cast<size_t>(options.object_count) * sizeof(const char *)));
+    MemoryMapView view;
+    view.start = options.start;
+    view.stop = options.stop;
+    view.files = names;
+    view.file_count = options.object_count;
+    for (int i = 0; names != NULL && i < options.object_count; ++i)
+      names[i] = object_name(options.objects[i]);
+    if (names == NULL || !write_memory_map(map, memory, view, output.file.stream))
+      status = failure(err, NULL, "out of memory");
+    free(names);
+  }
+  end_memory_map(&map);
+  return status;
+}
+
 // The sections are shown as they are read, the listing or the symbol table
 // once every OBJECT has loaded; a failed load leaves any -o file as it was.
 ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
@@ -118,6 +146,8 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   tq5_memory_segmented *memory = create_memory(options.segments);
   if (memory == NULL) {
     status = failure(err, NULL, "out of memory");
+  } else if (options.format == OutputFormat::svg) {
+    status = draw_map(options, memory, output, err);
   } else if (options.sections) {
     begin_output(options, output);
     begun = true;
@@ -129,7 +159,7 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   } else {
     status = load_objects(options, memory, NULL, err);
   }
-  if (status == kListed && (options.symbols || !options.sections)) {
+  if (status == kListed && options.format != OutputFormat::svg && (options.symbols || !options.sections)) {
     // A view pays only for what it shows: the symbol table has no assembly.
     if (!options.symbols) status = disassemble(options, memory, err);
     if (status == kListed && !begun) {
