@@ -30,7 +30,7 @@ TEST(DiffUsage, RefusesWhatItCannotCompare) {
        "tq5_diff: --unified takes a number of lines from 0 to 2147483647, not '2147483648'\n"},
       {{"-U"}, "tq5_diff: option '-U' needs a value\n"},
       {{"--color=blue", "a", "b"}, "tq5_diff: --color takes auto, always or never, not 'blue'\n"},
-      {{"--format=xml", "a", "b"}, "tq5_diff: --format takes text or json, not 'xml'\n"},
+      {{"--format=xml", "a", "b"}, "tq5_diff: --format takes text, json, svg or html, not 'xml'\n"},
       {{"--start-address=10000", "a", "b"},
        "tq5_diff: --start-address takes a hexadecimal address from 0 to FFFF, not '10000'\n"},
       {{"--stop-address=0", "a", "b"},

@@ -9,7 +9,8 @@
 namespace {
 
 // What --format takes.
-const unsigned kFormats = format_bit(OutputFormat::text) | format_bit(OutputFormat::json);
+const unsigned kFormats = format_bit(OutputFormat::text) | format_bit(OutputFormat::json) |
+                          format_bit(OutputFormat::svg) | format_bit(OutputFormat::html);
 
 enum LongOnly {
   kSections = 256,
@@ -96,9 +97,24 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
   return true;
 }
 
+// The option that a picture or a page cannot go with, or null: they show
+// the words compared, as a whole, and the map shows one pair.
+const char *not_drawn(const DiffOptions &options) {
+  if (options.format != OutputFormat::svg && options.format != OutputFormat::html) return NULL;
+  if (options.sections) return "--sections";
+  if (options.report == DiffReport::brief) return "-q";
+  if (options.report == DiffReport::silent) return "-s";
+  if (options.format == OutputFormat::html || options.reference == Reference::none) return NULL;
+  return options.reference == Reference::from ? "--from-file" : "--to-file";
+}
+
 // Writes to `reason` why the operands cannot be compared; false when they can.
 bool refused_operands(const DiffOptions &options, char *reason, size_t size) {
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
+  if (const char *option = not_drawn(options)) {
+    snprintf(reason, size, "%s and --format=%s cannot both be given", option, format_name(options.format));
+    return true;
+  }
   const int operands = options.operand_count;
   if (options.reference == Reference::none && operands != 2) {
     snprintf(reason, size, "two files to compare, OLD and NEW, are needed; %d given", operands);

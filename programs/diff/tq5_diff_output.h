@@ -33,6 +33,7 @@ struct DiffOutput {
   const char *new_name = nullptr;
   bool many = false;              // one pair of many: its header begins with the pair's command
   bool reference_is_old = false;  // of many: --from-file (the others are NEW), not --to-file
+  int number = 1;                 // the pair's number, from 1 (the section of the page's report)
   LineRecord *lines = nullptr;    // when not null, each line of the text is recorded there
 };
 

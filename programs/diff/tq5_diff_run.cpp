@@ -5,9 +5,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_diff_html.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
+#include "tq5_diff_map.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_text.h"
 #include "tq5_diff_words.h"
@@ -41,13 +43,26 @@ struct Side {
   Layout layout;
 };
 
-// Loads the file of `side` as every program loads an OBJECT.
-DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
+// Keeps the reason a file failed to load: the report's words for it.
+bool keep_error(void *context, const char *, const FileSummary &, const char *error) {
+  PairResult *result = static_cast<PairResult *>(context);
+  if (error != NULL) snprintf(result->error, sizeof result->error, "%s", error);
+  return true;
+}
+
+// Loads the file of `side` as every program loads an OBJECT; for the
+// report, why it failed goes into `result` too (unless null).
+DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err, PairResult *result = NULL) {
   side->memory = create_memory(kDefaultSegments);
   if (side->memory == NULL) return trouble(err, NULL, "out of memory");
   ObjectWatcher watcher = layout_watcher(&side->layout);
-  if (!load_object(kProgram, options.loading, options.sections ? &watcher : NULL, side->path, side->memory,
-                   err))
+  if (result != NULL) {
+    watcher = ObjectWatcher();
+    watcher.context = result;
+    watcher.end = keep_error;
+  }
+  if (!load_object(kProgram, options.loading, options.sections || result != NULL ? &watcher : NULL,
+                   side->path, side->memory, err))
     return kTrouble;
   if (side->layout.out_of_memory) return trouble(err, object_name(side->path), "out of memory");
   return kSame;
@@ -71,15 +86,23 @@ DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool di
   return differ ? kDiffer : kSame;
 }
 
+// The words compared, shown in the format asked for; their counts into
+// `counted` (unless null).
 DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                      const DiffOutput &output, FILE *err) {
+                      const DiffOutput &output, FILE *err, WordSummary *counted) {
   tq5_memory_segmented *a = old_side.memory, *b = new_side.memory;
   if (options.report != DiffReport::differences) return briefly(options, output, words_differ(options, a, b));
   WordScript script;
   if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");
   DiffStatus status = script.summary.any() ? kDiffer : kSame;
+  if (counted != NULL) *counted = script.summary;
   if (options.format == OutputFormat::json) {
     write_words_json(options, script, output, output.many ? status : -1);
+  } else if (options.format == OutputFormat::svg) {
+    if (!write_words_svg(options, script, new_side.memory, output))
+      status = trouble(err, NULL, "out of memory");
+  } else if (options.format == OutputFormat::html) {
+    if (!write_pair_html(options, script, output)) status = trouble(err, NULL, "out of memory");
   } else if (!write_words_text(options, script, output)) {
     status = trouble(err, NULL, "out of memory");
   } else if (options.stat) {
@@ -109,9 +132,9 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
 }
 
 DiffStatus show_pair(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                     const DiffOutput &output, FILE *err) {
+                     const DiffOutput &output, FILE *err, WordSummary *counted = NULL) {
   return options.sections ? show_layouts(options, old_side, new_side, output, err)
-                          : show_words(options, old_side, new_side, output, err);
+                          : show_words(options, old_side, new_side, output, err, counted);
 }
 
 // Whether colour is for this output: asked for, or on a terminal that takes
@@ -133,6 +156,47 @@ DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FIL
   return status;
 }
 
+// The page of many pairs: its table of every pair comes first, so each
+// pair's section is held back in a temporary file until all are compared.
+struct HeldReport {
+  PairResult *results = nullptr;
+  FILE *file = nullptr;
+  Gathered sections;
+  Gathered *shown = nullptr;  // where the page goes
+
+  // Begins holding the sections of `count` pairs, which `output` writes
+  // from now on. False, with errno saying why, when it cannot.
+  bool begin(int count, DiffOutput &output) {
+    results = static_cast<PairResult *>(calloc(static_cast<size_t>(count), sizeof(PairResult)));
+    file = results != NULL ? scratch_file() : NULL;
+    if (file == NULL || !sections.begin(file)) return false;
+    shown = output.out;
+    output.out = &sections;
+    return true;
+  }
+  // Writes the page: its head, the table, then the sections held. False,
+  // with errno saying why, when the sections could not be read back.
+  bool finish(const DiffOptions &options, DiffOutput &output, int count) {
+    sections.end();
+    output.out = shown;
+    bool held = fflush(file) == 0 && !ferror(file) && fseek(file, 0, SEEK_SET) == 0;
+    begin_html_report(options, output, count);
+    write_html_pairs(options, output, results, count);
+    for (size_t read = Gathered::kRoom; held && read == Gathered::kRoom;) {
+      char *room = shown->room();
+      read = fread(room, 1, Gathered::kRoom, file);
+      shown->done(room + read);
+    }
+    end_html_report(output);
+    return held && !ferror(file);
+  }
+  void release() {
+    if (shown == NULL) sections.end();
+    if (file != NULL) fclose(file);
+    free(results);
+  }
+};
+
 // The reference against each operand in turn, as OLD (--from-file) or NEW
 // (--to-file): the worst status of all, each pair compared whatever became
 // of the others.
@@ -143,8 +207,18 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     return kTrouble;
   }
   const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
+  const bool page = options.format == OutputFormat::html;
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
+  HeldReport report;
+  if (page && !report.begin(options.operand_count, output)) {
+    DiffStatus status = errno == ENOMEM || report.results == NULL
+                            ? trouble(err, NULL, "out of memory")
+                            : trouble(err, scratch_directory(), "cannot make a temporary file");
+    report.release();
+    release_side(&reference);
+    return status;
+  }
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
   if (json) output.out->write(kBegin, sizeof kBegin - 1);
   DiffStatus worst = kSame;
@@ -154,9 +228,20 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     const Side &new_side = output.reference_is_old ? other : reference;
     output.old_name = object_name(old_side.path);
     output.new_name = object_name(new_side.path);
-    DiffStatus status = load_side(options, &other, err);
-    if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
+    output.number = i + 1;
+    PairResult *result = page ? &report.results[i] : NULL;
+    DiffStatus status = load_side(options, &other, err, result);
+    if (status == kSame)
+      status = show_pair(options, old_side, new_side, output, err, result ? &result->summary : NULL);
     if (status == kTrouble && json) write_failed_pair_json(output);
+    if (result != NULL) {
+      result->old_name = output.old_name;
+      result->new_name = output.new_name;
+      result->status = status;
+      if (status == kTrouble && result->error[0] == '\0')
+        snprintf(result->error, sizeof result->error, "out of memory");
+      if (status == kTrouble) write_failed_pair_html(output, result->error);
+    }
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
@@ -168,6 +253,9 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     fflush(output.out->stream());
   }
   if (json) output.out->write(kEnd, sizeof kEnd - 1);
+  if (page && !report.finish(options, output, options.operand_count))
+    worst = trouble(err, scratch_directory(), "cannot read back a temporary file");
+  report.release();
   release_side(&reference);
   return worst;
 }

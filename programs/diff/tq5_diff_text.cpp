@@ -107,9 +107,33 @@ __attribute__((always_inline)) inline void write_word_line(const DiffOutput &out
   end_line(output, kind);
 }
 
-// The addresses a hunk covers: from the lowest to the highest; or, where it
-// holds words that moved, OLD's first and last, '>', NEW's first and last.
-void describe_range(const WordScript &script, const Hunk &hunk, char *about) {
+void write_word_hunk(const DiffOutput &output, const WordScript &script, const Hunk &hunk) {
+  char about[24];
+  describe_hunk(script, hunk, about);
+  write_hunk_header(output, hunk, about);
+  for (size_t k = hunk.first; k <= hunk.last; ++k) {
+    const WordEntry &entry = script.entries[k];
+    if (!entry_differs(entry)) {
+      write_word_line(output, Line::context, entry.old_row,
+                      entry.change == WordChange::moved ? entry.new_row : NULL);
+      continue;
+    }
+    if (entry.old_row != NULL) write_word_line(output, Line::removed, entry.old_row, NULL);
+    if (entry.new_row != NULL) write_word_line(output, Line::added, entry.new_row, NULL);
+  }
+}
+
+// Puts `count` and the word, singular or plural.
+char *put_count(char *put, long count, const char *word) {
+  put = put_decimal(put, static_cast<unsigned long>(count));
+  *put++ = ' ';
+  put = put_text(put, word, strlen(word));
+  return put_text(put, plural(count), strlen(plural(count)));
+}
+
+}  // namespace
+
+void describe_hunk(const WordScript &script, const Hunk &hunk, char *about) {
   long old_first = -1, old_last = -1, new_first = -1, new_last = -1;
   bool moved = false;
   for (size_t k = hunk.first; k <= hunk.last; ++k) {
@@ -134,32 +158,6 @@ void describe_range(const WordScript &script, const Hunk &hunk, char *about) {
   snprintf(about, 24, "%04lX-%04lX", first, last);
 }
 
-void write_word_hunk(const DiffOutput &output, const WordScript &script, const Hunk &hunk) {
-  char about[24];
-  describe_range(script, hunk, about);
-  write_hunk_header(output, hunk, about);
-  for (size_t k = hunk.first; k <= hunk.last; ++k) {
-    const WordEntry &entry = script.entries[k];
-    if (!entry_differs(entry)) {
-      write_word_line(output, Line::context, entry.old_row,
-                      entry.change == WordChange::moved ? entry.new_row : NULL);
-      continue;
-    }
-    if (entry.old_row != NULL) write_word_line(output, Line::removed, entry.old_row, NULL);
-    if (entry.new_row != NULL) write_word_line(output, Line::added, entry.new_row, NULL);
-  }
-}
-
-// Puts `count` and the word, singular or plural.
-char *put_count(char *put, long count, const char *word) {
-  put = put_decimal(put, static_cast<unsigned long>(count));
-  *put++ = ' ';
-  put = put_text(put, word, strlen(word));
-  return put_text(put, plural(count), strlen(plural(count)));
-}
-
-}  // namespace
-
 void write_file_header(const DiffOutput &output) {
   if (output.many) {
     begin_line(output, Line::file);
@@ -175,7 +173,11 @@ void write_file_header(const DiffOutput &output) {
 
 void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about) {
   begin_line(output, Line::hunk);
-  char *put = output.out->room();
+  output.out->done(put_hunk_header(output.out->room(), hunk, about));
+  end_line(output, Line::hunk);
+}
+
+char *put_hunk_header(char *put, const Hunk &hunk, const char *about) {
   put = put_text(put, "@@ -", 4);
   put = put_decimal(put, hunk.old_start);
   *put++ = ',';
@@ -189,8 +191,7 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
     *put++ = ' ';
     put = put_text(put, about, strlen(about));
   }
-  output.out->done(put);
-  end_line(output, Line::hunk);
+  return put;
 }
 
 void write_brief(const DiffOutput &output) {
@@ -203,25 +204,14 @@ void write_brief(const DiffOutput &output) {
 
 bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
   if (!script.summary.any()) return true;
-  HunkFinder hunks;
-  if (!hunks.begin(options.context, script.count)) return false;
   bool headed = false;
-  auto found = [&](const Hunk &hunk) {
-    if (!headed) write_file_header(output);
-    headed = true;
-    write_word_hunk(output, script, hunk);
-  };
-  size_t old_before = 0, new_before = 0;
-  for (size_t k = 0; k < script.count; ++k) {
-    const WordEntry &entry = script.entries[k];
-    bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
-    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry), found);
-    old_before += in_old;
-    new_before += in_new;
-  }
-  hunks.finish(found);
-  hunks.end();
-  return true;
+  return find_word_hunks(
+      options, script, [] {},
+      [&](const Hunk &hunk) {
+        if (!headed) write_file_header(output);
+        headed = true;
+        write_word_hunk(output, script, hunk);
+      });
 }
 
 void write_stat_name(const DiffOutput &output, const char *name) {
@@ -232,7 +222,12 @@ void write_stat_name(const DiffOutput &output, const char *name) {
 void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
                       const char *name) {
   if (name != NULL) write_stat_name(output, name);
-  char *put = output.out->room();
+  char *put = put_words_counts(output.out->room(), options, summary);
+  *put++ = '\n';
+  output.out->done(put);
+}
+
+char *put_words_counts(char *put, const DiffOptions &options, const WordSummary &summary) {
   put = put_text(put_count(put, summary.changed, "word"), " changed, ", 10);
   put = put_decimal(put, static_cast<unsigned long>(summary.removed));
   put = put_text(put, " only in OLD, ", 14);
@@ -247,6 +242,5 @@ void write_words_stat(const DiffOptions &options, const DiffOutput &output, cons
       if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);
     }
   }
-  *put++ = '\n';
-  output.out->done(put);
+  return put;
 }
