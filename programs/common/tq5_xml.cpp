@@ -92,9 +92,12 @@ void write_xml_text_cut(Gathered &out, const char *bytes, size_t length, size_t 
   bool cut = false;
   xml_pieces(bytes, length, [&](const char *piece, size_t size, size_t characters) {
     if (shown + characters > most) {
-      // A plain run is cut inside; an escape, an entity or a character is
-      // kept whole or not at all.
-      if (characters == size && piece[0] != '\\') out.write(piece, most - shown);
+      // A plain run is cut inside, escaped bytes between their escapes (\xHH
+      // each); an entity, a backslash's escape or a character is kept whole
+      // or not at all.
+      const bool escapes = size > 1 && piece[0] == '\\' && piece[1] == 'x';
+      if (characters == size && (piece[0] != '\\' || escapes))
+        out.write(piece, escapes ? (most - shown) / 4 * 4 : most - shown);
       cut = true;
       return false;
     }

@@ -25,8 +25,8 @@ void write_xml_text(Gathered &out, const char *bytes, size_t length);
 
 // The XML text of at most the first `most` characters that the rule shows
 // for the `length` bytes (an escape such as \x1B counts as the characters
-// it shows), then "…" where that cut something off; into a gathered
-// output.
+// it shows, and is never cut inside), then "…" where that cut something
+// off; into a gathered output.
 void write_xml_text_cut(Gathered &out, const char *bytes, size_t length, size_t most);
 
 #endif
