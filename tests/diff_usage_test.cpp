@@ -49,6 +49,12 @@ TEST(DiffUsage, RefusesWhatItCannotCompare) {
       {{"--from-file=a", "--to-file=b", "c"}, "tq5_diff: --from-file and --to-file cannot both be given\n"},
       {{"--from-file=-", "a", "-"}, "tq5_diff: standard input (-) is given more than once\n"},
       {{"--to-file=a", "-", "-"}, "tq5_diff: standard input (-) is given more than once\n"},
+      // a picture or a page shows the words compared, as a whole; a map, one pair
+      {{"--format=svg", "--sections", "a", "b"},
+       "tq5_diff: --sections and --format=svg cannot both be given\n"},
+      {{"-q", "--format=html", "a", "b"}, "tq5_diff: -q and --format=html cannot both be given\n"},
+      {{"--format=svg", "-s", "a", "b"}, "tq5_diff: -s and --format=svg cannot both be given\n"},
+      {{"--format=svg", "--to-file=a", "b"}, "tq5_diff: --to-file and --format=svg cannot both be given\n"},
   };
   for (const auto &c : cases) {
     ProgramRun run = diff(c.args, "/tmp");
@@ -263,7 +269,10 @@ TEST(DiffUsage, RunsOutOfMemoryCleanly) {
         {"--format=json", "old.obj", "new.obj"},
         {"--by-address", "old.obj", "new.obj"},
         {"--sections", "old.obj", "new.obj"},
-        {"--from-file=old.obj", "--format=json", "new.obj", "old.obj"}}) {
+        {"--format=svg", "--stop-address=3010", "old.obj", "new.obj"},
+        {"--format=html", "old.obj", "new.obj"},
+        {"--from-file=old.obj", "--format=json", "new.obj", "old.obj"},
+        {"--from-file=old.obj", "--format=html", "new.obj", "old.obj"}}) {
     // Of many pairs, those compared before memory ran out are shown.
     const bool many = args[0].rfind("--from-file", 0) == 0;
     std::vector<std::string> argv = {kDiff};
