@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_literal.h"
 #include "tq5_outcome.h"
 #include "tq5_overwrite.h"
 
@@ -24,16 +25,15 @@ const char kNoNewFile[] = "cannot be replaced: its directory takes no new file";
 // /dev/stdin, /dev/stdout or /dev/stderr. Its number goes to *fd.
 bool names_descriptor(const char *path, int *fd) {
   static const char *const kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
-  static const char *const kDirectories[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"};
+  static const Literal kDirectories[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"};
   for (int i = 0; i < 3; ++i) {
     if (strcmp(path, kStandard[i]) != 0) continue;
     *fd = i;
     return true;
   }
-  for (const char *directory : kDirectories) {
-    size_t length = strlen(directory);
-    if (strncmp(path, directory, length) != 0) continue;
-    const char *digits = path + length;
+  for (const Literal &directory : kDirectories) {
+    if (!starts_with(path, directory)) continue;
+    const char *digits = path + directory.length;
     if (*digits == '\0' || strspn(digits, "0123456789") != strlen(digits) || strlen(digits) > 9) return false;
     *fd = atoi(digits);
     return true;

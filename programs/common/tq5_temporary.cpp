@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tq5_fatal_signals.h"
+#include "tq5_literal.h"
 #include "tq5_outcome.h"
 
 // Files without a name until linked into a directory (O_TMPFILE), where the
@@ -18,8 +19,7 @@
 
 namespace {
 
-const char kNamePrefix[] = ".tq5_output.";
-const size_t kNamePrefixLength = sizeof kNamePrefix - 1;
+const Literal kNamePrefix = ".tq5_output.";
 
 // How many names are tried before a temporary file is given up.
 const int kNameTries = 100;
@@ -39,8 +39,8 @@ struct Names {
     const size_t letters = sizeof kLetters - 1;
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     unsigned long long bits = state >> 16;
-    memcpy(name, kNamePrefix, kNamePrefixLength);
-    for (size_t i = kNamePrefixLength; i < kTemporaryNameSize - 1; ++i, bits /= letters)
+    memcpy(name, kNamePrefix.text, kNamePrefix.length);
+    for (size_t i = kNamePrefix.length; i < kTemporaryNameSize - 1; ++i, bits /= letters)
       name[i] = kLetters[bits % letters];
     name[kTemporaryNameSize - 1] = '\0';
   }
