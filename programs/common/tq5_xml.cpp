@@ -5,6 +5,7 @@
 #include "tq5_digits.h"
 #include "tq5_escape.h"
 #include "tq5_gathered.h"
+#include "tq5_literal.h"
 
 namespace {
 
@@ -105,5 +106,6 @@ void write_xml_text_cut(Gathered &out, const char *bytes, size_t length, size_t 
     shown += characters;
     return true;
   });
-  if (cut) out.write("\xE2\x80\xA6", 3);
+  static const Literal kEllipsis = "\xE2\x80\xA6";
+  if (cut) out.write(kEllipsis.text, kEllipsis.length);
 }
