@@ -146,12 +146,13 @@ struct Grid {
 };
 
 // The start of a path of a kind's cells, as far as its data: its colour's
-// class, or its pattern, as the paint of its strokes.
-const char *paint_head(const MapKind &kind, char *head, size_t size) {
-  snprintf(
-      head, size,
-      kind.glyph == MapGlyph::none ? "<path class=\"%s\" d=\"" : "<path stroke=\"url(#tq5-map-%s)\" d=\"",
-      kind.name);
+// class, or its pattern (the legend's own, for a swatch), as the paint of
+// its strokes.
+const char *paint_head(const MapKind &kind, bool swatch, char *head, size_t size) {
+  if (kind.glyph == MapGlyph::none)
+    snprintf(head, size, "<path class=\"%s\" d=\"", kind.name);
+  else
+    snprintf(head, size, "<path stroke=\"url(#tq5-map-%s%s)\" d=\"", swatch ? "key-" : "", kind.name);
   return head;
 }
 
@@ -159,7 +160,7 @@ const char *paint_head(const MapKind &kind, char *head, size_t size) {
 void draw_runs(Gathered &out, const Grid &grid, const MapKind &kind) {
   const uint32_t width = grid.geometry.row_words;
   char head[96];
-  Pen pen = {&out, paint_head(kind, head, sizeof head)};
+  Pen pen = {&out, paint_head(kind, false, head, sizeof head)};
   for (uint32_t r = 0; r < grid.geometry.rows; ++r) {
     const Grid::Holds holds = grid.holds(r, kind);
     if (holds != Grid::some_cells) {
@@ -332,13 +333,13 @@ void put_style(Gathered &out, const MapPicture &picture) {
 }
 
 // A pattern for each kind with a glyph: a cell of its colour (none for a
-// mark) with its glyph, tiling the rows' cells.
-void put_patterns(Gathered &out, const MapPicture &picture, bool large) {
-  gather_text(out, "<defs>\n");
+// mark) with its glyph, tiling the rows' cells, or the legend's swatches
+// (`swatch`, whose glyphs are never moved aside for a word).
+void put_patterns(Gathered &out, const MapPicture &picture, bool large, bool swatch) {
   for (int i = 0; i < picture.kind_count; ++i) {
     const MapKind &kind = picture.kinds[i];
     if (kind.glyph == MapGlyph::none) continue;
-    gather_text(out, "<pattern id=\"tq5-map-");
+    gather_text(out, swatch ? "<pattern id=\"tq5-map-key-" : "<pattern id=\"tq5-map-");
     gather_text(out, kind.name);
     gather_text(out, "\" width=\"1\" height=\"1\" y=\".5\" patternUnits=\"userSpaceOnUse\">");
     if (kind.colour != NULL) {
@@ -346,10 +347,14 @@ void put_patterns(Gathered &out, const MapPicture &picture, bool large) {
       gather_text(out, kind.name);
       gather_text(out, "\" width=\"1\" height=\"1\"/>");
     }
+    // In large cells a glyph that is not a corner or a hatch goes in the
+    // top right corner, clear of the word written there.
+    const bool cornered = large && kind.glyph != MapGlyph::hatch && kind.glyph != MapGlyph::corner;
+    if (cornered) gather_text(out, "<g transform=\"translate(.7 .04) scale(.28)\">");
     gather_text(out, glyph_shape(kind.glyph, large));
+    if (cornered) gather_text(out, "</g>");
     gather_text(out, "</pattern>\n");
   }
-  gather_text(out, "</defs>\n");
 }
 
 // The range's cells, under every fill: the rows it fills whole as one
@@ -435,7 +440,7 @@ void draw_legend_entry(Gathered &out, uint32_t index, const MapKind *kind, const
     } else {
       if (kind->colour == NULL) gather_text(out, "<path class=\"under\" d=\"M0 0h1\"/>");
       char head[96];
-      gather_text(out, paint_head(*kind, head, sizeof head));
+      gather_text(out, paint_head(*kind, true, head, sizeof head));
       gather_text(out, "M0 0h1\"/>");
     }
     gather_text(out, "<path class=\"swatch\" d=\"M0 -.5h1v1h-1z\"/>");
@@ -522,7 +527,10 @@ void write_map_svg(Gathered &out, const MapPicture &picture) {
   picture.caption(picture.context, out);
   gather_text(out, ".</desc>\n");
   put_style(out, picture);
-  put_patterns(out, picture, g.row_words == kMapWordsWritten);
+  gather_text(out, "<defs>\n");
+  put_patterns(out, picture, g.row_words == kMapWordsWritten, false);
+  put_patterns(out, picture, false, true);
+  gather_text(out, "</defs>\n");
   gather_text(out, "<rect class=\"page\"");
   put_attribute(out, "width", width);
   put_attribute(out, "height", height);
