@@ -126,6 +126,14 @@ TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
   EXPECT_EQ(diff({"other.obj", "ten.obj"}, directory, closed).status, 1);
   EXPECT_EQ(diff({"ten.obj", "ten.obj"}, directory, closed).status, 0);
   EXPECT_EQ(diff({"ten.obj", "missing.obj"}, directory, closed).status, 2);
+  // The page of many pairs holds their sections back in TMPDIR, behind its
+  // table: where it cannot, nothing is written.
+  ProgramRun held = run_with_environment({kDiff, "--format=html", "--from-file=ten.obj", "other.obj"},
+                                         directory, {"TMPDIR=" + directory + "/none"});
+  EXPECT_EQ(held.status, 2);
+  EXPECT_EQ(held.out, "");
+  EXPECT_EQ(held.err, "tq5_diff: standard output: cannot make a temporary file in " + directory +
+                          "/none: No such file or directory\n");
 }
 
 // On a terminal the text is in colour and every byte from outside that a

@@ -16,9 +16,9 @@
 #include "tq5_gathered.h"
 #include "tq5_object_loading.h"
 #include "tq5_output_target.h"
-#include "tq5_temporary.h"
 #include "tq5_report.h"
 #include "tq5_streams.h"
+#include "tq5_temporary.h"
 #include "tq5_version.h"
 
 namespace {
@@ -198,6 +198,14 @@ struct HeldReport {
   }
 };
 
+// The page's sections could not be held back, or read back: said as the
+// output rule says it of a file held back, "... in DIRECTORY: REASON".
+DiffStatus held_back_failure(FILE *err, const char *what) {
+  if (errno == ENOMEM) return trouble(err, NULL, "out of memory");
+  report(err, "%s: standard output: %s %s: %s", kProgram, what, scratch_directory(), strerror(errno));
+  return kTrouble;
+}
+
 // The reference against each operand in turn, as OLD (--from-file) or NEW
 // (--to-file): the worst status of all, each pair compared whatever became
 // of the others.
@@ -213,9 +221,7 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
   output.reference_is_old = options.reference == Reference::from;
   HeldReport report;
   if (page && !report.begin(options.operand_count, output)) {
-    DiffStatus status = errno == ENOMEM || report.results == NULL
-                            ? trouble(err, NULL, "out of memory")
-                            : trouble(err, scratch_directory(), "cannot make a temporary file");
+    DiffStatus status = held_back_failure(err, "cannot make a temporary file in");
     report.release();
     release_side(&reference);
     return status;
@@ -255,7 +261,7 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
   }
   if (json) output.out->write(kEnd, sizeof kEnd - 1);
   if (page && !report.finish(options, output, options.operand_count))
-    worst = trouble(err, scratch_directory(), "cannot read back a temporary file");
+    worst = held_back_failure(err, "cannot read back a temporary file in");
   report.release();
   release_side(&reference);
   return worst;
