@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using Bytes = std::vector<uint8_t>;
 
 std::string lower(std::string text) {
@@ -91,7 +93,7 @@ TEST(DumpText, RebuildsEveryCutOfAFile) {
 // The whole program in the process, over memory streams, as a page would
 // run it: both ways, and a failure told on its error stream.
 TEST(ObjmakeMain, RunsOverMemoryStreams) {
-  const std::string object = std::string("\xCA\xDE\x00\x00\x00\x01\x12\x34", 8);
+  const std::string object = "\xCA\xDE\x00\x00\x00\x01\x12\x34"s;
   struct Case {
     std::vector<std::string> args;
     std::string in, out, err;

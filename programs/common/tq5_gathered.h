@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_literal.h"
+
 // Lines are put into room() and ended with done(); what is longer than
 // kRoom goes through write(), and flush() makes way for writing the stream
 // itself. (No destructor: the programs run without the C++ runtime; end()
@@ -33,6 +35,7 @@ class Gathered {
 
   // Bytes of any length.
   void write(const char *bytes, size_t length);
+  void write(Literal text) { write(text.text, text.length); }
   // Writes what is gathered to the stream.
   void flush();
 
@@ -47,5 +50,6 @@ inline char *put_text(char *put, const char *text, size_t length) {
   memcpy(put, text, length);
   return put + length;
 }
+inline char *put_text(char *put, Literal text) { return put_text(put, text.text, text.length); }
 
 #endif

@@ -146,7 +146,7 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
-  if (json) output.out->write(kBegin, sizeof kBegin - 1);
+  if (json) output.out->write(kBegin);
   DiffStatus worst = kSame;
   for (int i = 0; i < options.operand_count; ++i) {
     Side other = {options.operands[i], NULL, Layout()};
@@ -160,14 +160,14 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
-    if (json) output.out->write(last ? "\n" : ",\n", last ? 1 : 2);
+    if (json) output.out->write(last ? Literal("\n") : Literal(",\n"));
     if (status > worst) worst = status;
     release_side(&other);
     // What is shown of a pair comes before the messages of the next.
     output.out->flush();
     fflush(output.out->stream());
   }
-  if (json) output.out->write(kEnd, sizeof kEnd - 1);
+  if (json) output.out->write(kEnd);
   release_side(&reference);
   return worst;
 }

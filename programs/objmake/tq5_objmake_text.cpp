@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tq5_assemble.h"
+#include "tq5_literal.h"
 #include "tq5_loader.h"
 #include "tq5_objmake_chars.h"
 
@@ -62,8 +63,9 @@ bool read_more(Lines &lines) {
   }
   if (lines.first_read) {
     lines.first_read = false;
-    if (lines.end - lines.begin >= 3 && std::memcmp(lines.buffer + lines.begin, "\xEF\xBB\xBF", 3) == 0)
-      lines.begin += 3;
+    const Literal kByteOrderMark = "\xEF\xBB\xBF";
+    if (starts_with(lines.buffer + lines.begin, lines.end - lines.begin, kByteOrderMark))
+      lines.begin += kByteOrderMark.length;
   }
   return true;
 }
@@ -71,17 +73,14 @@ bool read_more(Lines &lines) {
 enum class Keyword { none, code, data, symbol, raw };
 
 Keyword keyword_of(const Piece &word) {
-  switch (word.length) {
-    case 3:
-      return std::memcmp(word.at, "raw", 3) == 0 ? Keyword::raw : Keyword::none;
-    case 4:
-      if (std::memcmp(word.at, "code", 4) == 0) return Keyword::code;
-      return std::memcmp(word.at, "data", 4) == 0 ? Keyword::data : Keyword::none;
-    case 6:
-      return std::memcmp(word.at, "symbol", 6) == 0 ? Keyword::symbol : Keyword::none;
-    default:
-      return Keyword::none;
-  }
+  static const struct {
+    Literal name;
+    Keyword keyword;
+  } kKeywords[] = {
+      {"code", Keyword::code}, {"data", Keyword::data}, {"symbol", Keyword::symbol}, {"raw", Keyword::raw}};
+  for (const auto &known : kKeywords)
+    if (same_bytes(word.at, word.length, known.name)) return known.keyword;
+  return Keyword::none;
 }
 
 // The first run of bytes between white space of the whole line, comment
