@@ -8,23 +8,22 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_buffer.h"
 #include "tq5_literal.h"
 
 // Lines are put into room() and ended with done(); what is longer than
-// kRoom goes through write(), and flush() makes way for writing the stream
-// itself. (No destructor: the programs run without the C++ runtime; end()
-// writes what is left and frees the buffer.)
+// kRoom goes through write(). flush() writes what is gathered: before the
+// stream itself is written, and at the end. The buffer goes with the
+// Gathered.
 class Gathered {
  public:
   static const size_t kRoom = 2048;  // what room() always has
 
   // Begins gathering for `out`; false when out of memory.
   bool begin(FILE *out);
-  // Writes what is gathered and frees the buffer.
-  void end();
   FILE *stream() const { return out_; }
   // Where the next byte goes in the stream, as ftell tells it.
-  long tell() const { return ftell(out_) + (put_ - buffer_); }
+  long tell() const { return ftell(out_) + (put_ - block_.data()); }
 
   // At least kRoom bytes to put a piece into, followed by done(its end).
   char *room() {
@@ -41,7 +40,8 @@ class Gathered {
 
  private:
   FILE *out_ = nullptr;
-  char *buffer_ = nullptr, *put_ = nullptr, *limit_ = nullptr;
+  Buffer<char> block_;  // kSize bytes, once begun
+  char *put_ = nullptr, *limit_ = nullptr;
 };
 
 // Text put into a gathered piece (numbers: tq5_digits.h); returns the end

@@ -1,6 +1,5 @@
 #include "tq5_diff_text.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
@@ -15,23 +14,13 @@ const LineLook kLineLooks[5] = {
 void record_line_begun(const DiffOutput &output, Line kind) {
   LineRecord *lines = output.lines;
   if (lines->out_of_memory) return;
-  if (lines->count == lines->room) {
-    size_t room = lines->room == 0 ? 256 : 2 * lines->room;
-    void *more = realloc(lines->entries, room * sizeof *lines->entries);
-    if (more == NULL) {
-      lines->out_of_memory = true;
-      return;
-    }
-    lines->entries = static_cast<LineRecord::Entry *>(more);
-    lines->room = room;
-  }
   long start = output.out->tell();
-  lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
+  lines->out_of_memory = !lines->entries.push({start, start, static_cast<int>(kind)});
 }
 
 void record_line_ended(const DiffOutput &output) {
-  LineRecord *lines = output.lines;
-  if (!lines->out_of_memory && lines->count > 0) lines->entries[lines->count - 1].end = output.out->tell();
+  Buffer<LineRecord::Entry> &entries = output.lines->entries;
+  if (!output.lines->out_of_memory && !entries.empty()) entries[entries.size() - 1].end = output.out->tell();
 }
 
 namespace {
@@ -220,7 +209,6 @@ bool write_words_text(const DiffOptions &options, const WordScript &script, cons
     new_before += in_new;
   }
   hunks.finish(found);
-  hunks.end();
   return true;
 }
 

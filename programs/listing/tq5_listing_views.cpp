@@ -85,7 +85,7 @@ bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory
     *put++ = '}';
     gathered.done(put);
   });
-  gathered.end();
+  gathered.flush();
   rows.end();
   return true;
 }
@@ -104,7 +104,7 @@ bool write_symbols_json(const ListingOptions &options, tq5_memory_segmented *mem
     *put++ = '}';
     gathered.done(put);
   });
-  gathered.end();
+  gathered.flush();
   symbols.end();
   return true;
 }
