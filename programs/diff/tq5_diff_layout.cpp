@@ -175,7 +175,7 @@ tq5_section layout_section(const Layout &layout, size_t index) {
 ObjectWatcher layout_watcher(Layout *layout) {
   ObjectWatcher watcher;
   watcher.context = layout;
-  watcher.piece = [](void *context, const tq5_section *section, const char *) {
+  watcher.piece = [](void *context, const tq5_section *section, const char *) noexcept {
     keep_piece(section, context);
   };
   return watcher;
