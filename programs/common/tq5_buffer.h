@@ -91,7 +91,10 @@ class Buffer {
   [[nodiscard]] bool resize(size_t count, const T &fill) {
     size_t old_size = size_;
     if (!resize(count)) return false;
-    for (size_t at = old_size; at < count; ++at) items_[at] = fill;
+    // Copied first, so that the stores alias neither (a memset for bytes).
+    T *items = items_;
+    const T value = fill;
+    for (size_t at = old_size; at < count; ++at) items[at] = value;
     return true;
   }
 
