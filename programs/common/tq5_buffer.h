@@ -2,10 +2,11 @@
 // and the arrays they grow or size as they go. Every growth is a checked
 // result (false when out of memory, the buffer then as it was), never an
 // exception, and the memory is the C library's malloc family's, freed when
-// the buffer goes.
+// the buffer goes, errno kept: a failure's errno outlives the buffer.
 #ifndef TQ5_BUFFER_H
 #define TQ5_BUFFER_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -29,7 +30,7 @@ class Buffer {
   }
   Buffer &operator=(Buffer &&other) noexcept {
     if (this != &other) {
-      free(items_);
+      give_back(items_);
       items_ = other.items_;
       size_ = other.size_;
       room_ = other.room_;
@@ -37,7 +38,7 @@ class Buffer {
     }
     return *this;
   }
-  ~Buffer() { free(items_); }
+  ~Buffer() { give_back(items_); }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -109,6 +110,11 @@ class Buffer {
   }
 
  private:
+  static void give_back(T *items) {
+    int reason = errno;
+    free(items);
+    errno = reason;
+  }
   void forget() {
     items_ = nullptr;
     size_ = room_ = 0;
