@@ -139,11 +139,16 @@ void keep_piece(const tq5_section *section, void *context) {
   Layout *layout = static_cast<Layout *>(context);
   if (layout->out_of_memory) return;
   const size_t length = section->kind == TQ5_SYMBOL_SECTION ? static_cast<size_t>(section->held) : 0;
-  LayoutPiece piece;
+  const size_t name = layout->names.size(), count = layout->pieces.size();
+  if ((length > 0 && !layout->names.append(section->name, length)) || !layout->pieces.resize(count + 1)) {
+    layout->out_of_memory = true;
+    return;
+  }
+  LayoutPiece &piece = layout->pieces[count];
   piece.offset = section->offset;
   piece.size = section->size;
   piece.held = section->held;
-  piece.name = layout->names.size();
+  piece.name = name;
   piece.first = section->first;
   piece.address = section->address;
   piece.count = section->count;
@@ -151,7 +156,6 @@ void keep_piece(const tq5_section *section, void *context) {
   piece.has_address = section->has_address != 0;
   piece.has_count = section->has_count != 0;
   piece.labelled = section->labelled != 0;
-  layout->out_of_memory = !layout->names.append(section->name, length) || !layout->pieces.push(piece);
 }
 
 tq5_section layout_section(const Layout &layout, size_t index) {
