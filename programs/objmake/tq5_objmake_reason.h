@@ -11,8 +11,8 @@
 
 class Reason {
  public:
-  // Twice the longest reason (some forty words and a token of 67 bytes);
-  // what would go past it is left out.
+  // Twice the longest reason (some 45 bytes of words and a token echoed
+  // in at most 67); what would go past it is left out.
   static const size_t kRoom = 256;
 
   Reason() = default;
