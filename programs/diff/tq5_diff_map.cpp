@@ -1,8 +1,8 @@
 #include "tq5_diff_map.h"
 
-#include <stdlib.h>
 #include <string.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_text.h"
 #include "tq5_gathered.h"
 #include "tq5_map_svg.h"
@@ -111,28 +111,23 @@ Difference entry_difference(const WordEntry &entry) {
 bool write_words_svg(const DiffOptions &options, const WordScript &script, tq5_memory_segmented *new_memory,
                      const DiffOutput &output) {
   const bool written = map_geometry(options.start, options.stop).row_words == kMapWordsWritten;
-  uint8_t *cells = static_cast<uint8_t *>(calloc(kMapAddresses, 1));
-  const row_of_memory **rows =
-      written ? static_cast<const row_of_memory **>(calloc(kMapAddresses, sizeof(row_of_memory *))) : NULL;
-  bool made = cells != NULL && (rows != NULL || !written);
-  if (made) {
-    map_differences(options, script, new_memory, cells, rows);
-    Drawing drawing = {&options, &script, &output, rows};
-    MapPicture picture;
-    picture.start = options.start;
-    picture.stop = options.stop;
-    picture.cells = cells;
-    picture.nothing = "no word";
-    picture.kinds = kKinds;
-    picture.kind_count = sizeof kKinds / sizeof kKinds[0];
-    picture.context = &drawing;
-    picture.title = title;
-    picture.description = description;
-    picture.caption = caption;
-    if (written) picture.word = word;
-    write_map_svg(*output.out, picture);
-  }
-  free(cells);
-  free(rows);
-  return made;
+  Buffer<uint8_t> cells;
+  Buffer<const row_of_memory *> rows;
+  if (!cells.resize(kMapAddresses, 0) || (written && !rows.resize(kMapAddresses, NULL))) return false;
+  map_differences(options, script, new_memory, cells.data(), written ? rows.data() : NULL);
+  Drawing drawing = {&options, &script, &output, rows.data()};
+  MapPicture picture;
+  picture.start = options.start;
+  picture.stop = options.stop;
+  picture.cells = cells.data();
+  picture.nothing = "no word";
+  picture.kinds = kKinds;
+  picture.kind_count = sizeof kKinds / sizeof kKinds[0];
+  picture.context = &drawing;
+  picture.title = title;
+  picture.description = description;
+  picture.caption = caption;
+  if (written) picture.word = word;
+  write_map_svg(*output.out, picture);
+  return true;
 }

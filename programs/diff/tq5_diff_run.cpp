@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_html.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
@@ -40,12 +41,18 @@ DiffStatus cannot_write(FILE *err) {
 // One of the two files: its memory, and with --sections its pieces.
 struct Side {
   const char *path;
-  tq5_memory_segmented *memory;
+  tq5_memory_segmented *memory = NULL;
   Layout layout;
+  explicit Side(const char *file) : path(file) {}
+  Side(const Side &) = delete;
+  Side &operator=(const Side &) = delete;
+  ~Side() {
+    if (memory != NULL) delete_table(memory);
+  }
 };
 
 // Keeps the reason a file failed to load: the report's words for it.
-bool keep_error(void *context, const char *, const FileSummary &, const char *error) {
+bool keep_error(void *context, const char *, const FileSummary &, const char *error) noexcept {
   PairResult *result = static_cast<PairResult *>(context);
   if (error != NULL) snprintf(result->error, sizeof result->error, "%s", error);
   return true;
@@ -67,11 +74,6 @@ DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err, PairResu
     return kTrouble;
   if (side->layout.out_of_memory) return trouble(err, object_name(side->path), "out of memory");
   return kSame;
-}
-
-void release_side(Side *side) {
-  if (side->memory != NULL) delete_table(side->memory);
-  release_layout(&side->layout);
 }
 
 // The name before a pair's --stat line: of one pair of many, the file that
@@ -128,7 +130,6 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   } else if (options.stat) {
     write_layouts_stat(output, alignment, stat_name(output));
   }
-  release_alignment(&alignment);
   return status;
 }
 
@@ -148,53 +149,58 @@ bool in_color(const DiffOptions &options, bool terminal) {
 
 // OLD and NEW, the two operands.
 DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FILE *err) {
-  Side old_side = {options.operands[0], NULL, Layout()}, new_side = {options.operands[1], NULL, Layout()};
+  Side old_side(options.operands[0]), new_side(options.operands[1]);
   DiffStatus status = load_side(options, &old_side, err);
   if (status == kSame) status = load_side(options, &new_side, err);
   if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
-  release_side(&old_side);
-  release_side(&new_side);
   return status;
 }
 
 // The page of many pairs: its table of every pair comes first, so each
 // pair's section is held back in a temporary file until all are compared.
 struct HeldReport {
-  PairResult *results = nullptr;
+  Buffer<PairResult> results;
   FILE *file = nullptr;
   Gathered sections;
-  Gathered *shown = nullptr;  // where the page goes
+  Gathered *shown = nullptr;  // where the page goes, while the sections are held back
+  DiffOutput *output = nullptr;
 
-  // Begins holding the sections of `count` pairs, which `output` writes
-  // from now on. False, with errno saying why, when it cannot.
-  bool begin(int count, DiffOutput &output) {
-    results = static_cast<PairResult *>(calloc(static_cast<size_t>(count), sizeof(PairResult)));
-    file = results != NULL ? scratch_file() : NULL;
+  HeldReport() = default;
+  HeldReport(const HeldReport &) = delete;
+  HeldReport &operator=(const HeldReport &) = delete;
+  ~HeldReport() {
+    if (shown != NULL) output->out = shown;
+    if (file != NULL) fclose(file);
+  }
+
+  // Begins holding the sections of `count` pairs, which `held` writes from
+  // now on. False, with errno saying why, when it cannot.
+  bool begin(int count, DiffOutput &held) {
+    if (!results.resize(static_cast<size_t>(count), PairResult())) return false;
+    file = scratch_file();
     if (file == NULL || !sections.begin(file)) return false;
-    shown = output.out;
-    output.out = &sections;
+    output = &held;
+    shown = held.out;
+    held.out = &sections;
     return true;
   }
   // Writes the page: its head, the table, then the sections held. False,
   // with errno saying why, when the sections could not be read back.
-  bool finish(const DiffOptions &options, DiffOutput &output, int count) {
-    sections.end();
-    output.out = shown;
+  bool finish(const DiffOptions &options, int count) {
+    sections.flush();
+    output->out = shown;
+    shown = NULL;
     bool held = fflush(file) == 0 && !ferror(file) && fseek(file, 0, SEEK_SET) == 0;
-    begin_html_report(options, output, count);
-    write_html_pairs(options, output, results, count);
+    begin_html_report(options, *output, count);
+    write_html_pairs(options, *output, results.data(), count);
+    Gathered &out = *output->out;
     for (size_t read = Gathered::kRoom; held && read == Gathered::kRoom;) {
-      char *room = shown->room();
+      char *room = out.room();
       read = fread(room, 1, Gathered::kRoom, file);
-      shown->done(room + read);
+      out.done(room + read);
     }
-    end_html_report(output);
+    end_html_report(*output);
     return held && !ferror(file);
-  }
-  void release() {
-    if (shown == NULL) sections.end();
-    if (file != NULL) fclose(file);
-    free(results);
   }
 };
 
@@ -210,27 +216,20 @@ DiffStatus held_back_failure(FILE *err, const char *what) {
 // (--to-file): the worst status of all, each pair compared whatever became
 // of the others.
 DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *err) {
-  Side reference = {options.reference_path, NULL, Layout()};
-  if (load_side(options, &reference, err) != kSame) {
-    release_side(&reference);
-    return kTrouble;
-  }
+  Side reference(options.reference_path);
+  if (load_side(options, &reference, err) != kSame) return kTrouble;
   const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
   const bool page = options.format == OutputFormat::html;
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
   HeldReport report;
-  if (page && !report.begin(options.operand_count, output)) {
-    DiffStatus status = held_back_failure(err, "cannot make a temporary file in");
-    report.release();
-    release_side(&reference);
-    return status;
-  }
+  if (page && !report.begin(options.operand_count, output))
+    return held_back_failure(err, "cannot make a temporary file in");
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
-  if (json) output.out->write(kBegin, sizeof kBegin - 1);
+  if (json) output.out->write(kBegin);
   DiffStatus worst = kSame;
   for (int i = 0; i < options.operand_count; ++i) {
-    Side other = {options.operands[i], NULL, Layout()};
+    Side other(options.operands[i]);
     const Side &old_side = output.reference_is_old ? reference : other;
     const Side &new_side = output.reference_is_old ? other : reference;
     output.old_name = object_name(old_side.path);
@@ -252,32 +251,27 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
-    if (json) output.out->write(last ? "\n" : ",\n", last ? 1 : 2);
+    if (json) output.out->write(last ? Literal("\n") : Literal(",\n"));
     if (status > worst) worst = status;
-    release_side(&other);
     // What is shown of a pair comes before the messages of the next.
     output.out->flush();
     fflush(output.out->stream());
   }
-  if (json) output.out->write(kEnd, sizeof kEnd - 1);
-  if (page && !report.finish(options, output, options.operand_count))
+  if (json) output.out->write(kEnd);
+  if (page && !report.finish(options, options.operand_count))
     worst = held_back_failure(err, "cannot read back a temporary file in");
-  report.release();
-  release_side(&reference);
   return worst;
 }
 
 // Whether standard output is a regular file that is also one of the inputs.
 bool output_is_read(const DiffOptions &options, bool *out_of_memory) {
   int count = options.operand_count + (options.reference_path != NULL);
-  char **inputs = static_cast<char **>(malloc(static_cast<size_t>(count) * sizeof(char *)));
-  *out_of_memory = inputs == NULL;
-  if (inputs == NULL) return false;
+  Buffer<char *> inputs;
+  *out_of_memory = !inputs.resize(static_cast<size_t>(count));
+  if (*out_of_memory) return false;
   for (int i = 0; i < options.operand_count; ++i) inputs[i] = options.operands[i];
   if (options.reference_path != NULL) inputs[count - 1] = const_cast<char *>(options.reference_path);
-  bool read = output_is_an_input("-", inputs, count);
-  free(inputs);
-  return read;
+  return output_is_an_input("-", inputs.data(), count);
 }
 
 // Loads the files and compares what the options say.
@@ -288,11 +282,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   if (out_of_memory) return trouble(err, NULL, "out of memory");
   Gathered gathered;
   AssemblyTexts assembly;
-  if (!gathered.begin(out)) return trouble(err, NULL, "out of memory");
-  if (!begin_assembly_texts(&assembly)) {
-    gathered.end();
-    return trouble(err, NULL, "out of memory");
-  }
+  if (!gathered.begin(out) || !begin_assembly_texts(&assembly)) return trouble(err, NULL, "out of memory");
   DiffOutput output;
   output.out = &gathered;
   output.assembly = &assembly;
@@ -304,8 +294,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   output.lines = lines;
   DiffStatus status = options.reference == Reference::none ? compare_two(options, output, err)
                                                            : compare_many(options, output, err);
-  end_assembly_texts(&assembly);
-  gathered.end();
+  gathered.flush();
   return status;
 }
 

@@ -39,8 +39,7 @@ void describe_hunk(const WordScript &script, const Hunk &hunk, char *about);
 // for context, OLD's lines red, NEW's green, file names bold, hunk headers
 // cyan), and its mark in a hunk (' ', '-', '+'; none for the headers).
 struct LineLook {
-  const char *color;
-  size_t color_length;
+  Literal color;
   char mark;
 };
 extern const LineLook kLineLooks[5];
@@ -59,15 +58,14 @@ inline void begin_line(const DiffOutput &output, Line kind) {
   if (output.lines != NULL) record_line_begun(output, kind);
   const LineLook &look = kLineLooks[static_cast<int>(kind)];
   char *put = output.out->room();
-  if (output.color && look.color != NULL) put = put_text(put, look.color, look.color_length);
+  if (output.color && look.color.length > 0) put = put_text(put, look.color);
   *put = look.mark;
   output.out->done(put + (look.mark != '\0'));
 }
 
 inline void end_line(const DiffOutput &output, Line kind) {
   char *put = output.out->room();
-  if (output.color && kLineLooks[static_cast<int>(kind)].color != NULL)
-    put = put_text(put, kColorReset, sizeof kColorReset - 1);
+  if (output.color && kLineLooks[static_cast<int>(kind)].color.length > 0) put = put_text(put, kColorReset);
   *put++ = '\n';
   output.out->done(put);
   if (output.lines != NULL) record_line_ended(output);
@@ -93,7 +91,6 @@ bool find_word_hunks(const DiffOptions &options, const WordScript &script, Ready
     new_before += in_new;
   }
   hunks.finish(found);
-  hunks.end();
   return true;
 }
 

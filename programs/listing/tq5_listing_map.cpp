@@ -20,7 +20,7 @@ const MapKind kKinds[kKindCount] = {
     {"labelled", "labelled", kMapLabelled, kMapLabelled, NULL, MapGlyph::corner},
 };
 
-void piece_read(void *context, const tq5_section *section, const char *) {
+void piece_read(void *context, const tq5_section *section, const char *) noexcept {
   map_piece(static_cast<MemoryMap *>(context), section);
 }
 
@@ -110,16 +110,15 @@ size_t section_run_end(const uint32_t *sections, size_t at, size_t end) {
 
 // The sections whose words show in the range. False when out of memory.
 bool count_sections(const MemoryMap &map, const MemoryMapView &view, long *count) {
-  uint8_t *seen = static_cast<uint8_t *>(calloc(map.section_count / 8 + 1, 1));
-  if (seen == NULL) return false;
+  Buffer<uint8_t> seen;
+  if (!seen.resize(map.section_count / 8 + 1, 0)) return false;
   for (size_t at = view.start; at < view.stop;) {
     const uint32_t number = map.sections[at];
-    at = section_run_end(map.sections, at, view.stop);
+    at = section_run_end(map.sections.data(), at, view.stop);
     if (number == 0 || (seen[number / 8] >> (number % 8) & 1) != 0) continue;
     seen[number / 8] = static_cast<uint8_t>(seen[number / 8] | 1u << (number % 8));
     ++*count;
   }
-  free(seen);
   return true;
 }
 
@@ -144,7 +143,7 @@ void fill_numbers(uint32_t *numbers, uint32_t value, uint32_t count) {
 // `number`: each loaded before is loaded more than once now, and keeps its
 // label.
 void load_words(MemoryMap *map, uint32_t from, uint32_t count, uint8_t kind, uint32_t number) {
-  uint8_t *cells = map->cells + from;
+  uint8_t *cells = map->cells.data() + from;
   bool loaded = false;
   uint32_t i = 0;
   for (; !loaded && i + 8 <= count; i += 8) {
@@ -159,28 +158,16 @@ void load_words(MemoryMap *map, uint32_t from, uint32_t count, uint8_t kind, uin
     for (i = 0; i < count; ++i)
       cells[i] = static_cast<uint8_t>(kind | (cells[i] != 0 ? kMapOverlap : 0) | (cells[i] & kMapLabelled));
   }
-  fill_numbers(map->sections + from, number, count);
+  fill_numbers(map->sections.data() + from, number, count);
 }
 
 }  // namespace
 
 bool begin_memory_map(MemoryMap *map) {
-  *map = MemoryMap();
-  map->cells = static_cast<uint8_t *>(malloc(kMapAddresses));
-  map->sections = static_cast<uint32_t *>(malloc(kMapAddresses * sizeof(uint32_t)));
-  if (map->cells != NULL && map->sections != NULL) {
-    fill_cells(map->cells, 0, kMapAddresses);
-    fill_numbers(map->sections, 0, kMapAddresses);
-    return true;
-  }
-  end_memory_map(map);
-  return false;
-}
-
-void end_memory_map(MemoryMap *map) {
-  free(map->cells);
-  free(map->sections);
-  *map = MemoryMap();
+  if (!map->cells.resize(kMapAddresses) || !map->sections.resize(kMapAddresses)) return false;
+  fill_cells(map->cells.data(), 0, kMapAddresses);
+  fill_numbers(map->sections.data(), 0, kMapAddresses);
+  return true;
 }
 
 void map_piece(MemoryMap *map, const tq5_section *section) {
@@ -210,8 +197,8 @@ bool write_memory_map(const MemoryMap &map, tq5_memory_segmented *memory, const 
   MapPicture picture;
   picture.start = view.start;
   picture.stop = view.stop;
-  picture.cells = map.cells;
-  picture.regions = map.sections;
+  picture.cells = map.cells.data();
+  picture.regions = map.sections.data();
   picture.nothing = "nothing loaded";
   picture.outlined = "a section's words";
   picture.kinds = kKinds;
@@ -223,6 +210,6 @@ bool write_memory_map(const MemoryMap &map, tq5_memory_segmented *memory, const 
   picture.word = word;
   picture.counts = drawing.counts.kinds;
   write_map_svg(gathered, picture);
-  gathered.end();
+  gathered.flush();
   return true;
 }

@@ -12,22 +12,22 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tq5_buffer.h"
 #include "tq5_hash.h"
 #include "tq5_loader.h"
 #include "tq5_object_loading.h"
 
 struct MemoryMap {
-  uint8_t *cells = nullptr;  // by address: the kind of the last section, and whether loaded more than once
-  uint32_t *sections = nullptr;  // by address: the last section's number, from 1 in reading order (0: none)
-  uint32_t section_count = 0;    // code and data sections read
+  Buffer<uint8_t> cells;       // by address: the kind of the last section, whether more loaded it, its label
+  Buffer<uint32_t> sections;   // by address: the last section's number, from 1 in reading order (0: none)
+  uint32_t section_count = 0;  // code and data sections read
 };
 
 // The cells' kinds: the fill, and the marks that go over it.
 const uint8_t kMapCode = 1, kMapData = 2, kMapOverlap = 0x10, kMapLabelled = 0x20;
 
-// Begins an empty map; false when out of memory.
+// Makes a new `map` empty; false when out of memory.
 bool begin_memory_map(MemoryMap *map);
-void end_memory_map(MemoryMap *map);
 
 // One piece of a file, in the order the loader read them: a code or data
 // section's words go into the map, the rest leave it as it was.

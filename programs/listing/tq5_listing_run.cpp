@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
 #include "tq5_listing_map.h"
@@ -116,24 +117,20 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
 ListingStatus draw_map(const ListingOptions &options, tq5_memory_segmented *memory, const Output &output,
                        FILE *err) {
   MemoryMap map;
-  if (!begin_memory_map(&map)) return failure(err, NULL, "out of memory");
+  Buffer<const char *> names;
+  if (!begin_memory_map(&map) || !names.resize(static_cast<size_t>(options.object_count)))
+    return failure(err, NULL, "out of memory");
+  for (int i = 0; i < options.object_count; ++i)
+    names[static_cast<size_t>(i)] = object_name(options.objects[i]);
   ObjectWatcher watcher = memory_map_watcher(&map);
   ListingStatus status = load_objects(options, memory, &watcher, err);
-  if (status == kListed) {
-    const char **names =
-        static_cast<const char **>(malloc(static_cast<size_t>(options.object_count) * sizeof(const char *)));
-    MemoryMapView view;
-    view.start = options.start;
-    view.stop = options.stop;
-    view.files = names;
-    view.file_count = options.object_count;
-    for (int i = 0; names != NULL && i < options.object_count; ++i)
-      names[i] = object_name(options.objects[i]);
-    if (names == NULL || !write_memory_map(map, memory, view, output.file.stream))
-      status = failure(err, NULL, "out of memory");
-    free(names);
-  }
-  end_memory_map(&map);
+  MemoryMapView view;
+  view.start = options.start;
+  view.stop = options.stop;
+  view.files = names.data();
+  view.file_count = options.object_count;
+  if (status == kListed && !write_memory_map(map, memory, view, output.file.stream))
+    status = failure(err, NULL, "out of memory");
   return status;
 }
 
