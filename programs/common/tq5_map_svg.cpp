@@ -21,11 +21,11 @@ void put_address(Gathered &out, uint32_t address) { out.done(put_hex(out.room(),
 
 // ` NAME="VALUE"` for a number.
 void put_attribute(Gathered &out, const char *name, long value) {
-  gather_text(out, " ");
+  out.write(" ");
   gather_text(out, name);
-  gather_text(out, "=\"");
+  out.write("=\"");
   gather_number(out, value);
-  gather_text(out, "\"");
+  out.write("\"");
 }
 
 // The end of the run of cells equal to row[at] in row[at, end), looked at
@@ -71,7 +71,7 @@ struct Pen {
     begun = true;
   }
   void end() {
-    if (begun) gather_text(*out, "\"/>\n");
+    if (begun) out->write("\"/>\n");
   }
 };
 
@@ -315,21 +315,21 @@ const char kDarkStyle[] =
     ".nothing{fill:#3d3d3d;stroke:#3d3d3d}}\n";
 
 void put_style(Gathered &out, const MapPicture &picture) {
-  gather_text(out, "<style>\n");
-  gather_text(out, kStyle);
+  out.write("<style>\n");
+  out.write(kStyle);
   for (int i = 0; i < picture.kind_count; ++i) {
     const MapKind &kind = picture.kinds[i];
     if (kind.colour == NULL) continue;
-    gather_text(out, ".");
+    out.write(".");
     gather_text(out, kind.name);
-    gather_text(out, "{fill:");
+    out.write("{fill:");
     gather_text(out, kind.colour);
-    gather_text(out, ";stroke:");
+    out.write(";stroke:");
     gather_text(out, kind.colour);
-    gather_text(out, "}\n");
+    out.write("}\n");
   }
-  gather_text(out, kDarkStyle);
-  gather_text(out, "</style>\n");
+  out.write(kDarkStyle);
+  out.write("</style>\n");
 }
 
 // A pattern for each kind with a glyph: a cell of its colour (none for a
@@ -341,19 +341,19 @@ void put_patterns(Gathered &out, const MapPicture &picture, bool large, bool swa
     if (kind.glyph == MapGlyph::none) continue;
     gather_text(out, swatch ? "<pattern id=\"tq5-map-key-" : "<pattern id=\"tq5-map-");
     gather_text(out, kind.name);
-    gather_text(out, "\" width=\"1\" height=\"1\" y=\".5\" patternUnits=\"userSpaceOnUse\">");
+    out.write("\" width=\"1\" height=\"1\" y=\".5\" patternUnits=\"userSpaceOnUse\">");
     if (kind.colour != NULL) {
-      gather_text(out, "<rect class=\"");
+      out.write("<rect class=\"");
       gather_text(out, kind.name);
-      gather_text(out, "\" width=\"1\" height=\"1\"/>");
+      out.write("\" width=\"1\" height=\"1\"/>");
     }
     // In large cells a glyph that is not a corner or a hatch goes in the
     // top right corner, clear of the word written there.
     const bool cornered = large && kind.glyph != MapGlyph::hatch && kind.glyph != MapGlyph::corner;
-    if (cornered) gather_text(out, "<g transform=\"translate(.7 .04) scale(.28)\">");
+    if (cornered) out.write("<g transform=\"translate(.7 .04) scale(.28)\">");
     gather_text(out, glyph_shape(kind.glyph, large));
-    if (cornered) gather_text(out, "</g>");
-    gather_text(out, "</pattern>\n");
+    if (cornered) out.write("</g>");
+    out.write("</pattern>\n");
   }
 }
 
@@ -364,13 +364,13 @@ void draw_range(Gathered &out, const MapPicture &picture, const MapGeometry &g) 
                  whole_to = (picture.stop - g.first) / g.row_words;
   if (whole_from < whole_to) {
     // The rows' strokes are centred on them: the rectangle begins half a row up.
-    gather_text(out, "<rect class=\"nothing\" y=\"");
+    out.write("<rect class=\"nothing\" y=\"");
     if (whole_from > 0) gather_number(out, whole_from - 1);
     gather_text(out, whole_from > 0 ? ".5\" width=\"" : "-.5\" width=\"");
     gather_number(out, g.row_words);
-    gather_text(out, "\" height=\"");
+    out.write("\" height=\"");
     gather_number(out, whole_to - whole_from);
-    gather_text(out, "\"/>\n");
+    out.write("\"/>\n");
   }
   Pen pen = {&out, "<path class=\"nothing\" d=\""};
   for (uint32_t r = 0; r < g.rows; ++r) {
@@ -393,31 +393,31 @@ bool row_named(const MapGeometry &g, uint32_t r) {
 // The addresses at the rows' left, each with a rule across, and the
 // columns' offsets above.
 void draw_axis(Gathered &out, const MapGeometry &g) {
-  gather_text(out, "<g class=\"axis\">\n<g class=\"rows\">\n");
+  out.write("<g class=\"axis\">\n<g class=\"rows\">\n");
   for (uint32_t r = 0; r < g.rows; ++r) {
     if (!row_named(g, r)) continue;
-    gather_text(out, "<text");
+    out.write("<text");
     put_attribute(out, "x", kLeft - 8);
     put_attribute(out, "y", kTop + r * g.cell + 4);
-    gather_text(out, ">");
+    out.write(">");
     put_address(out, g.first + r * g.row_words);
-    gather_text(out, "</text>\n");
+    out.write("</text>\n");
   }
-  gather_text(out, "</g>\n");
+  out.write("</g>\n");
   Pen rules = {&out, "<path class=\"rule\" d=\""};
   for (uint32_t r = 0; r < g.rows; ++r)
     if (row_named(g, r)) rules.stroke(kLeft - 4, kTop + r * g.cell, kGridWidth + 4, true);
   rules.end();
   const uint32_t step_columns = g.row_words / 4;
   for (uint32_t c = 0; c < g.row_words; c += step_columns) {
-    gather_text(out, "<text");
+    out.write("<text");
     put_attribute(out, "x", kLeft + c * g.cell);
     put_attribute(out, "y", kTop - 8);
-    gather_text(out, ">+");
+    out.write(">+");
     out.done(put_hex(out.room(), c, 1));
-    gather_text(out, "</text>\n");
+    out.write("</text>\n");
   }
-  gather_text(out, "</g>\n");
+  out.write("</g>\n");
 }
 
 // One entry of the legend: a swatch of the kind's paint (over the fill of
@@ -426,36 +426,36 @@ void draw_legend_entry(Gathered &out, uint32_t index, const MapKind *kind, const
                        uint32_t top) {
   const uint32_t x = kLeft + (index % kLegendColumns) * kLegendWidth,
                  y = top + (index / kLegendColumns) * kLegendRow;
-  gather_text(out, "<g");
-  gather_text(out, " transform=\"translate(");
+  out.write("<g");
+  out.write(" transform=\"translate(");
   gather_number(out, x);
-  gather_text(out, " ");
+  out.write(" ");
   gather_number(out, y);
-  gather_text(out, ") scale(16)\">");
+  out.write(") scale(16)\">");
   if (outline) {
-    gather_text(out, "<path class=\"nothing\" d=\"M0 0h1\"/><path class=\"outline\" d=\"M0 -.5h1v1h-1z\"/>");
+    out.write("<path class=\"nothing\" d=\"M0 0h1\"/><path class=\"outline\" d=\"M0 -.5h1v1h-1z\"/>");
   } else {
     if (kind == NULL) {
-      gather_text(out, "<path class=\"nothing\" d=\"M0 0h1\"/>");
+      out.write("<path class=\"nothing\" d=\"M0 0h1\"/>");
     } else {
-      if (kind->colour == NULL) gather_text(out, "<path class=\"under\" d=\"M0 0h1\"/>");
+      if (kind->colour == NULL) out.write("<path class=\"under\" d=\"M0 0h1\"/>");
       char head[96];
       gather_text(out, paint_head(*kind, true, head, sizeof head));
-      gather_text(out, "M0 0h1\"/>");
+      out.write("M0 0h1\"/>");
     }
-    gather_text(out, "<path class=\"swatch\" d=\"M0 -.5h1v1h-1z\"/>");
+    out.write("<path class=\"swatch\" d=\"M0 -.5h1v1h-1z\"/>");
   }
-  gather_text(out, "</g><text");
+  out.write("</g><text");
   put_attribute(out, "x", x + 24);
   put_attribute(out, "y", y + 4);
-  gather_text(out, ">");
+  out.write(">");
   gather_text(out, words);
-  gather_text(out, "</text>\n");
+  out.write("</text>\n");
 }
 
 // Each word's contents and label in its cell, where cells have room.
 void draw_words(Gathered &out, const MapPicture &picture, const MapGeometry &g) {
-  gather_text(out, "<g class=\"words\">\n");
+  out.write("<g class=\"words\">\n");
   for (uint32_t address = picture.start; address < picture.stop; ++address) {
     uint16_t contents;
     const char *label;
@@ -464,23 +464,23 @@ void draw_words(Gathered &out, const MapPicture &picture, const MapGeometry &g) 
       continue;
     const uint32_t at = address - g.first, x = kLeft + at % g.row_words * g.cell + 5,
                    y = kTop + at / g.row_words * g.cell;
-    gather_text(out, "<text class=\"word\"");
+    out.write("<text class=\"word\"");
     put_attribute(out, "x", x);
     put_attribute(out, "y", y + 34);
-    gather_text(out, ">");
+    out.write(">");
     out.done(put_hex4(out.room(), contents));
-    gather_text(out, "</text>");
+    out.write("</text>");
     if (label != NULL) {
-      gather_text(out, "<text class=\"label\"");
+      out.write("<text class=\"label\"");
       put_attribute(out, "x", x);
       put_attribute(out, "y", y + 52);
-      gather_text(out, ">");
+      out.write(">");
       write_xml_text_cut(out, label, strlen(label), kLabelShown);
-      gather_text(out, "</text>");
+      out.write("</text>");
     }
-    gather_text(out, "\n");
+    out.write("\n");
   }
-  gather_text(out, "</g>\n");
+  out.write("</g>\n");
 }
 
 }  // namespace
@@ -503,49 +503,48 @@ void write_map_svg(Gathered &out, const MapPicture &picture) {
   const uint32_t legend_top = kTop + g.rows * g.cell + 28;
   const uint32_t caption_y = legend_top + (entries + kLegendColumns - 1) / kLegendColumns * kLegendRow + 12;
   const uint32_t width = kLeft + kGridWidth + kRight, height = caption_y + 16;
-  gather_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\"");
+  out.write("<svg xmlns=\"http://www.w3.org/2000/svg\"");
   put_attribute(out, "width", width);
   put_attribute(out, "height", height);
-  gather_text(out, " viewBox=\"0 0 ");
+  out.write(" viewBox=\"0 0 ");
   gather_number(out, width);
-  gather_text(out, " ");
+  out.write(" ");
   gather_number(out, height);
-  gather_text(
-      out, "\" role=\"img\" aria-labelledby=\"tq5-map-title tq5-map-desc\">\n<title id=\"tq5-map-title\">");
+  out.write("\" role=\"img\" aria-labelledby=\"tq5-map-title tq5-map-desc\">\n<title id=\"tq5-map-title\">");
   picture.title(picture.context, out);
-  gather_text(out, "</title>\n<desc id=\"tq5-map-desc\">");
+  out.write("</title>\n<desc id=\"tq5-map-desc\">");
   picture.description(picture.context, out);
-  gather_text(out, " The addresses ");
+  out.write(" The addresses ");
   put_address(out, picture.start);
-  gather_text(out, " to ");
+  out.write(" to ");
   put_address(out, picture.stop - 1);
-  gather_text(out, ", in ");
+  out.write(", in ");
   gather_number(out, g.rows);
   gather_text(out, g.rows == 1 ? " row of " : " rows of ");
   gather_number(out, g.row_words);
-  gather_text(out, " words; ");
+  out.write(" words; ");
   picture.caption(picture.context, out);
-  gather_text(out, ".</desc>\n");
+  out.write(".</desc>\n");
   put_style(out, picture);
-  gather_text(out, "<defs>\n");
+  out.write("<defs>\n");
   put_patterns(out, picture, g.row_words == kMapWordsWritten, false);
   put_patterns(out, picture, false, true);
-  gather_text(out, "</defs>\n");
-  gather_text(out, "<rect class=\"page\"");
+  out.write("</defs>\n");
+  out.write("<rect class=\"page\"");
   put_attribute(out, "width", width);
   put_attribute(out, "height", height);
-  gather_text(out, "/>\n<text class=\"heading\"");
+  out.write("/>\n<text class=\"heading\"");
   put_attribute(out, "x", kLeft);
   put_attribute(out, "y", 28);
-  gather_text(out, ">");
+  out.write(">");
   picture.title(picture.context, out);
-  gather_text(out, "</text>\n<g class=\"runs\" transform=\"translate(");
+  out.write("</text>\n<g class=\"runs\" transform=\"translate(");
   gather_number(out, kLeft);
-  gather_text(out, " ");
+  out.write(" ");
   gather_number(out, kTop + g.cell / 2);
-  gather_text(out, ") scale(");
+  out.write(") scale(");
   gather_number(out, g.cell);
-  gather_text(out, ")\">\n");
+  out.write(")\">\n");
   draw_range(out, picture, g);
   // Fills first, then the marks over them.
   for (int mark = 0; mark < 2; ++mark)
@@ -554,30 +553,30 @@ void write_map_svg(Gathered &out, const MapPicture &picture) {
       if ((kind.colour == NULL) != (mark == 1)) continue;
       draw_runs(out, grid, kind);
     }
-  gather_text(out, "</g>\n");
+  out.write("</g>\n");
   if (picture.regions != NULL) {
-    gather_text(out, "<g transform=\"translate(");
+    out.write("<g transform=\"translate(");
     gather_number(out, kLeft);
-    gather_text(out, " ");
+    out.write(" ");
     gather_number(out, kTop);
-    gather_text(out, ") scale(");
+    out.write(") scale(");
     gather_number(out, g.cell);
-    gather_text(out, ")\">\n");
+    out.write(")\">\n");
     draw_outlines(out, grid);
-    gather_text(out, "</g>\n");
+    out.write("</g>\n");
   }
   draw_axis(out, g);
   if (g.row_words == kMapWordsWritten && picture.word != NULL) draw_words(out, picture, g);
-  gather_text(out, "<g class=\"legend\">\n");
+  out.write("<g class=\"legend\">\n");
   draw_legend_entry(out, 0, NULL, picture.nothing, false, legend_top);
   for (int i = 0; i < picture.kind_count; ++i)
     draw_legend_entry(out, static_cast<uint32_t>(i) + 1, &picture.kinds[i], picture.kinds[i].legend, false,
                       legend_top);
   if (picture.regions != NULL) draw_legend_entry(out, entries - 1, NULL, picture.outlined, true, legend_top);
-  gather_text(out, "</g>\n<text");
+  out.write("</g>\n<text");
   put_attribute(out, "x", kLeft);
   put_attribute(out, "y", caption_y);
-  gather_text(out, ">");
+  out.write(">");
   picture.caption(picture.context, out);
-  gather_text(out, "</text>\n</svg>\n");
+  out.write("</text>\n</svg>\n");
 }

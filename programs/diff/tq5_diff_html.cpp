@@ -69,11 +69,11 @@ void put_name(Gathered &out, const char *name) { write_xml_text(out, name, strle
 // The symbol of a difference, hidden from a reader of the page's text,
 // and its words, shown to that reader alone.
 void put_mark(Gathered &out, const Look &look) {
-  gather_text(out, "<span aria-hidden=\"true\">");
+  out.write("<span aria-hidden=\"true\">");
   gather_text(out, look.symbol);
-  gather_text(out, "</span><span class=\"sr\">");
+  out.write("</span><span class=\"sr\">");
   gather_text(out, look.words);
-  gather_text(out, "</span>");
+  out.write("</span>");
 }
 
 // The four cells of one side of a word's row: address, contents, assembly
@@ -82,7 +82,7 @@ void put_mark(Gathered &out, const Look &look) {
 void put_side(const DiffOutput &output, const row_of_memory *row, const row_of_memory *other) {
   Gathered &out = *output.out;
   if (row == NULL) {
-    gather_text(out, "<td colspan=\"4\"></td>");
+    out.write("<td colspan=\"4\"></td>");
     return;
   }
   const bool paired = other != NULL;
@@ -98,24 +98,24 @@ void put_side(const DiffOutput &output, const row_of_memory *row, const row_of_m
   const bool label_differs = paired && labels_differ(row, other);
   gather_text(out, label_differs ? "</td><td class=\"label differs\">" : "</td><td class=\"label\">");
   if (row->label != NULL) {
-    gather_text(out, "\"");
+    out.write("\"");
     put_name(out, row->label);
-    gather_text(out, "\"");
+    out.write("\"");
   }
-  gather_text(out, "</td>");
+  out.write("</td>");
 }
 
 void put_word_row(const DiffOutput &output, const WordEntry &entry) {
   Gathered &out = *output.out;
   const Look &look = kLooks[static_cast<int>(entry_difference(entry))];
-  gather_text(out, "<tr class=\"");
+  out.write("<tr class=\"");
   gather_text(out, look.name);
-  gather_text(out, "\"><td class=\"mark\">");
+  out.write("\"><td class=\"mark\">");
   put_mark(out, look);
-  gather_text(out, "</td>");
+  out.write("</td>");
   put_side(output, entry.old_row, entry.new_row);
   put_side(output, entry.new_row, entry.old_row);
-  gather_text(out, "</tr>\n");
+  out.write("</tr>\n");
 }
 
 // A row for the entries [from, to) that no hunk shows: words the same, or
@@ -125,60 +125,60 @@ void put_gap(Gathered &out, const WordScript &script, size_t from, size_t to) {
   long moved = 0;
   for (size_t k = from; k < to; ++k) moved += script.entries[k].change == WordChange::moved;
   const long same = static_cast<long>(to - from) - moved;
-  gather_text(out, "<tbody><tr class=\"gap\"><td colspan=\"9\">Not shown: ");
+  out.write("<tbody><tr class=\"gap\"><td colspan=\"9\">Not shown: ");
   if (same > 0) {
     gather_number(out, same);
     gather_text(out, same == 1 ? " word the same" : " words the same");
   }
-  if (same > 0 && moved > 0) gather_text(out, " and ");
+  if (same > 0 && moved > 0) out.write(" and ");
   if (moved > 0) {
     gather_number(out, moved);
     gather_text(out, moved == 1 ? " word moved with those beside it" : " words moved with those beside them");
   }
-  gather_text(out, "</td></tr></tbody>\n");
+  out.write("</td></tr></tbody>\n");
 }
 
 void put_hunk(const DiffOutput &output, const WordScript &script, const Hunk &hunk) {
   Gathered &out = *output.out;
   char about[24];
   describe_hunk(script, hunk, about);
-  gather_text(out, "<tbody><tr class=\"hunk\"><th colspan=\"9\" scope=\"rowgroup\">");
+  out.write("<tbody><tr class=\"hunk\"><th colspan=\"9\" scope=\"rowgroup\">");
   out.done(put_hunk_header(out.room(), hunk, about));
-  gather_text(out, "</th></tr>\n");
+  out.write("</th></tr>\n");
   for (size_t k = hunk.first; k <= hunk.last; ++k) put_word_row(output, script.entries[k]);
-  gather_text(out, "</tbody>\n");
+  out.write("</tbody>\n");
 }
 
 // The heading of a pair's words: which file is OLD and which NEW.
 void put_words_head(const DiffOutput &output) {
   Gathered &out = *output.out;
-  gather_text(out,
-              "<table class=\"words\">\n<thead><tr><th scope=\"col\" rowspan=\"2\">Difference</th>"
-              "<th scope=\"colgroup\" colspan=\"4\">OLD: ");
+  out.write(
+      "<table class=\"words\">\n<thead><tr><th scope=\"col\" rowspan=\"2\">Difference</th>"
+      "<th scope=\"colgroup\" colspan=\"4\">OLD: ");
   put_name(out, output.old_name);
-  gather_text(out, "</th><th scope=\"colgroup\" colspan=\"4\">NEW: ");
+  out.write("</th><th scope=\"colgroup\" colspan=\"4\">NEW: ");
   put_name(out, output.new_name);
-  gather_text(out, "</th></tr>\n<tr>");
+  out.write("</th></tr>\n<tr>");
   for (int side = 0; side < 2; ++side)
-    gather_text(out,
-                "<th scope=\"col\">address</th><th scope=\"col\">contents</th><th scope=\"col\">assembly</th>"
-                "<th scope=\"col\">label</th>");
-  gather_text(out, "</tr></thead>\n");
+    out.write(
+        "<th scope=\"col\">address</th><th scope=\"col\">contents</th><th scope=\"col\">assembly</th>"
+        "<th scope=\"col\">label</th>");
+  out.write("</tr></thead>\n");
 }
 
 void begin_section(const DiffOutput &output, int number) {
   Gathered &out = *output.out;
-  gather_text(out, "<section id=\"pair-");
+  out.write("<section id=\"pair-");
   gather_number(out, number);
-  gather_text(out, "\" aria-labelledby=\"pair-");
+  out.write("\" aria-labelledby=\"pair-");
   gather_number(out, number);
-  gather_text(out, "-name\">\n<h2 id=\"pair-");
+  out.write("-name\">\n<h2 id=\"pair-");
   gather_number(out, number);
-  gather_text(out, "-name\">");
+  out.write("-name\">");
   put_name(out, output.old_name);
-  gather_text(out, " and ");
+  out.write(" and ");
   put_name(out, output.new_name);
-  gather_text(out, "</h2>\n");
+  out.write("</h2>\n");
 }
 
 // What the page compares: "OLD and NEW compared", "REF compared with N
@@ -186,9 +186,9 @@ void begin_section(const DiffOutput &output, int number) {
 void put_report_name(Gathered &out, const DiffOptions &options, const DiffOutput &output, int pairs) {
   if (options.reference == Reference::none) {
     put_name(out, output.old_name);
-    gather_text(out, " and ");
+    out.write(" and ");
     put_name(out, output.new_name);
-    gather_text(out, " compared");
+    out.write(" compared");
     return;
   }
   const bool from = options.reference == Reference::from;
@@ -198,68 +198,68 @@ void put_report_name(Gathered &out, const DiffOptions &options, const DiffOutput
   }
   put_name(out, object_name(options.reference_path));
   if (!from) return;
-  gather_text(out, " compared with ");
+  out.write(" compared with ");
   gather_number(out, pairs);
   gather_text(out, pairs == 1 ? " file" : " files");
 }
 
 void put_cell_number(Gathered &out, long value) {
-  gather_text(out, "<td>");
+  out.write("<td>");
   gather_number(out, value);
-  gather_text(out, "</td>");
+  out.write("</td>");
 }
 
 }  // namespace
 
 void begin_html_report(const DiffOptions &options, const DiffOutput &output, int pairs) {
   Gathered &out = *output.out;
-  gather_text(out,
-              "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-              "'unsafe-inline'\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-              "<meta name=\"color-scheme\" content=\"light dark\">\n<title>");
+  out.write(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+      "'unsafe-inline'\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"color-scheme\" content=\"light dark\">\n<title>");
   put_report_name(out, options, output, pairs);
-  gather_text(out, "</title>\n<style>\n");
-  gather_text(out, kStyle);
-  gather_text(out, "</style>\n</head>\n<body>\n<main>\n<h1>");
+  out.write("</title>\n<style>\n");
+  out.write(kStyle);
+  out.write("</style>\n</head>\n<body>\n<main>\n<h1>");
   put_report_name(out, options, output, pairs);
-  gather_text(out, "</h1>\n");
-  gather_text(out, "<p>tq5_diff: each word a row, OLD's beside NEW's");
+  out.write("</h1>\n");
+  out.write("<p>tq5_diff: each word a row, OLD's beside NEW's");
   gather_text(out, options.match == WordMatch::aligned ? ", the two memories aligned as sequences of words"
                                                        : ", address by address");
-  gather_text(out, "; what differs is marked:</p>\n<ul class=\"legend\">\n");
+  out.write("; what differs is marked:</p>\n<ul class=\"legend\">\n");
   for (int i = static_cast<int>(Difference::moved); i <= static_cast<int>(Difference::changed); ++i) {
-    gather_text(out, "<li><span class=\"mark ");
+    out.write("<li><span class=\"mark ");
     gather_text(out, kLooks[i].name);
-    gather_text(out, "\" aria-hidden=\"true\">");
+    out.write("\" aria-hidden=\"true\">");
     gather_text(out, kLooks[i].symbol);
-    gather_text(out, "</span>");
+    out.write("</span>");
     gather_text(out, kLooks[i].words);
-    gather_text(out, "</li>\n");
+    out.write("</li>\n");
   }
-  gather_text(out, "</ul>\n");
+  out.write("</ul>\n");
 }
 
 void write_html_pairs(const DiffOptions &options, const DiffOutput &output, const PairResult *results,
                       int count) {
   Gathered &out = *output.out;
   const bool aligned = options.match == WordMatch::aligned;
-  gather_text(out,
-              "<table class=\"pairs\">\n<caption>Each pair</caption>\n<thead><tr><th scope=\"col\">File</th>"
-              "<th scope=\"col\">Status</th><th scope=\"col\">Changed</th><th scope=\"col\">Only in OLD</th>"
-              "<th scope=\"col\">Only in NEW</th><th scope=\"col\">Relabelled</th>");
-  if (aligned) gather_text(out, "<th scope=\"col\">Moved</th>");
-  gather_text(out, "<th scope=\"col\">Error</th></tr></thead>\n<tbody>\n");
+  out.write(
+      "<table class=\"pairs\">\n<caption>Each pair</caption>\n<thead><tr><th scope=\"col\">File</th>"
+      "<th scope=\"col\">Status</th><th scope=\"col\">Changed</th><th scope=\"col\">Only in OLD</th>"
+      "<th scope=\"col\">Only in NEW</th><th scope=\"col\">Relabelled</th>");
+  if (aligned) out.write("<th scope=\"col\">Moved</th>");
+  out.write("<th scope=\"col\">Error</th></tr></thead>\n<tbody>\n");
   static const char *const kStatus[] = {"the same", "differs", "trouble"};
   for (int i = 0; i < count; ++i) {
     const PairResult &result = results[i];
-    gather_text(out, "<tr><th scope=\"row\"><a href=\"#pair-");
+    out.write("<tr><th scope=\"row\"><a href=\"#pair-");
     gather_number(out, i + 1);
-    gather_text(out, "\">");
+    out.write("\">");
     put_name(out, options.reference == Reference::from ? result.new_name : result.old_name);
-    gather_text(out, "</a></th><td>");
+    out.write("</a></th><td>");
     gather_text(out, kStatus[result.status]);
-    gather_text(out, "</td>");
+    out.write("</td>");
     const WordSummary &s = result.summary;
     if (result.status == kTrouble) {
       gather_text(out, aligned ? "<td></td><td></td><td></td><td></td><td></td>"
@@ -271,11 +271,11 @@ void write_html_pairs(const DiffOptions &options, const DiffOutput &output, cons
       put_cell_number(out, s.relabelled);
       if (aligned) put_cell_number(out, s.moved);
     }
-    gather_text(out, "<td>");
+    out.write("<td>");
     put_name(out, result.error);
-    gather_text(out, "</td></tr>\n");
+    out.write("</td></tr>\n");
   }
-  gather_text(out, "</tbody>\n</table>\n");
+  out.write("</tbody>\n</table>\n");
 }
 
 bool write_pair_html(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
@@ -285,9 +285,9 @@ bool write_pair_html(const DiffOptions &options, const WordScript &script, const
   auto begin = [&] {
     if (!output.many) begin_html_report(options, output, 1);
     begin_section(output, output.number);
-    gather_text(out, "<p>");
+    out.write("<p>");
     out.done(put_words_counts(out.room(), options, script.summary));
-    gather_text(out, "</p>\n");
+    out.write("</p>\n");
     if (differ) put_words_head(output);
   };
   auto found = [&](const Hunk &hunk) {
@@ -298,11 +298,11 @@ bool write_pair_html(const DiffOptions &options, const WordScript &script, const
   if (!find_word_hunks(options, script, begin, found)) return false;
   if (differ) {
     put_gap(out, script, shown_to, script.count);
-    gather_text(out, "</table>\n");
+    out.write("</table>\n");
   } else {
-    gather_text(out, "<p>The two files load the same words.</p>\n");
+    out.write("<p>The two files load the same words.</p>\n");
   }
-  gather_text(out, "</section>\n");
+  out.write("</section>\n");
   if (!output.many) end_html_report(output);
   return true;
 }
@@ -310,9 +310,9 @@ bool write_pair_html(const DiffOptions &options, const WordScript &script, const
 void write_failed_pair_html(const DiffOutput &output, const char *error) {
   Gathered &out = *output.out;
   begin_section(output, output.number);
-  gather_text(out, "<p class=\"error\">Not compared: ");
+  out.write("<p class=\"error\">Not compared: ");
   put_name(out, error);
-  gather_text(out, ".</p>\n</section>\n");
+  out.write(".</p>\n</section>\n");
 }
 
-void end_html_report(const DiffOutput &output) { gather_text(*output.out, "</main>\n</body>\n</html>\n"); }
+void end_html_report(const DiffOutput &output) { output.out->write("</main>\n</body>\n</html>\n"); }

@@ -54,12 +54,12 @@ void map_differences(const DiffOptions &options, const WordScript &script, tq5_m
 
 void put_names(Gathered &out, const DiffOutput &output) {
   write_xml_text(out, output.old_name, strlen(output.old_name));
-  gather_text(out, " and ");
+  out.write(" and ");
   write_xml_text(out, output.new_name, strlen(output.new_name));
 }
 
 void title(void *context, Gathered &out) {
-  gather_text(out, "Comparison map of ");
+  out.write("Comparison map of ");
   put_names(out, *static_cast<const Drawing *>(context)->output);
 }
 
@@ -70,14 +70,13 @@ void caption(void *context, Gathered &out) {
 
 void description(void *context, Gathered &out) {
   const Drawing *drawing = static_cast<const Drawing *>(context);
-  gather_text(out, "The words of OLD, ");
+  out.write("The words of OLD, ");
   write_xml_text(out, drawing->output->old_name, strlen(drawing->output->old_name));
-  gather_text(out, ", and NEW, ");
+  out.write(", and NEW, ");
   write_xml_text(out, drawing->output->new_name, strlen(drawing->output->new_name));
   gather_text(out, drawing->options->match == WordMatch::aligned ? ", aligned as two sequences of words"
                                                                  : ", compared address by address");
-  gather_text(
-      out,
+  out.write(
       ": each word of NEW a cell at its address, coloured and marked by what differs (the same, moved, "
       "relabelled, only in NEW or changed), and each word only in OLD at its address there.");
 }

@@ -39,7 +39,7 @@ struct Drawing {
 
 void put_count(Gathered &out, long count, const char *word) {
   gather_number(out, count);
-  gather_text(out, " ");
+  out.write(" ");
   gather_text(out, word);
   gather_text(out, plural(count));
 }
@@ -54,7 +54,7 @@ void put_files(Gathered &out, const MemoryMapView &view) {
 
 void title(void *context, Gathered &out) {
   const Drawing *drawing = static_cast<const Drawing *>(context);
-  gather_text(out, "Memory map of ");
+  out.write("Memory map of ");
   put_files(out, *drawing->view);
 }
 
@@ -62,26 +62,26 @@ void title(void *context, Gathered &out) {
 void caption(void *context, Gathered &out) {
   const Counts &c = static_cast<const Drawing *>(context)->counts;
   put_count(out, c.kinds[kCode] + c.kinds[kData], "word");
-  gather_text(out, ": ");
+  out.write(": ");
   gather_number(out, c.kinds[kCode]);
-  gather_text(out, " code, ");
+  out.write(" code, ");
   gather_number(out, c.kinds[kData]);
-  gather_text(out, " data; ");
+  out.write(" data; ");
   gather_number(out, c.kinds[kLabelled]);
-  gather_text(out, " labelled; ");
+  out.write(" labelled; ");
   gather_number(out, c.kinds[kOverlap]);
-  gather_text(out, " loaded more than once; ");
+  out.write(" loaded more than once; ");
   put_count(out, c.sections, "section");
 }
 
 void description(void *context, Gathered &out) {
   const MemoryMapView &view = *static_cast<const Drawing *>(context)->view;
-  gather_text(out, "The memory that ");
+  out.write("The memory that ");
   put_files(out, view);
   gather_text(out, view.file_count == 1 ? " loads" : " load");
-  gather_text(out,
-              ", each word a cell coloured by the kind of section that loaded it last, marked where a symbol "
-              "labels it and where more than one section loaded it, each section's words outlined.");
+  out.write(
+      ", each word a cell coloured by the kind of section that loaded it last, marked where a symbol "
+      "labels it and where more than one section loaded it, each section's words outlined.");
 }
 
 bool word(void *context, uint32_t address, uint16_t *contents, const char **label) {
