@@ -28,6 +28,17 @@ void put_attribute(Gathered &out, const char *name, long value) {
   out.write("\"");
 }
 
+// ` transform="translate(X Y) scale(S)"`.
+void put_transform(Gathered &out, uint32_t x, uint32_t y, uint32_t scale) {
+  out.write(" transform=\"translate(");
+  gather_number(out, x);
+  out.write(" ");
+  gather_number(out, y);
+  out.write(") scale(");
+  gather_number(out, scale);
+  out.write(")\"");
+}
+
 // The end of the run of cells equal to row[at] in row[at, end), looked at
 // eight at a time.
 size_t run_end(const uint8_t *row, size_t at, size_t end) {
@@ -427,11 +438,8 @@ void draw_legend_entry(Gathered &out, uint32_t index, const MapKind *kind, const
   const uint32_t x = kLeft + (index % kLegendColumns) * kLegendWidth,
                  y = top + (index / kLegendColumns) * kLegendRow;
   out.write("<g");
-  out.write(" transform=\"translate(");
-  gather_number(out, x);
-  out.write(" ");
-  gather_number(out, y);
-  out.write(") scale(16)\">");
+  put_transform(out, x, y, 16);
+  out.write(">");
   if (outline) {
     out.write("<path class=\"nothing\" d=\"M0 0h1\"/><path class=\"outline\" d=\"M0 -.5h1v1h-1z\"/>");
   } else {
@@ -483,33 +491,32 @@ void draw_words(Gathered &out, const MapPicture &picture, const MapGeometry &g) 
   out.write("</g>\n");
 }
 
-}  // namespace
+// Where the legend and the caption go, and the picture's size.
+struct Frame {
+  uint32_t entries, legend, caption, width, height;
+};
 
-MapGeometry map_geometry(uint32_t start, uint32_t stop) {
-  MapGeometry g;
-  g.row_words = kMapWordsWritten;
-  while (g.row_words < 256 && g.row_words * g.row_words < stop - start) g.row_words *= 2;
-  g.cell = kGridWidth / g.row_words;
-  g.first = start & ~(g.row_words - 1);
-  g.rows = (stop - 1 - g.first) / g.row_words + 1;
-  return g;
+Frame frame_of(const MapPicture &picture, const MapGeometry &g) {
+  Frame frame;
+  frame.entries = static_cast<uint32_t>(picture.kind_count) + 1 + (picture.regions != NULL);
+  frame.legend = kTop + g.rows * g.cell + 28;
+  frame.caption = frame.legend + (frame.entries + kLegendColumns - 1) / kLegendColumns * kLegendRow + 12;
+  frame.width = kLeft + kGridWidth + kRight;
+  frame.height = frame.caption + 16;
+  return frame;
 }
 
-void write_map_svg(Gathered &out, const MapPicture &picture) {
-  Grid grid(picture);
-  const MapGeometry &g = grid.geometry;
-  if (picture.counts != NULL) count_cells(grid, picture.counts);
-  const uint32_t entries = static_cast<uint32_t>(picture.kind_count) + 1 + (picture.regions != NULL);
-  const uint32_t legend_top = kTop + g.rows * g.cell + 28;
-  const uint32_t caption_y = legend_top + (entries + kLegendColumns - 1) / kLegendColumns * kLegendRow + 12;
-  const uint32_t width = kLeft + kGridWidth + kRight, height = caption_y + 16;
+// The picture's element, its title and description (which goes on with
+// the range, its rows and the caption), its style and patterns, its page
+// and its heading.
+void write_head(Gathered &out, const MapPicture &picture, const MapGeometry &g, const Frame &frame) {
   out.write("<svg xmlns=\"http://www.w3.org/2000/svg\"");
-  put_attribute(out, "width", width);
-  put_attribute(out, "height", height);
+  put_attribute(out, "width", frame.width);
+  put_attribute(out, "height", frame.height);
   out.write(" viewBox=\"0 0 ");
-  gather_number(out, width);
+  gather_number(out, frame.width);
   out.write(" ");
-  gather_number(out, height);
+  gather_number(out, frame.height);
   out.write("\" role=\"img\" aria-labelledby=\"tq5-map-title tq5-map-desc\">\n<title id=\"tq5-map-title\">");
   picture.title(picture.context, out);
   out.write("</title>\n<desc id=\"tq5-map-desc\">");
@@ -529,53 +536,70 @@ void write_map_svg(Gathered &out, const MapPicture &picture) {
   out.write("<defs>\n");
   put_patterns(out, picture, g.row_words == kMapWordsWritten, false);
   put_patterns(out, picture, false, true);
-  out.write("</defs>\n");
-  out.write("<rect class=\"page\"");
-  put_attribute(out, "width", width);
-  put_attribute(out, "height", height);
+  out.write("</defs>\n<rect class=\"page\"");
+  put_attribute(out, "width", frame.width);
+  put_attribute(out, "height", frame.height);
   out.write("/>\n<text class=\"heading\"");
   put_attribute(out, "x", kLeft);
   put_attribute(out, "y", 28);
   out.write(">");
   picture.title(picture.context, out);
-  out.write("</text>\n<g class=\"runs\" transform=\"translate(");
-  gather_number(out, kLeft);
-  out.write(" ");
-  gather_number(out, kTop + g.cell / 2);
-  out.write(") scale(");
-  gather_number(out, g.cell);
-  out.write(")\">\n");
+  out.write("</text>\n");
+}
+
+// The legend: the range's cells with no fill, each kind, and the outlines.
+void draw_legend(Gathered &out, const MapPicture &picture, const Frame &frame) {
+  out.write("<g class=\"legend\">\n");
+  draw_legend_entry(out, 0, NULL, picture.nothing, false, frame.legend);
+  for (int i = 0; i < picture.kind_count; ++i)
+    draw_legend_entry(out, static_cast<uint32_t>(i) + 1, &picture.kinds[i], picture.kinds[i].legend, false,
+                      frame.legend);
+  if (picture.regions != NULL)
+    draw_legend_entry(out, frame.entries - 1, NULL, picture.outlined, true, frame.legend);
+  out.write("</g>\n");
+}
+
+}  // namespace
+
+MapGeometry map_geometry(uint32_t start, uint32_t stop) {
+  MapGeometry g;
+  g.row_words = kMapWordsWritten;
+  while (g.row_words < 256 && g.row_words * g.row_words < stop - start) g.row_words *= 2;
+  g.cell = kGridWidth / g.row_words;
+  g.first = start & ~(g.row_words - 1);
+  g.rows = (stop - 1 - g.first) / g.row_words + 1;
+  return g;
+}
+
+void write_map_svg(Gathered &out, const MapPicture &picture) {
+  Grid grid(picture);
+  const MapGeometry &g = grid.geometry;
+  if (picture.counts != NULL) count_cells(grid, picture.counts);
+  const Frame frame = frame_of(picture, g);
+  write_head(out, picture, g, frame);
+  // The cells' fills first, then the marks over them, their strokes centred
+  // on the rows.
+  out.write("<g class=\"runs\"");
+  put_transform(out, kLeft, kTop + g.cell / 2, g.cell);
+  out.write(">\n");
   draw_range(out, picture, g);
-  // Fills first, then the marks over them.
   for (int mark = 0; mark < 2; ++mark)
-    for (int i = 0; i < picture.kind_count; ++i) {
-      const MapKind &kind = picture.kinds[i];
-      if ((kind.colour == NULL) != (mark == 1)) continue;
-      draw_runs(out, grid, kind);
-    }
+    for (int i = 0; i < picture.kind_count; ++i)
+      if ((picture.kinds[i].colour == NULL) == (mark == 1)) draw_runs(out, grid, picture.kinds[i]);
   out.write("</g>\n");
   if (picture.regions != NULL) {
-    out.write("<g transform=\"translate(");
-    gather_number(out, kLeft);
-    out.write(" ");
-    gather_number(out, kTop);
-    out.write(") scale(");
-    gather_number(out, g.cell);
-    out.write(")\">\n");
+    out.write("<g");
+    put_transform(out, kLeft, kTop, g.cell);
+    out.write(">\n");
     draw_outlines(out, grid);
     out.write("</g>\n");
   }
   draw_axis(out, g);
   if (g.row_words == kMapWordsWritten && picture.word != NULL) draw_words(out, picture, g);
-  out.write("<g class=\"legend\">\n");
-  draw_legend_entry(out, 0, NULL, picture.nothing, false, legend_top);
-  for (int i = 0; i < picture.kind_count; ++i)
-    draw_legend_entry(out, static_cast<uint32_t>(i) + 1, &picture.kinds[i], picture.kinds[i].legend, false,
-                      legend_top);
-  if (picture.regions != NULL) draw_legend_entry(out, entries - 1, NULL, picture.outlined, true, legend_top);
-  out.write("</g>\n<text");
+  draw_legend(out, picture, frame);
+  out.write("<text");
   put_attribute(out, "x", kLeft);
-  put_attribute(out, "y", caption_y);
+  put_attribute(out, "y", frame.caption);
   out.write(">");
   picture.caption(picture.context, out);
   out.write("</text>\n</svg>\n");
