@@ -9,8 +9,9 @@
 // Writes `length` bytes as a JSON string, quotes included: valid UTF-8
 // passes through, control characters, quotes and backslashes are escaped as
 // JSON requires, and every byte that is not part of valid UTF-8 becomes
-// U+FFFD. With `terminal`, DEL and the C1 and bidirectional controls that a
-// terminal would act on are written as \u escapes too (the same string).
+// U+FFFD. With `terminal`, DEL and the other characters that a terminal
+// would act on (is_terminal_control, tq5_utf8.h) are written as \u escapes
+// too (the same string).
 void write_json_string(FILE *out, const char *bytes, size_t length, bool terminal);
 
 // A NUL-terminated text as a JSON string, or null for a null text.
