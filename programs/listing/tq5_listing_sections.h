@@ -42,8 +42,9 @@ void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool ter
 //    "warnings": [{"offset": N, "text": TEXT}...], "more_warnings": N,
 //    "error": REASON or null}
 // with its first kListedWarnings warnings and the number of the others
-// (0 when every one is listed). It shows no warnings when there was no
-// memory to gather them: the file then fails for it.
+// (0 when every one is listed), and a NAME that is not valid UTF-8 with
+// its "file_bytes" after it (write_json_member). It shows no warnings when
+// there was no memory to gather them: the file then fails for it.
 ObjectWatcher sections_watcher(SectionsView *view);
 
 // Ends the view.
