@@ -190,7 +190,7 @@ void print_listing_help(FILE *out) {
       "  for words in header position that are no section header, a section or\n"
       "  symbol that the end of the file cuts short, a symbol name with a zero byte\n"
       "  inside, and a lone byte at the end. They change neither the output nor the\n"
-      "  exit status.\n"
+      "  exit status. After a file's first 1000, one line counts the rest.\n"
       "\n"
       "Output:\n"
       "  -o, --output FILE      write to FILE instead of standard output (- is\n"

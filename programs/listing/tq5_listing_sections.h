@@ -25,11 +25,6 @@ struct SectionsView {
   long more_warnings = 0;    // JSON: and those beyond kListedWarnings, counted alone
 };
 
-// The most warnings a file's JSON entry lists; the entry's "more_warnings"
-// counts those beyond them, so that a file's entry takes bounded memory
-// however irregular the file (each warning is on standard error as well).
-const long kListedWarnings = 1000;
-
 // Begins the view on `out`: the title row, or the "files" member. File
 // names are shown for a terminal when `terminal`, names of symbols when
 // `escape_labels`.
