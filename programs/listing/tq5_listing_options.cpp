@@ -4,6 +4,7 @@
 
 #include "tq5_address_options.h"
 #include "tq5_command_line.h"
+#include "tq5_plural.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
 // Writes to `reason` why the options cannot go together; false when they can.
 bool refused_together(const ListingOptions &options, char *reason, size_t size) {
   if (options.segment >= options.segments) {
-    snprintf(reason, size, "--segment %ld is not below the %ld segments", options.segment, options.segments);
+    snprintf(reason, size, "--segment %ld is not below the %ld segment%s", options.segment, options.segments,
+             plural(options.segments));
     return true;
   }
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
