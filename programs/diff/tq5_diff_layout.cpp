@@ -1,11 +1,26 @@
 #include "tq5_diff_layout.h"
 
+#include <errno.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "tq5_diff_increasing.h"
 #include "tq5_section_text.h"
+#include "tq5_temporary.h"
+
+static_assert(sizeof(Piece) == 24, "a piece is kept in 24 bytes");
+
+// The names in their scratch file, and the one read back last.
+struct KeptNames {
+  FILE *file;
+  uint64_t size;     // the bytes written to it
+  int write_error;   // errno of a write that failed, 0 while none has
+  int read_error;    // errno of a read back that failed, 0 while none has
+  bool written;      // what was written has left the stream's buffer
+  char name[65536];  // the name read back last (a name has 65535 bytes at most)
+};
 
 namespace {
 
@@ -33,109 +48,218 @@ bool make_room(void **items, size_t *room, size_t count, size_t more, size_t siz
   return true;
 }
 
-// Where a piece pairs: its kind, then its address where it has one.
-uint32_t key_of(const Piece &piece) {
-  bool addressed = piece.kind != TQ5_STRAY_WORDS && piece.kind != TQ5_LONE_BYTE && piece.has_address;
-  return static_cast<uint32_t>(piece.kind) << 17 | (addressed ? 0x10000u | piece.address : 0u);
+inline Piece &piece_at(const Layout &layout, size_t index) {
+  return layout.blocks[index / kPiecesABlock][index % kPiecesABlock];
+}
+
+// The bytes the piece at `index` takes up: up to where the next begins.
+long size_of(const Layout &layout, size_t index) {
+  long next = index + 1 < layout.count ? piece_at(layout, index + 1).offset : layout.end;
+  return next - piece_at(layout, index).offset;
+}
+
+// The keys by which pieces pair: a code, data or symbol section's kind with
+// its address (or without, where the file ended before it), stray runs,
+// and a lone byte.
+const size_t kAddressed = 65537, kStrayKey = 3 * kAddressed, kLoneKey = kStrayKey + 1, kKeys = kLoneKey + 1;
+
+size_t key_of(const Piece &piece) {
+  if (piece.kind == TQ5_STRAY_WORDS) return kStrayKey;
+  if (piece.kind == TQ5_LONE_BYTE) return kLoneKey;
+  return piece.kind * kAddressed + (piece.has_address ? 1 + piece.address : 0);
+}
+
+// Moves the names gathered in memory into a scratch file, where they and
+// those after them go from now on. False when no file can be made: they
+// then stay in memory.
+bool keep_names_aside(Layout *layout) {
+  KeptNames *kept = static_cast<KeptNames *>(malloc(sizeof(KeptNames)));
+  FILE *file = kept != NULL ? scratch_file() : NULL;
+  if (file == NULL) {
+    free(kept);
+    return false;
+  }
+  kept->file = file;
+  kept->size = layout->names_size;
+  kept->write_error = kept->read_error = 0;
+  kept->written = false;
+  errno = 0;
+  if (layout->names_size > 0 && fwrite(layout->names, 1, layout->names_size, file) != layout->names_size)
+    kept->write_error = errno != 0 ? errno : EIO;
+  free(layout->names);
+  layout->names = NULL;
+  layout->names_size = layout->names_room = 0;
+  layout->kept = kept;
+  return true;
+}
+
+// Keeps the `length` bytes of a name; false when out of memory.
+bool keep_name(Layout *layout, const char *name, size_t length, uint64_t *where) {
+  KeptNames *kept = layout->kept;
+  if (kept == NULL && !layout->in_memory_only) {
+    size_t bound = layout->count * sizeof(Piece);
+    if (bound < kNamesHeld) bound = kNamesHeld;
+    if (layout->names_size + length > bound) layout->in_memory_only = !keep_names_aside(layout);
+    kept = layout->kept;
+  }
+  if (kept != NULL) {
+    *where = kept->size;
+    kept->size += length;
+    errno = 0;
+    if (length > 0 && kept->write_error == 0 && fwrite(name, 1, length, kept->file) != length)
+      kept->write_error = errno != 0 ? errno : EIO;
+    return true;
+  }
+  *where = layout->names_size;
+  if (length == 0) return true;
+  void *names = layout->names;
+  if (!make_room(&names, &layout->names_room, layout->names_size, length, 1)) return false;
+  layout->names = static_cast<char *>(names);
+  memcpy(layout->names + layout->names_size, name, length);
+  layout->names_size += length;
+  return true;
+}
+
+// Writes out what the stream holds back of the names, once.
+void write_out(KeptNames *kept) {
+  if (!kept->written && kept->write_error == 0 && fflush(kept->file) != 0) kept->write_error = errno;
+  kept->written = true;
+}
+
+// The `length` bytes of the name that begins at `where`: in memory, or read
+// back from the scratch file (zero bytes when that fails).
+const char *name_at(const Layout &layout, uint64_t where, size_t length) {
+  KeptNames *kept = layout.kept;
+  if (kept == NULL) return layout.names != NULL ? layout.names + where : "";
+  if (length == 0) return "";
+  write_out(kept);
+  if (kept->write_error == 0 && kept->read_error == 0) {
+    ssize_t got = pread(fileno(kept->file), kept->name, length, static_cast<off_t>(where));
+    if (got == static_cast<ssize_t>(length)) return kept->name;
+    kept->read_error = got < 0 ? errno : EIO;
+  }
+  memset(kept->name, 0, length);
+  return kept->name;
+}
+
+// The piece at `index` as the loader told it, but for its name.
+tq5_section section_fields(const Layout &layout, size_t index) {
+  static const uint16_t kHeaders[] = {TQ5_CODE_HEADER, TQ5_DATA_HEADER, TQ5_SYMBOL_HEADER};
+  const Piece &piece = piece_at(layout, index);
+  tq5_section section = tq5_section();
+  section.kind = static_cast<tq5_section_kind>(piece.kind);
+  section.offset = piece.offset;
+  section.size = size_of(layout, index);
+  section.has_address = piece.has_address;
+  section.has_count = piece.has_count;
+  section.count = piece.count;
+  section.labelled = piece.labelled;
+  section.name = "";
+  if (section.kind == TQ5_STRAY_WORDS || section.kind == TQ5_LONE_BYTE) {
+    section.first = piece.address;
+    section.held = section.kind == TQ5_STRAY_WORDS ? section.size / 2 : 1;
+  } else {
+    section.first = kHeaders[piece.kind];
+    section.address = piece.address;
+    section.held = piece.held;
+  }
+  return section;
 }
 
 // Whether a pair's pieces show the same row but for their offsets: the
 // same count, held words or bytes, and name where the row shows one.
 bool same_fields(const Layout &old_layout, size_t i, const Layout &new_layout, size_t j) {
-  const Piece &a = old_layout.pieces[i], &b = new_layout.pieces[j];
+  const tq5_section a = section_fields(old_layout, i), b = section_fields(new_layout, j);
   if (a.has_count != b.has_count || (a.has_count && a.count != b.count) || a.held != b.held) return false;
-  tq5_section section = layout_section(old_layout, i);
-  if (!section_shows_name(&section) || a.held == 0) return true;
-  return memcmp(old_layout.names + a.name, new_layout.names + b.name, static_cast<size_t>(a.held)) == 0;
+  if (!section_shows_name(&a) || a.held == 0) return true;
+  const size_t length = static_cast<size_t>(a.held);
+  const char *old_name = name_at(old_layout, piece_at(old_layout, i).name, length);
+  return memcmp(old_name, name_at(new_layout, piece_at(new_layout, j).name, length), length) == 0;
 }
 
-struct Keyed {
-  uint32_t key;
-  size_t index;  // in its file
-};
-
-int by_key(const void *a, const void *b) {
-  const Keyed &x = *static_cast<const Keyed *>(a), &y = *static_cast<const Keyed *>(b);
-  if (x.key != y.key) return x.key < y.key ? -1 : 1;
-  return x.index < y.index ? -1 : x.index > y.index;
-}
-
-// The pieces of a layout sorted by key, in file order within a key.
-Keyed *sorted_keys(const Layout &layout) {
-  Keyed *keyed = static_cast<Keyed *>(blocks(layout.count, sizeof(Keyed)));
-  if (keyed == NULL) return NULL;
-  for (size_t i = 0; i < layout.count; ++i) keyed[i] = {key_of(layout.pieces[i]), i};
-  qsort(keyed, layout.count, sizeof *keyed, by_key);
-  return keyed;
-}
-
-// The working of one alignment: each piece's partner in the other file
-// (kNone when it has none) and whether it is in order.
-struct Pairing {
-  size_t old_count, new_count;
-  size_t *old_partner, *new_partner;
-  bool *old_in_order, *new_in_order;
-};
-
-// Pairs the k-th piece of a key in OLD with the k-th in NEW.
-void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys) {
-  size_t i = 0, j = 0;
-  while (i < pairing->old_count && j < pairing->new_count) {
-    if (old_keys[i].key < new_keys[j].key) {
-      ++i;
-      continue;
+// The indices of the layout's pieces sorted by key, in file order within a
+// key, into `sorted`: a radix sort of two passes of 9 bits through
+// `scratch` (both of layout.count items).
+void sort_by_key(const Layout &layout, size_t *sorted, size_t *scratch) {
+  static_assert(kKeys <= 1 << 18, "a key has 18 bits");
+  for (unsigned shift = 0; shift < 18; shift += 9) {
+    const size_t *from = shift == 0 ? NULL : scratch;
+    size_t *to = shift == 0 ? scratch : sorted;
+    size_t start[513] = {};
+    for (size_t k = 0; k < layout.count; ++k)
+      ++start[(key_of(piece_at(layout, from != NULL ? from[k] : k)) >> shift & 511) + 1];
+    for (size_t digit = 1; digit <= 512; ++digit) start[digit] += start[digit - 1];
+    for (size_t k = 0; k < layout.count; ++k) {
+      size_t index = from != NULL ? from[k] : k;
+      to[start[key_of(piece_at(layout, index)) >> shift & 511]++] = index;
     }
-    if (old_keys[i].key > new_keys[j].key) {
-      ++j;
-      continue;
-    }
-    pairing->old_partner[old_keys[i].index] = new_keys[j].index;
-    pairing->new_partner[new_keys[j].index] = old_keys[i].index;
-    ++i;
-    ++j;
   }
 }
 
-// Marks the most pairs whose order is the same in both files: the longest
-// increasing run of OLD places in NEW order. False when out of memory.
-bool mark_in_order(Pairing *pairing) {
-  if (mark_increasing(pairing->new_partner, pairing->new_count, pairing->new_in_order) == kNoPlace)
-    return false;
-  for (size_t j = 0; j < pairing->new_count; ++j)
-    if (pairing->new_in_order[j]) pairing->old_in_order[pairing->new_partner[j]] = true;
+// Pairs the k-th piece of a key in OLD with the k-th in NEW: both files'
+// pieces sorted by key (in the partners' room, for the while) and walked
+// together. False when out of memory.
+bool pair_pieces(const Layout &old_layout, const Layout &new_layout, Alignment *alignment) {
+  const size_t n = old_layout.count, m = new_layout.count;
+  size_t *partner = static_cast<size_t *>(blocks(n > m ? n : m, sizeof(size_t)));
+  if (partner == NULL) return false;
+  size_t *old_sorted = alignment->old_partner, *new_sorted = alignment->new_partner;
+  sort_by_key(old_layout, old_sorted, partner);
+  sort_by_key(new_layout, new_sorted, partner);
+  for (size_t i = 0; i < n; ++i) partner[i] = kNone;
+  for (size_t a = 0, b = 0; a < n && b < m;) {
+    size_t old_key = key_of(piece_at(old_layout, old_sorted[a])),
+           new_key = key_of(piece_at(new_layout, new_sorted[b]));
+    if (old_key == new_key) partner[old_sorted[a]] = new_sorted[b];
+    a += old_key <= new_key;
+    b += new_key <= old_key;
+  }
+  free(alignment->old_partner);
+  alignment->old_partner = partner;
+  for (size_t j = 0; j < m; ++j) new_sorted[j] = kNone;
+  for (size_t i = 0; i < n; ++i)
+    if (partner[i] != kNone) alignment->new_partner[partner[i]] = i;
   return true;
 }
 
-// Lays the files side by side in `alignment`, whose entries have room for
-// every piece of both.
-void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new_layout,
-             Alignment *alignment) {
-  size_t i = 0, j = 0;
-  while (i < pairing.old_count || j < pairing.new_count) {
-    AlignedPiece entry = {kNoPiece, kNoPiece, PieceChange::same, false};
-    if (i < pairing.old_count && !pairing.old_in_order[i]) {
-      size_t partner = pairing.old_partner[i];
-      entry.old_piece = i++;
-      entry.new_piece = partner;
-      entry.change = partner != kNone ? PieceChange::moved : PieceChange::removed;
-      entry.at_old = true;
-      alignment->removed += partner == kNone;
-    } else if (j < pairing.new_count && !pairing.new_in_order[j]) {
-      size_t partner = pairing.new_partner[j];
-      entry.old_piece = partner;
-      entry.new_piece = j++;
-      entry.change = partner != kNone ? PieceChange::moved : PieceChange::added;
-      alignment->moved += partner != kNone;
-      alignment->added += partner == kNone;
-    } else {
-      // In order, the next pieces of both are partners.
-      entry.old_piece = i++;
-      entry.new_piece = j++;
-      bool same = same_fields(old_layout, entry.old_piece, new_layout, entry.new_piece);
-      entry.change = same ? PieceChange::same : PieceChange::changed;
-      alignment->changed += !same;
+// Marks the most pairs whose order is the same in both files: the longest
+// increasing run of OLD places in NEW order. OLD's partners are given up
+// meanwhile, so that the run's working takes their room, and made again
+// from NEW's. False when out of memory.
+bool mark_in_order(Alignment *alignment, size_t n, size_t m) {
+  free(alignment->old_partner);
+  alignment->old_partner = NULL;
+  bool marked = mark_increasing(alignment->new_partner, m, alignment->new_in_order) != kNoPlace;
+  alignment->old_partner = static_cast<size_t *>(blocks(n, sizeof(size_t)));
+  if (!marked || alignment->old_partner == NULL) return false;
+  for (size_t i = 0; i < n; ++i) alignment->old_partner[i] = kNone;
+  for (size_t j = 0; j < m; ++j) {
+    size_t i = alignment->new_partner[j];
+    if (i == kNone) continue;
+    alignment->old_partner[i] = j;
+    alignment->old_in_order[i] = alignment->new_in_order[j];
+  }
+  return true;
+}
+
+// Walks the entries once: their number, what each kind counts, and which
+// pairs in order changed.
+void count_entries(Alignment *alignment) {
+  const Layout &old_layout = *alignment->old_layout, &new_layout = *alignment->new_layout;
+  AlignedPlace place;
+  AlignedPiece entry;
+  while (next_aligned(*alignment, &place, &entry)) {
+    ++alignment->count;
+    if (entry.change == PieceChange::moved) {
+      alignment->moved += !entry.at_old;
+    } else if (entry.change == PieceChange::removed) {
+      ++alignment->removed;
+    } else if (entry.change == PieceChange::added) {
+      ++alignment->added;
+    } else if (!same_fields(old_layout, entry.old_piece, new_layout, entry.new_piece)) {
+      alignment->pair_changed[entry.old_piece / 8] |= static_cast<unsigned char>(1u << (entry.old_piece % 8));
+      ++alignment->changed;
     }
-    alignment->entries[alignment->count++] = entry;
   }
 }
 
@@ -144,47 +268,62 @@ void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new
 void keep_piece(const tq5_section *section, void *context) {
   Layout *layout = static_cast<Layout *>(context);
   if (layout->out_of_memory) return;
-  const size_t length = section->kind == TQ5_SYMBOL_SECTION ? static_cast<size_t>(section->held) : 0;
-  void *pieces = layout->pieces, *names = layout->names;
-  bool room = make_room(&pieces, &layout->room, layout->count, 1, sizeof(Piece)) &&
-              make_room(&names, &layout->names_room, layout->names_size, length, 1);
-  layout->pieces = static_cast<Piece *>(pieces);
-  layout->names = static_cast<char *>(names);
-  if (!room) {
+  Piece piece = Piece();
+  if (section->kind == TQ5_SYMBOL_SECTION &&
+      !keep_name(layout, section->name, static_cast<size_t>(section->held), &piece.name)) {
     layout->out_of_memory = true;
     return;
   }
-  if (length > 0) memcpy(layout->names + layout->names_size, section->name, length);
-  Piece &piece = layout->pieces[layout->count++];
+  if (layout->count % kPiecesABlock == 0) {
+    void *blocks_of = layout->blocks;
+    size_t block = layout->count / kPiecesABlock;
+    Piece *pieces = NULL;
+    if (make_room(&blocks_of, &layout->block_room, block, 1, sizeof(Piece *)))
+      pieces = static_cast<Piece *>(malloc(kPiecesABlock * sizeof(Piece)));
+    layout->blocks = static_cast<Piece **>(blocks_of);
+    if (pieces == NULL) {
+      layout->out_of_memory = true;
+      return;
+    }
+    layout->blocks[block] = pieces;
+  }
+  const bool header = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
   piece.offset = section->offset;
-  piece.size = section->size;
-  piece.held = section->held;
-  piece.name = layout->names_size;
-  piece.first = section->first;
-  piece.address = section->address;
+  piece.address = header ? section->address : section->first;
   piece.count = section->count;
+  piece.held = section->kind == TQ5_STRAY_WORDS ? 0 : static_cast<uint16_t>(section->held);
   piece.kind = static_cast<uint8_t>(section->kind);
   piece.has_address = section->has_address != 0;
   piece.has_count = section->has_count != 0;
   piece.labelled = section->labelled != 0;
-  layout->names_size += length;
+  piece_at(*layout, layout->count++) = piece;
+  layout->end = section->offset + section->size;
 }
 
 tq5_section layout_section(const Layout &layout, size_t index) {
-  const Piece &piece = layout.pieces[index];
-  tq5_section section;
-  section.kind = static_cast<tq5_section_kind>(piece.kind);
-  section.offset = piece.offset;
-  section.size = piece.size;
-  section.first = piece.first;
-  section.has_address = piece.has_address;
-  section.address = piece.address;
-  section.has_count = piece.has_count;
-  section.count = piece.count;
-  section.held = piece.held;
-  section.name = section.kind == TQ5_SYMBOL_SECTION && layout.names != NULL ? layout.names + piece.name : "";
-  section.labelled = piece.labelled;
+  tq5_section section = section_fields(layout, index);
+  if (section.kind == TQ5_SYMBOL_SECTION)
+    section.name = name_at(layout, piece_at(layout, index).name, static_cast<size_t>(section.held));
   return section;
+}
+
+void finish_layout(Layout *layout) {
+  if (layout->kept != NULL) write_out(layout->kept);
+}
+
+bool layout_failed(const Layout &layout, char *reason, size_t size) {
+  const KeptNames *kept = layout.kept;
+  if (layout.out_of_memory)
+    snprintf(reason, size, "out of memory");
+  else if (kept != NULL && kept->write_error != 0)
+    snprintf(reason, size, "cannot write its names to %s: %s", scratch_directory(),
+             strerror(kept->write_error));
+  else if (kept != NULL && kept->read_error != 0)
+    snprintf(reason, size, "cannot read its names back from %s: %s", scratch_directory(),
+             strerror(kept->read_error));
+  else
+    return false;
+  return true;
 }
 
 ObjectWatcher layout_watcher(Layout *layout) {
@@ -197,52 +336,66 @@ ObjectWatcher layout_watcher(Layout *layout) {
 }
 
 void release_layout(Layout *layout) {
-  free(layout->pieces);
+  // A block is made for the piece that it first holds.
+  for (size_t block = 0; block * kPiecesABlock < layout->count; ++block) free(layout->blocks[block]);
+  free(layout->blocks);
   free(layout->names);
+  if (layout->kept != NULL) fclose(layout->kept->file);
+  free(layout->kept);
   *layout = Layout();
 }
 
 bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment *alignment) {
   const size_t n = old_layout.count, m = new_layout.count;
-  Pairing pairing = {n,
-                     m,
-                     static_cast<size_t *>(blocks(n, sizeof(size_t))),
-                     static_cast<size_t *>(blocks(m, sizeof(size_t))),
-                     static_cast<bool *>(calloc(n + 1, 1)),
-                     static_cast<bool *>(calloc(m + 1, 1))};
-  bool ready = pairing.old_partner != NULL && pairing.new_partner != NULL && pairing.old_in_order != NULL &&
-               pairing.new_in_order != NULL;
-  // Each step's working is given up before the next one's is taken.
+  alignment->old_layout = &old_layout;
+  alignment->new_layout = &new_layout;
+  alignment->old_partner = static_cast<size_t *>(blocks(n, sizeof(size_t)));
+  alignment->new_partner = static_cast<size_t *>(blocks(m, sizeof(size_t)));
+  bool ready = alignment->old_partner != NULL && alignment->new_partner != NULL &&
+               pair_pieces(old_layout, new_layout, alignment);
+  // What the steps after the pairing keep is taken after its working is given up.
   if (ready) {
-    Keyed *old_keys = sorted_keys(old_layout), *new_keys = sorted_keys(new_layout);
-    ready = old_keys != NULL && new_keys != NULL;
-    if (ready) {
-      for (size_t i = 0; i < n; ++i) pairing.old_partner[i] = kNone;
-      for (size_t j = 0; j < m; ++j) pairing.new_partner[j] = kNone;
-      pair_pieces(&pairing, old_keys, new_keys);
-    }
-    free(old_keys);
-    free(new_keys);
+    alignment->old_in_order = static_cast<bool *>(calloc(n + 1, 1));
+    alignment->new_in_order = static_cast<bool *>(calloc(m + 1, 1));
+    alignment->pair_changed = static_cast<unsigned char *>(calloc(n / 8 + 1, 1));
+    ready = alignment->old_in_order != NULL && alignment->new_in_order != NULL &&
+            alignment->pair_changed != NULL && mark_in_order(alignment, n, m);
   }
-  ready = ready && mark_in_order(&pairing);
-  if (ready) {
-    alignment->entries = static_cast<AlignedPiece *>(blocks(n + m, sizeof(AlignedPiece)));
-    ready = alignment->entries != NULL;
-  }
-  if (ready) {
-    alignment->old_layout = &old_layout;
-    alignment->new_layout = &new_layout;
-    lay_out(pairing, old_layout, new_layout, alignment);
-  }
-  free(pairing.old_partner);
-  free(pairing.new_partner);
-  free(pairing.old_in_order);
-  free(pairing.new_in_order);
-  if (!ready) release_alignment(alignment);
+  if (ready)
+    count_entries(alignment);
+  else
+    release_alignment(alignment);
   return ready;
 }
 
+bool next_aligned(const Alignment &alignment, AlignedPlace *place, AlignedPiece *entry) {
+  const size_t i = place->old_before, j = place->new_before;
+  if (i < alignment.old_layout->count && !alignment.old_in_order[i]) {
+    size_t partner = alignment.old_partner[i];
+    *entry = {i, partner, partner != kNone ? PieceChange::moved : PieceChange::removed, true};
+    ++place->old_before;
+    return true;
+  }
+  if (j < alignment.new_layout->count && !alignment.new_in_order[j]) {
+    size_t partner = alignment.new_partner[j];
+    *entry = {partner, j, partner != kNone ? PieceChange::moved : PieceChange::added, false};
+    ++place->new_before;
+    return true;
+  }
+  // In order, the next pieces of both are partners.
+  if (i == alignment.old_layout->count) return false;
+  bool changed = (alignment.pair_changed[i / 8] >> (i % 8)) & 1;
+  *entry = {i, j, changed ? PieceChange::changed : PieceChange::same, false};
+  ++place->old_before;
+  ++place->new_before;
+  return true;
+}
+
 void release_alignment(Alignment *alignment) {
-  free(alignment->entries);
+  free(alignment->old_partner);
+  free(alignment->new_partner);
+  free(alignment->old_in_order);
+  free(alignment->new_in_order);
+  free(alignment->pair_changed);
   *alignment = Alignment();
 }
