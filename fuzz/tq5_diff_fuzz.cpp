@@ -265,7 +265,7 @@ void gathered(DiffOutput *output, FILE *out, Write write) {
   if (!gathering.begin(out)) abort();
   output->out = &gathering;
   write();
-  gathering.end();
+  gathering.flush();
   output->out = NULL;
 }
 
@@ -291,7 +291,6 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
     if (!write_layouts_text(options, alignment, output)) abort();
     write_layouts_json(alignment, output, -1);
   });
-  release_alignment(&alignment);
 }
 
 }  // namespace
@@ -352,9 +351,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((shape & 64) && !old_side.layout.out_of_memory && !new_side.layout.out_of_memory)
     check_layouts(old_side.layout, new_side.layout, options, output);
 
-  for (Side *side : {&old_side, &new_side}) {
-    delete_table(side->memory);
-    release_layout(&side->layout);
-  }
+  for (Side *side : {&old_side, &new_side}) delete_table(side->memory);
   return 0;
 }

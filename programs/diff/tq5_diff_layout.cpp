@@ -10,7 +10,7 @@
 #include "tq5_section_text.h"
 #include "tq5_temporary.h"
 
-static_assert(sizeof(Piece) == 24, "a piece is kept in 24 bytes");
+static_assert(sizeof(LayoutPiece) == 24, "a piece is kept in 24 bytes");
 
 // The names in their scratch file, and the one read back last.
 struct KeptNames {
@@ -26,29 +26,7 @@ namespace {
 
 const size_t kNone = kNoPlace;
 
-// A block of `count` items of `size` bytes; null when out of memory.
-void *blocks(size_t count, size_t size) {
-  if (count > SIZE_MAX / size) return NULL;
-  return malloc(count > 0 ? count * size : 1);
-}
-
-// Room for `more` items of `size` bytes after the `count` of `*items`,
-// which has room for `*room`; false when out of memory.
-bool make_room(void **items, size_t *room, size_t count, size_t more, size_t size) {
-  if (more <= *room - count) return true;
-  size_t grown = *room > 0 ? *room : 64;
-  while (grown - count < more) {
-    if (grown > SIZE_MAX / 2 / size) return false;
-    grown *= 2;
-  }
-  void *moved = realloc(*items, grown * size);
-  if (moved == NULL) return false;
-  *items = moved;
-  *room = grown;
-  return true;
-}
-
-inline Piece &piece_at(const Layout &layout, size_t index) {
+inline LayoutPiece &piece_at(const Layout &layout, size_t index) {
   return layout.blocks[index / kPiecesABlock][index % kPiecesABlock];
 }
 
@@ -63,7 +41,7 @@ long size_of(const Layout &layout, size_t index) {
 // and a lone byte.
 const size_t kAddressed = 65537, kStrayKey = 3 * kAddressed, kLoneKey = kStrayKey + 1, kKeys = kLoneKey + 1;
 
-size_t key_of(const Piece &piece) {
+size_t key_of(const LayoutPiece &piece) {
   if (piece.kind == TQ5_STRAY_WORDS) return kStrayKey;
   if (piece.kind == TQ5_LONE_BYTE) return kLoneKey;
   return piece.kind * kAddressed + (piece.has_address ? 1 + piece.address : 0);
@@ -79,16 +57,15 @@ bool keep_names_aside(Layout *layout) {
     free(kept);
     return false;
   }
+  const size_t size = layout->names.size();
   kept->file = file;
-  kept->size = layout->names_size;
+  kept->size = size;
   kept->write_error = kept->read_error = 0;
   kept->written = false;
   errno = 0;
-  if (layout->names_size > 0 && fwrite(layout->names, 1, layout->names_size, file) != layout->names_size)
+  if (size > 0 && fwrite(layout->names.data(), 1, size, file) != size)
     kept->write_error = errno != 0 ? errno : EIO;
-  free(layout->names);
-  layout->names = NULL;
-  layout->names_size = layout->names_room = 0;
+  layout->names = Buffer<char>();
   layout->kept = kept;
   return true;
 }
@@ -97,9 +74,9 @@ bool keep_names_aside(Layout *layout) {
 bool keep_name(Layout *layout, const char *name, size_t length, uint64_t *where) {
   KeptNames *kept = layout->kept;
   if (kept == NULL && !layout->in_memory_only) {
-    size_t bound = layout->count * sizeof(Piece);
+    size_t bound = layout->count * sizeof(LayoutPiece);
     if (bound < kNamesHeld) bound = kNamesHeld;
-    if (layout->names_size + length > bound) layout->in_memory_only = !keep_names_aside(layout);
+    if (layout->names.size() + length > bound) layout->in_memory_only = !keep_names_aside(layout);
     kept = layout->kept;
   }
   if (kept != NULL) {
@@ -110,14 +87,8 @@ bool keep_name(Layout *layout, const char *name, size_t length, uint64_t *where)
       kept->write_error = errno != 0 ? errno : EIO;
     return true;
   }
-  *where = layout->names_size;
-  if (length == 0) return true;
-  void *names = layout->names;
-  if (!make_room(&names, &layout->names_room, layout->names_size, length, 1)) return false;
-  layout->names = static_cast<char *>(names);
-  memcpy(layout->names + layout->names_size, name, length);
-  layout->names_size += length;
-  return true;
+  *where = layout->names.size();
+  return length == 0 || layout->names.append(name, length);
 }
 
 // Writes out what the stream holds back of the names, once.
@@ -130,7 +101,7 @@ void write_out(KeptNames *kept) {
 // back from the scratch file (zero bytes when that fails).
 const char *name_at(const Layout &layout, uint64_t where, size_t length) {
   KeptNames *kept = layout.kept;
-  if (kept == NULL) return layout.names != NULL ? layout.names + where : "";
+  if (kept == NULL) return length > 0 ? layout.names.data() + where : "";
   if (length == 0) return "";
   write_out(kept);
   if (kept->write_error == 0 && kept->read_error == 0) {
@@ -145,7 +116,7 @@ const char *name_at(const Layout &layout, uint64_t where, size_t length) {
 // The piece at `index` as the loader told it, but for its name.
 tq5_section section_fields(const Layout &layout, size_t index) {
   static const uint16_t kHeaders[] = {TQ5_CODE_HEADER, TQ5_DATA_HEADER, TQ5_SYMBOL_HEADER};
-  const Piece &piece = piece_at(layout, index);
+  const LayoutPiece &piece = piece_at(layout, index);
   tq5_section section = tq5_section();
   section.kind = static_cast<tq5_section_kind>(piece.kind);
   section.offset = piece.offset;
@@ -201,9 +172,12 @@ void sort_by_key(const Layout &layout, size_t *sorted, size_t *scratch) {
 // together. False when out of memory.
 bool pair_pieces(const Layout &old_layout, const Layout &new_layout, Alignment *alignment) {
   const size_t n = old_layout.count, m = new_layout.count;
-  size_t *partner = static_cast<size_t *>(blocks(n > m ? n : m, sizeof(size_t)));
-  if (partner == NULL) return false;
-  size_t *old_sorted = alignment->old_partner, *new_sorted = alignment->new_partner;
+  Buffer<size_t> partners;
+  if (!alignment->old_partner.resize(n) || !alignment->new_partner.resize(m) ||
+      !partners.resize(n > m ? n : m))
+    return false;
+  size_t *old_sorted = alignment->old_partner.data(), *new_sorted = alignment->new_partner.data(),
+         *partner = partners.data();
   sort_by_key(old_layout, old_sorted, partner);
   sort_by_key(new_layout, new_sorted, partner);
   for (size_t i = 0; i < n; ++i) partner[i] = kNone;
@@ -214,11 +188,11 @@ bool pair_pieces(const Layout &old_layout, const Layout &new_layout, Alignment *
     a += old_key <= new_key;
     b += new_key <= old_key;
   }
-  free(alignment->old_partner);
-  alignment->old_partner = partner;
   for (size_t j = 0; j < m; ++j) new_sorted[j] = kNone;
   for (size_t i = 0; i < n; ++i)
-    if (partner[i] != kNone) alignment->new_partner[partner[i]] = i;
+    if (partner[i] != kNone) new_sorted[partner[i]] = i;
+  (void)partners.resize(n);  // smaller: it cannot fail
+  alignment->old_partner = static_cast<Buffer<size_t> &&>(partners);
   return true;
 }
 
@@ -227,12 +201,11 @@ bool pair_pieces(const Layout &old_layout, const Layout &new_layout, Alignment *
 // meanwhile, so that the run's working takes their room, and made again
 // from NEW's. False when out of memory.
 bool mark_in_order(Alignment *alignment, size_t n, size_t m) {
-  free(alignment->old_partner);
-  alignment->old_partner = NULL;
-  bool marked = mark_increasing(alignment->new_partner, m, alignment->new_in_order) != kNoPlace;
-  alignment->old_partner = static_cast<size_t *>(blocks(n, sizeof(size_t)));
-  if (!marked || alignment->old_partner == NULL) return false;
-  for (size_t i = 0; i < n; ++i) alignment->old_partner[i] = kNone;
+  alignment->old_partner = Buffer<size_t>();
+  if (!alignment->old_in_order.resize(n, false) || !alignment->new_in_order.resize(m, false) ||
+      mark_increasing(alignment->new_partner.data(), m, alignment->new_in_order.data()) == kNoPlace ||
+      !alignment->old_partner.resize(n, kNone))
+    return false;
   for (size_t j = 0; j < m; ++j) {
     size_t i = alignment->new_partner[j];
     if (i == kNone) continue;
@@ -268,24 +241,20 @@ void count_entries(Alignment *alignment) {
 void keep_piece(const tq5_section *section, void *context) {
   Layout *layout = static_cast<Layout *>(context);
   if (layout->out_of_memory) return;
-  Piece piece = Piece();
+  LayoutPiece piece = LayoutPiece();
   if (section->kind == TQ5_SYMBOL_SECTION &&
       !keep_name(layout, section->name, static_cast<size_t>(section->held), &piece.name)) {
     layout->out_of_memory = true;
     return;
   }
   if (layout->count % kPiecesABlock == 0) {
-    void *blocks_of = layout->blocks;
-    size_t block = layout->count / kPiecesABlock;
-    Piece *pieces = NULL;
-    if (make_room(&blocks_of, &layout->block_room, block, 1, sizeof(Piece *)))
-      pieces = static_cast<Piece *>(malloc(kPiecesABlock * sizeof(Piece)));
-    layout->blocks = static_cast<Piece **>(blocks_of);
-    if (pieces == NULL) {
+    // Each block stays where it is made: no piece is moved as the layout grows.
+    LayoutPiece *pieces = static_cast<LayoutPiece *>(malloc(kPiecesABlock * sizeof(LayoutPiece)));
+    if (pieces == NULL || !layout->blocks.push(pieces)) {
+      free(pieces);
       layout->out_of_memory = true;
       return;
     }
-    layout->blocks[block] = pieces;
   }
   const bool header = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
   piece.offset = section->offset;
@@ -329,42 +298,29 @@ bool layout_failed(const Layout &layout, char *reason, size_t size) {
 ObjectWatcher layout_watcher(Layout *layout) {
   ObjectWatcher watcher;
   watcher.context = layout;
-  watcher.piece = [](void *context, const tq5_section *section, const char *) {
+  watcher.piece = [](void *context, const tq5_section *section, const char *) noexcept {
     keep_piece(section, context);
   };
   return watcher;
 }
 
-void release_layout(Layout *layout) {
-  // A block is made for the piece that it first holds.
-  for (size_t block = 0; block * kPiecesABlock < layout->count; ++block) free(layout->blocks[block]);
-  free(layout->blocks);
-  free(layout->names);
-  if (layout->kept != NULL) fclose(layout->kept->file);
-  free(layout->kept);
-  *layout = Layout();
+Layout::~Layout() {
+  for (size_t block = 0; block < blocks.size(); ++block) free(blocks[block]);
+  if (kept != NULL) fclose(kept->file);
+  free(kept);
 }
 
 bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment *alignment) {
   const size_t n = old_layout.count, m = new_layout.count;
   alignment->old_layout = &old_layout;
   alignment->new_layout = &new_layout;
-  alignment->old_partner = static_cast<size_t *>(blocks(n, sizeof(size_t)));
-  alignment->new_partner = static_cast<size_t *>(blocks(m, sizeof(size_t)));
-  bool ready = alignment->old_partner != NULL && alignment->new_partner != NULL &&
-               pair_pieces(old_layout, new_layout, alignment);
   // What the steps after the pairing keep is taken after its working is given up.
-  if (ready) {
-    alignment->old_in_order = static_cast<bool *>(calloc(n + 1, 1));
-    alignment->new_in_order = static_cast<bool *>(calloc(m + 1, 1));
-    alignment->pair_changed = static_cast<unsigned char *>(calloc(n / 8 + 1, 1));
-    ready = alignment->old_in_order != NULL && alignment->new_in_order != NULL &&
-            alignment->pair_changed != NULL && mark_in_order(alignment, n, m);
-  }
+  bool ready = pair_pieces(old_layout, new_layout, alignment) && mark_in_order(alignment, n, m) &&
+               alignment->pair_changed.resize(n / 8 + 1, 0);
   if (ready)
     count_entries(alignment);
   else
-    release_alignment(alignment);
+    *alignment = Alignment();
   return ready;
 }
 
@@ -389,13 +345,4 @@ bool next_aligned(const Alignment &alignment, AlignedPlace *place, AlignedPiece 
   ++place->old_before;
   ++place->new_before;
   return true;
-}
-
-void release_alignment(Alignment *alignment) {
-  free(alignment->old_partner);
-  free(alignment->new_partner);
-  free(alignment->old_in_order);
-  free(alignment->new_in_order);
-  free(alignment->pair_changed);
-  *alignment = Alignment();
 }

@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tq5_buffer.h"
 #include "tq5_loader.h"
 #include "tq5_object_loading.h"
 
@@ -17,7 +18,7 @@
 // Its size is where the next piece begins (the pieces tile the file), the
 // header word of a section is its kind's, and what a run of stray words
 // holds is half its size.
-struct Piece {
+struct LayoutPiece {
   long offset;
   uint64_t name;     // a symbol: where its name begins among the layout's names
   uint16_t address;  // stray words, a lone byte: the first word, the byte
@@ -35,14 +36,17 @@ struct KeptNames;
 // the pieces do (or kNamesHeld), then in a scratch file in TMPDIR (in
 // memory still where none can be made).
 struct Layout {
-  Piece **blocks = nullptr;
-  size_t count = 0, block_room = 0;
+  Buffer<LayoutPiece *> blocks;  // each malloc'd, freed with the layout
+  size_t count = 0;
   long end = 0;  // where the last piece ends
-  char *names = nullptr;
-  size_t names_size = 0, names_room = 0;
+  Buffer<char> names;
   KeptNames *kept = nullptr;    // the names' scratch file, once they are there
   bool in_memory_only = false;  // no scratch file could be made: the names stay in memory
   bool out_of_memory = false;   // a piece could not be kept
+  Layout() = default;
+  Layout(const Layout &) = delete;
+  Layout &operator=(const Layout &) = delete;
+  ~Layout();
 };
 
 const size_t kPiecesABlock = 1024;
@@ -70,8 +74,6 @@ tq5_section layout_section(const Layout &layout, size_t index);
 // into `reason` (`size` bytes): "out of memory", or the scratch file's
 // failure to be written or read back.
 bool layout_failed(const Layout &layout, char *reason, size_t size);
-
-void release_layout(Layout *layout);
 
 // What became of a piece. A pair keeps the kind and the address; the rest
 // of its row (count, held words or bytes, the name it shows) is the same or
@@ -111,9 +113,9 @@ inline bool shows_new(const AlignedPiece &entry) {
 // from any place, with next_aligned.
 struct Alignment {
   const Layout *old_layout = nullptr, *new_layout = nullptr;  // whose pieces the entries name
-  size_t *old_partner = nullptr, *new_partner = nullptr;
-  bool *old_in_order = nullptr, *new_in_order = nullptr;
-  unsigned char *pair_changed = nullptr;
+  Buffer<size_t> old_partner, new_partner;
+  Buffer<bool> old_in_order, new_in_order;
+  Buffer<unsigned char> pair_changed;
   size_t count = 0;  // entries
   long changed = 0, moved = 0, removed = 0, added = 0;
   bool differs() const { return changed + moved + removed + added > 0; }
@@ -129,12 +131,11 @@ struct AlignedPlace {
 // (stray runs and lone bytes, which have none, by their order), finds the
 // most pairs that keep their order in both (the rest are moved), and lays
 // the two files side by side: pieces only in OLD, or moved, before those
-// only in NEW, before each pair in order. False when out of memory.
+// only in NEW, before each pair in order. False when out of memory, with
+// no entries.
 bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment *alignment);
 
 // The entry at `place`, which moves past it; false at the end.
 bool next_aligned(const Alignment &alignment, AlignedPlace *place, AlignedPiece *entry);
-
-void release_alignment(Alignment *alignment);
 
 #endif

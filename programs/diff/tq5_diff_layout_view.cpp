@@ -82,7 +82,6 @@ bool write_layouts_text(const DiffOptions &options, const Alignment &alignment, 
     hunks.entry({i, before.old_before, before.new_before}, shows_old(entry), shows_new(entry),
                 entry.change != PieceChange::same, found);
   hunks.finish(found);
-  hunks.end();
   return true;
 }
 
