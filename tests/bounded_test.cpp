@@ -237,7 +237,6 @@ std::string long_names(int count, char last) {
 // the names were held in memory it ran out), the same differences as when
 // they are held in memory, and a scratch file that cannot take them said.
 TEST(Bounded, SectionsOfLongNamesHoldLittleMemory) {
-  if (TQ5_SANITIZED) GTEST_SKIP() << "the sanitizer runtime reserves more address space than any limit here";
   std::string directory = fresh_directory();
   write_file(directory + "/old.obj", long_names(640, 'N'));
   write_file(directory + "/new.obj", long_names(640, 'O'));
@@ -255,7 +254,8 @@ TEST(Bounded, SectionsOfLongNamesHoldLittleMemory) {
   EXPECT_EQ(held.err, "");
   RunSetup limited;
   limited.environment = {"TMPDIR=" + directory};
-  limited.memory_limit = 64000L * 1024;
+  // (The sanitizer runtime reserves more address space than any limit here.)
+  if (!TQ5_SANITIZED) limited.memory_limit = 64000L * 1024;
   ProgramRun bounded = run_program(argv, directory, limited);
   EXPECT_EQ(bounded.status, 1) << bounded.err;
   EXPECT_TRUE(bounded.out == held.out);
