@@ -13,17 +13,16 @@ export function createActions(page) {
   // Saves the output as the program writes it to a file: the listing's
   // labels as they are, the comparison without colour; in Write mode, the
   // object file as tq5_objmake writes it.
-  function save() {
+  async function save() {
     if (page.writing()) {
-      writer.finish();
+      await writer.finish();
       if (writer.file() !== null && writer.error() === null) download(writer.file().bytes, writer.file().name);
       return;
     }
-    const compare = page.comparing();
-    const result = compare ? runs.runDiff(state.options, true) : runs.run(Object.assign({}, state.options, {escapeLabels: false}), true);
-    if (!succeeded(result)) return;
-    const stems = runs.shownFiles().map((file) => file.name.replace(/\.[^.]*$/, ""));
+    const compare = page.comparing(), stems = runs.shownFiles().map((file) => file.name.replace(/\.[^.]*$/, ""));
     const shown = $("view").value, json = $("format").value === "json";
+    const result = await runs.output(compare ? state.options : Object.assign({}, state.options, {escapeLabels: false}));
+    if (result === null || !succeeded(result)) return;
     download(result.bytes, compare ? stems.join("-") + (json ? ".json" : ".diff") :
              stems[0] + (shown === "listing" ? "" : "-" + shown) + (json ? ".json" : shown === "listing" ? ".lst" : ".txt"));
   }
@@ -40,14 +39,15 @@ export function createActions(page) {
 
   // Compares the object file the text makes, as NEW, with OLD: the file
   // the text was dumped from, or else the OLD chosen before.
-  function compareWith() {
-    writer.finish();
+  async function compareWith() {
+    await writer.finish();
     if (writer.file() === null || writer.error() !== null) return;
     page.comparison.compareWith(writer.file(), writer.opened());
     page.mode.value = "compare";
     ++state.version;
-    page.refresh();
+    const shown = page.refresh();
     (page.comparison.files() === null ? $("old-button") : $("listing")).focus();
+    await shown;
   }
 
   return {succeeded, save, copy, compareWith};

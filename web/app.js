@@ -1,5 +1,6 @@
 // The page: the object files load in order into one memory through
-// tq5_listing itself, in WebAssembly; or, in Compare mode, two of them are
+// tq5_listing itself, in WebAssembly in the page's engine (a Web Worker:
+// engine.js, worker.js); or, in Compare mode, two of them are
 // compared by tq5_diff itself (compare.js); or, in Write mode, a text form
 // is made into an object file by tq5_objmake's own core (write.js) and
 // listed. The controls are the command line; what the program writes is
@@ -13,16 +14,20 @@ import {createBytes} from "./bytes.js";
 import {createSlots, kindClass} from "./compare.js";
 import {createControls, kRunning, options} from "./controls.js";
 import {$, download} from "./dom.js";
+import {createEngine} from "./engine.js";
 import {createFileList, onDrop} from "./files.js";
 import {createModeSwitch, showMode} from "./modes.js";
 import {createNavigation} from "./navigate.js";
 import {createPanels} from "./panels.js";
-import {createRuns, kNoReading} from "./runs.js";
+import {createRuns} from "./runs.js";
 import {sayStatus} from "./status.js";
 import {createView} from "./view.js";
 import {createWriter} from "./write.js";
 
-const tq5 = await createTq5();
+// What the page has read of no files.
+const kNoReading = {key: "", symbols: [], lower: [], endWords: []};
+
+const engine = createEngine();
 const mode = createModeSwitch();
 const page = {
   mode,
@@ -56,32 +61,37 @@ page.listed = createFileList($("file-list"), $("files-summary"), (files) => {
   filesChanged();
 });
 page.comparison = createSlots(filesChanged);
-page.writer = createWriter(tq5, () => {
+page.writer = createWriter(engine, () => {
   ++state.version;
   if (page.writing()) refresh();
 });
-page.runs = createRuns(tq5, page);
+page.runs = createRuns(engine, page);
 Object.assign(page, createPanels(page), createBytes(page), createNavigation(page), {refresh});
 const actions = createActions(page);
 
-// Runs the program as the controls say and shows what it wrote; its
+// Runs the program as the controls say, in the engine, and shows what it
+// wrote once it is done, unless a newer choice has come meanwhile; its
 // warnings and errors are the run's own (tq5.run), read from the
-// program's JSON and its run under -w.
-function refresh() {
+// program's JSON and its run under -w. Gives a promise, done once shown
+// (or cancelled).
+async function refresh() {
   const compare = page.comparing(), chosen = options(compare);
   showMode(mode.value);
   if (page.writing()) page.writer.begin();
-  state.options = chosen;
-  const started = performance.now(), shownOptions = Object.assign({}, chosen, {escapeLabels: true});
-  const result = compare ? (page.comparison.files() === null ? null : page.runs.runDiff(shownOptions)) :
-      page.runs.listedFiles().length === 0 ? null : page.runs.run(shownOptions);
+  const started = performance.now();
+  const answer = await page.runs.view(chosen);
+  if (answer === null) return;  // a newer choice took its place
   const listed = performance.now();
+  const {result} = answer;
+  state.options = chosen;
   state.result = result;
   const failed = result !== null && !actions.succeeded(result);
+  if (answer.pieces !== null) state.pieces = answer.pieces;
   if (result === null) {
     state.reading = kNoReading;
     page.showSymbols();
-  } else if (!compare && page.runs.read(chosen)) {
+  } else if (answer.reading !== null) {
+    state.reading = answer.reading;
     page.showSymbols();
   }
   const text = result === null ? "" : result.text;

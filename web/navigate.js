@@ -30,8 +30,7 @@ export function createNavigation(page) {
     if (!listingShown()) {
       $("view").value = "listing";
       $("format").value = "text";
-      page.refresh();
-      view.reveal();
+      page.refresh().then(() => view.reveal());
       return;
     }
     if (state.result !== null && state.result.status === 0) {

@@ -1,20 +1,15 @@
-// The programs' runs the page makes: a listing or a comparison of the files
-// of the mode, the symbols of the words listed and what each file holds
-// where, each read from the program's JSON, never from text written for
-// people.
-import {hex} from "./find.js";
-import {piecesOf} from "./hexview.js";
+// The programs' runs the page asks its engine for (engine.js): a listing
+// or a comparison of the files of the mode, with the symbols of the words
+// listed and what each file holds where, each read from the program's
+// JSON; and the output as bytes, to save.
 
-// What read() gives when there is nothing read.
-export const kNoReading = {key: "", symbols: [], lower: [], endWords: []};
-
-// What a run that throws (the module out of memory) gives: a failure
-// like any other, with `status`.
-const thrown = (error, status) => ({status, text: "", bytes: new Uint8Array(), json: null, warnings: [], kinds: [],
-                                    errors: String(error.message), messages: ""});
+// What a request that the engine could not answer gives: a failure like
+// any other, with the program's exit status for trouble.
+const failure = (error, status) => ({status, text: "", bytes: new Uint8Array(), warnings: [], kinds: null,
+                                     errors: String(error.message), messages: ""});
 
 // The runs over the files of `page` (its state, mode, list, slots and writer).
-export function createRuns(tq5, page) {
+export function createRuns(engine, page) {
   const {state} = page;
 
   // The files the mode lists: those chosen, or the one the text makes.
@@ -23,61 +18,56 @@ export function createRuns(tq5, page) {
   // The files of the mode: those listed, or OLD and NEW (null until both are chosen).
   const shownFiles = () => page.comparing() ? page.comparison.files() : listedFiles();
 
-  // A listing of `files`, its output as text (tq5.runText) or, with
-  // `bytes`, as bytes (tq5.run).
-  function run(chosen, bytes = false, files = listedFiles()) {
-    try {
-      return bytes ? tq5.run(files, chosen) : tq5.runText(files, chosen);
-    } catch (error) {
-      return thrown(error, 1);
-    }
+  // The request of the run of the options `chosen`, its output as text
+  // (or as bytes, with `bytes`), with what `extra` asks beside it.
+  function ask(lane, chosen, bytes, extra = {}) {
+    const compare = page.comparing(), status = compare ? 2 : 1;
+    const input = compare ? {oldFile: shownFiles()[0], newFile: shownFiles()[1], options: chosen, bytes} :
+        {files: listedFiles(), options: chosen, bytes};
+    return engine.request(lane, compare ? "compare" : "list", Object.assign(input, extra))
+        .catch((error) => ({run: failure(error, status), symbols: null, pieces: null}));
   }
 
-  // The comparison of the two files chosen, as run() gives a listing.
-  function runDiff(chosen, bytes = false) {
-    const [oldFile, newFile] = page.comparison.files();
-    try {
-      return bytes ? tq5.runDiff(oldFile, newFile, chosen) : tq5.runDiffText(oldFile, newFile, chosen);
-    } catch (error) {
-      return thrown(error, 2);
+  // The run to show for the options `chosen`, its labels escaped: a promise
+  // of {result (null when there are no files to run over), reading (the
+  // symbols of the words listed, when they were read afresh), pieces (what
+  // each file holds where, when read afresh)}, or of null when a newer
+  // choice cancelled it. What is read beside the run is kept (in `state`)
+  // while the files and the options that decide it stay.
+  async function view(chosen) {
+    if (shownFiles() === null || shownFiles().length === 0) {
+      engine.cancel("view");
+      return {result: null, reading: null, pieces: null};
     }
-  }
-
-  // The symbols of the words that the options `chosen` select in the files
-  // listed, from the program's JSON of the symbol table: {address, text as
-  // its line of the symbol table shows it}, with their texts in lower case
-  // for the filter; kept while the files and the options that select the
-  // words stay. Returns whether they changed.
-  function read(chosen) {
     const words = {escapeLabels: true, warnings: false};
     for (const option of ["segments", "segment", "startAddress", "stopAddress", "strict"])
       if (chosen[option] !== undefined) words[option] = chosen[option];
-    const key = JSON.stringify([state.version, words]);
-    if (state.reading.key === key) return false;
-    const reading = run(Object.assign({syms: true, format: "json"}, words));
-    const found = reading.json !== null && Array.isArray(reading.json.symbols) ? reading.json.symbols : [];
-    // Each symbol's text is its line of the symbol table: escaped labels
-    // hold no newline, so the lines are the symbols, in the same order.
-    const table = found.length === 0 ? [] : run(Object.assign({syms: true}, words)).text.split("\n");
-    const symbols = found.map((symbol, index) => ({address: symbol.address, text: table[index] || hex(symbol.address)}));
-    state.reading = {
-      key, symbols,
-      lower: symbols.map((symbol) => symbol.text.toLowerCase()),
-      endWords: found.filter((symbol) => symbol.name === "END").map((symbol) => symbol.address),
+    const readingKey = JSON.stringify([state.version, words]);
+    const strict = chosen.strict === true, piecesKey = JSON.stringify([state.version, page.comparing(), strict]);
+    const answer = await ask("view", Object.assign({}, chosen, {escapeLabels: true}), false, {
+      symbols: page.comparing() || state.reading.key === readingKey ? null : words,
+      pieces: state.pieces.key === piecesKey ? null : {strict},
+    });
+    if (answer === null) return null;
+    return {
+      result: answer.run,
+      reading: answer.symbols === null ? null : Object.assign({key: readingKey}, answer.symbols, {
+        lower: answer.symbols.symbols.map((symbol) => symbol.text.toLowerCase()),
+      }),
+      pieces: answer.pieces === null ? null : {key: piecesKey, files: answer.pieces},
     };
-    return true;
   }
 
-  // What each file holds where, from the program's JSON of the sections:
-  // the files listed read together, OLD and NEW each alone, as each
-  // program loads them; kept while the files stay.
-  function pieces() {
-    const strict = state.options.strict === true, key = JSON.stringify([state.version, page.comparing(), strict]);
-    const reading = (files) => piecesOf(run({sections: true, format: "json", strict}, false, files).json);
-    if (state.pieces.key !== key)
-      state.pieces = {key, files: page.comparing() ? shownFiles().map((file) => reading([file])[0]) : reading(listedFiles())};
-    return state.pieces.files;
+  // The output of the run of `chosen` as bytes, as the program writes it to
+  // a file: a promise of the run ({status, bytes, ...}), or of null when a
+  // newer Save cancelled it.
+  async function output(chosen) {
+    const answer = await ask("save", chosen, true);
+    return answer === null ? null : answer.run;
   }
 
-  return {listedFiles, shownFiles, run, runDiff, read, pieces};
+  // What each file shown holds where, as last read (none before).
+  const pieces = () => state.pieces.files || [];
+
+  return {listedFiles, shownFiles, view, output, pieces};
 }
