@@ -16,22 +16,25 @@ export function createActions(page) {
   async function save() {
     if (page.writing()) {
       await writer.finish();
-      if (writer.file() !== null && writer.error() === null) download(writer.file().bytes, writer.file().name);
+      if (writer.file() !== null && writer.error() === null) download([writer.file().bytes], writer.file().name);
       return;
     }
     const compare = page.comparing(), stems = runs.shownFiles().map((file) => file.name.replace(/\.[^.]*$/, ""));
     const shown = $("view").value, json = $("format").value === "json";
     const result = await runs.output(compare ? state.options : Object.assign({}, state.options, {escapeLabels: false}));
     if (result === null || !succeeded(result)) return;
-    download(result.bytes, compare ? stems.join("-") + (json ? ".json" : ".diff") :
+    download([result.bytes], compare ? stems.join("-") + (json ? ".json" : ".diff") :
              stems[0] + (shown === "listing" ? "" : "-" + shown) + (json ? ".json" : shown === "listing" ? ".lst" : ".txt"));
   }
 
-  // Copies the output as it is shown.
+  // Copies the output as it is shown; the button says so for a moment.
+  let copied = 0;
   async function copy() {
     try {
       await navigator.clipboard.writeText(page.view.text());
-      say(`Copied ${page.view.count()} line${page.view.count() === 1 ? "" : "s"} to the clipboard.`);
+      $("copy").textContent = "Copied";
+      clearTimeout(copied);
+      copied = setTimeout(() => { $("copy").textContent = "Copy"; }, 2000);
     } catch (error) {
       say("The clipboard refused the output: " + error.message);
     }

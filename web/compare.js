@@ -79,6 +79,11 @@ export function createSlots(changed) {
         set("old", old);
       }
     },
+    // Sets OLD and NEW ({name, bytes} each), as a newer choice than any read still going.
+    choose(oldFile, newFile) {
+      this.compareWith(newFile, oldFile);
+      changed();
+    },
     // Files dropped onto a slot set it; elsewhere two are OLD and NEW, and
     // one sets OLD while it is empty, else NEW.
     drop(fileList, event) {

@@ -95,6 +95,11 @@ export function createFileList(list, summary, changed) {
   show();
   return {
     files: () => files,
+    // `newFiles` ({name, bytes} each) in place of those before: a choice newer than any read still going.
+    choose(newFiles) {
+      choose();
+      set(newFiles);
+    },
     // Files dropped: in place of those before, or added with Shift held or on "Add files".
     drop: (fileList, event) => take(fileList, event.shiftKey || event.target.closest("#add-button") !== null),
   };

@@ -31,7 +31,12 @@ function dumpLine(element, bytes, at, start, end) {
     hexPart.push([between, marked && offset > start], [shown[0], marked]);
     charPart.push([shown[1], marked]);
   }
-  const parts = [[hex(at, 8) + "  ", false], ...hexPart, ["  |", false], ...charPart, ["|\n", false]];
+  // The offset stays in sight while the line scrolls sideways (on a phone).
+  const offset = document.createElement("span");
+  offset.className = "offset";
+  offset.textContent = hex(at, 8);
+  element.append(offset);
+  const parts = [["  ", false], ...hexPart, ["  |", false], ...charPart, ["|\n", false]];
   // Neighbours alike go into one text or one mark.
   for (let index = 0; index < parts.length; ++index) {
     let text = parts[index][0];

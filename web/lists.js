@@ -2,17 +2,27 @@
 // each, drawn only while in sight (rows.js) so that a list of every label
 // of a full memory filters and scrolls freely; one stop for Tab in the
 // whole list, the arrow keys, Page Up, Page Down, Home and End moving among
-// them. A long text is cut with an ellipsis, and shown whole on focus or
-// under the pointer.
+// them. A long text is cut with an ellipsis, and shown whole under the
+// pointer (its title) and, while it has focus, in a line of its own under
+// the list, which covers none of the other rows.
 import {createRows} from "./rows.js";
 
-const kRow = 26;  // px: a row, for a finger too
-
 // The list in `list` (a ul in a scrolling box): a button for each item,
-// named text(item), calling choose(item, button) when it is pressed.
-export function createList(list, text, choose) {
+// named text(item), calling choose(item, button) when it is pressed; a
+// focused item cut short is shown whole in `whole`.
+export function createList(list, whole, text, choose) {
   const rows = createRows(list.parentElement, list);
+  const row = () => parseFloat(getComputedStyle(list).getPropertyValue("--button-line"));  // px: a row, for a finger too
   let items = [];
+
+  list.addEventListener("focusin", (event) => {
+    const button = event.target;
+    whole.hidden = button.scrollWidth <= button.clientWidth;
+    whole.textContent = whole.hidden ? "" : button.textContent;
+  });
+  list.addEventListener("focusout", () => {
+    whole.hidden = true;
+  });
 
   function paint(entry, index) {
     const button = entry.firstChild, shown = text(items[index]);
@@ -35,8 +45,9 @@ export function createList(list, text, choose) {
     // Shows `newItems` in place of those before.
     set(newItems) {
       items = newItems;
-      list.style.height = items.length * kRow + "px";
-      rows.show({count: items.length, height: kRow, make, paint, stop: () => true});
+      const height = row();
+      list.style.height = items.length * height + "px";
+      rows.show({count: items.length, height, make, paint, stop: () => true});
       rows.render();
     },
     // The button of item `index` while it is drawn, else the list's Tab

@@ -10,7 +10,9 @@ export function createModeSwitch() {
   return {
     radios,
     get value() { return radios.find((radio) => radio.checked).value; },
-    set value(value) { radios.forEach((radio) => { radio.checked = radio.value === value; }); },
+    set value(value) {
+      if (radios.some((radio) => radio.value === value)) radios.forEach((radio) => { radio.checked = radio.value === value; });
+    },
   };
 }
 

@@ -78,14 +78,23 @@ export function createNavigation(page) {
     saveUrl();
   }
 
-  // The view the fragment says: now, and whenever it is changed by hand.
+  // The view the fragment says: now, and whenever it is changed by hand;
+  // what it gives that the page does not take is said, and left out.
   function restore() {
-    const params = page.urlState.restore();
-    state.at = parseAddress(params.get("at") || "");
+    const {taken, ignored} = page.urlState.restore();
+    state.at = parseAddress(taken.get("at") || "");
     $("goto-address").value = state.at < 0 ? "" : hex(state.at);
-    $("find-text").value = params.get("find") || "";
+    $("find-text").value = taken.get("find") || "";
     page.controls.unfold();
+    // A value as the note shows it: cut, its controls and direction marks written as escapes.
+    const cut = (text) => (text.length > 40 ? text.slice(0, 40) + "…" : text)
+        .replace(/[\u0000-\u001f\u007f-\u009f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g,
+                 (character) => "\\u" + character.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0"));
+    $("link-note").hidden = ignored.length === 0;
+    $("link-note").textContent = ignored.length === 0 ? "" :
+        `The link asks for what this page does not take, left out: ${ignored.map(([key, value, why]) =>
+          `${cut(key)}=${cut(value)} (${why})`).join(", ")}. The rest of the link is kept.`;
   }
 
-  return {listingShown, markAddress, goTo, goToTyped, find, restore};
+  return {listingShown, markAddress, goTo, goToTyped, find, saveUrl, restore};
 }

@@ -18,12 +18,16 @@ export function errorsLink(text) {
   return link;
 }
 
+// The line with which the programs send a command line to their --help.
+const kHelpHint = /^Try '[^']*--help' for more information\.$/;
+
 // The panels of `page`: a symbol goes to its word (page.goTo), a warning
 // opens the file's bytes there (page.showBytes).
 export function createPanels(page) {
   const {state} = page;
-  const symbolList = createList($("symbols"), (item) => item.text, (item) => page.goTo(item.address));
-  const warningList = createList($("warnings"), (warning) => `${warning.file}: byte 0x${hex(warning.offset)}: ${warning.text}`,
+  const symbolList = createList($("symbols"), $("symbols-whole"), (item) => item.text, (item) => page.goTo(item.address));
+  const warningList = createList($("warnings"), $("warnings-whole"),
+                                 (warning) => `${warning.file}: byte 0x${hex(warning.offset)}: ${warning.text}`,
                                  (warning, button) => page.showBytes(warning.index, warning.offset,
                                                                      live(button, () => warningList.button(0))));
 
@@ -47,10 +51,12 @@ export function createPanels(page) {
     warningList.set(warnings);
   }
 
-  // The run's error lines when it `failed`, and the modules' own messages below them.
+  // The run's error lines when it `failed` (without the hint the programs
+  // give a command line, of their --help), and the modules' own messages
+  // below them.
   function showError(result, failed) {
     $("error").hidden = !failed;
-    $("error-lines").textContent = failed ? result.errors : "";
+    $("error-lines").textContent = failed ? result.errors.split("\n").filter((line) => !kHelpHint.test(line)).join("\n") : "";
     $("messages-part").hidden = !failed || result.messages === "";
     $("messages").textContent = failed ? result.messages : "";
   }
@@ -63,6 +69,8 @@ export function createPanels(page) {
       title = "Choose OLD and NEW to compare them";
       text = ["Choose OLD… and NEW…, or drop two TQ5 object files here: tq5_diff compares what they load, here in the " +
               "page, and nothing leaves it. A file dropped on OLD or NEW sets it."];
+    } else if (result === null && page.writing() && page.writer.making()) {
+      title = "Making the object file…";
     } else if (result === null && page.writing()) {
       title = "Nothing made yet";
       text = ["The text makes no object file yet: its error is under it."];

@@ -28,9 +28,9 @@ for (const size of sizes) {
         assert.equal(await tab.shown(), fs.readFileSync(example(listing), "latin1"), listing);
         assert.deepEqual(await tab.save(files[0].replace(".obj", ".lst")), fs.readFileSync(example(listing)), "saved " + listing);
       }
-      // Copy gives the text shown.
+      // Copy gives the text shown, and says so on its button.
       await tab.page.click("#copy");
-      await tab.page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Copied"));
+      await tab.page.waitForFunction(() => document.getElementById("copy").textContent === "Copied");
       assert.equal(await tab.page.evaluate(() => navigator.clipboard.readText()),
                    fs.readFileSync(example("library_labels.lst"), "latin1"));
     });
@@ -75,7 +75,8 @@ for (const size of sizes) {
       for (const [files, strict, startAddress, status, error, messages] of [
         [["labels.obj"], false, "", 1, "tq5_listing: labels.obj: a symbol names an address that no code or data section filled", true],
         [["segments.obj"], true, "", 1, "tq5_listing: segments.obj: malformed object file (1 warning)", false],
-        [["overview.obj"], false, "12345", 2, /^tq5_listing: --start-address takes a hexadecimal address/, false],
+        [["overview.obj"], false, "12345", 2, "tq5_listing: --start-address takes a hexadecimal address from 0 to FFFF, not '12345'",
+         false],
       ]) {
         await tab.load(example("overview.obj"));
         await tab.page.$eval("#strict", (box, on) => { box.checked = on; }, strict);
@@ -85,8 +86,7 @@ for (const size of sizes) {
         assert.equal(await disabled("#save"), true);
         assert.equal(await disabled("#copy"), true);
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
-        if (error instanceof RegExp) assert.match(await tab.text("#error-lines"), error);
-        else assert.equal(await tab.text("#error-lines"), error);
+        assert.equal(await tab.text("#error-lines"), error);  // the command line's hint of --help left out
         assert.equal(await tab.page.$eval("#messages-part", (part) => part.hidden), !messages);
         if (messages) assert.notEqual(await tab.text("#messages"), "");
         assert.equal(await tab.shown(), "");
