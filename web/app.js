@@ -27,7 +27,7 @@ import {createWriter} from "./write.js";
 
 // What the page has read of no files.
 const kNoReading = {key: "", symbols: [], lower: [], endWords: []};
-const kWorking = 300;  // ms a run goes on before the page says that it is at work
+const kWorking = 300;  // ms a request of the engine goes on before the page says that it is at work
 
 const engine = createEngine();
 const mode = createModeSwitch();
@@ -90,28 +90,37 @@ function markStale(result) {
   $("listing").setAttribute("aria-label", stale ? "Output, of the last text that made an object file" : "Output");
 }
 
+// While the engine is at work, the output shown stays; after a moment the
+// status line says what the engine is doing, and the output is busy.
+let working = 0;
+engine.watch((lane) => {
+  clearTimeout(working);
+  if (lane === null && $("listing").hasAttribute("aria-busy")) {
+    $("listing").removeAttribute("aria-busy");
+    status.again();
+  }
+  if (lane === null) return;
+  const doing = {view: page.comparing() ? "Comparing" : page.writing() ? "Listing what the text makes" : "Listing",
+                 make: "Making the object file", open: "Opening the object file", save: "Saving"}[lane] || "Making the example";
+  working = setTimeout(() => {
+    $("listing").setAttribute("aria-busy", "true");
+    status.working(doing);
+  }, kWorking);
+});
+
 // Runs the program as the controls say, in the engine, and shows what it
 // wrote once it is done, unless a newer choice has come meanwhile; its
 // warnings and errors are the run's own (tq5.run), read from the
 // program's JSON and its run under -w. Gives a promise, done once shown
-// (or cancelled). While the run goes on, the output shown stays, and after
-// a moment the status line says that the engine is at work.
-let working = 0;
+// (or cancelled).
 async function refresh() {
   const compare = page.comparing(), chosen = options(compare);
   showMode(mode.value);
   trying.describe(mode.value);
   if (page.writing()) page.writer.begin();
   const started = performance.now();
-  clearTimeout(working);
-  working = setTimeout(() => {
-    $("listing").setAttribute("aria-busy", "true");
-    status.working(compare ? "Comparing" : page.writing() ? "Making and listing" : "Listing");
-  }, kWorking);
   const answer = await page.runs.view(chosen);
   if (answer === null) return;  // a newer choice took its place
-  clearTimeout(working);
-  $("listing").removeAttribute("aria-busy");
   const listed = performance.now();
   const {result} = answer;
   state.options = chosen;

@@ -6,7 +6,7 @@
 // call in progress) and starting another, which the requests waiting in
 // other lanes then go to. A cancelled request gives null.
 export function createEngine(url = "worker.js") {
-  let worker = null, running = null, waiting = [], count = 0;
+  let worker = null, running = null, waiting = [], count = 0, watcher = () => {};
 
   function start() {
     worker = new Worker(url);
@@ -26,8 +26,13 @@ export function createEngine(url = "worker.js") {
 
   // Sends the next request waiting, when none is running.
   function next() {
-    if (running !== null || waiting.length === 0) return;
+    if (running !== null) return;
+    if (waiting.length === 0) {
+      watcher(null);
+      return;
+    }
     running = waiting.shift();
+    watcher(running.lane);
     worker.postMessage({id: running.id, task: running.task, input: running.input});
   }
 
@@ -51,6 +56,7 @@ export function createEngine(url = "worker.js") {
       running = null;
       restart();
     }
+    if (running === null && waiting.length === 0) watcher(null);
   }
 
   start();
@@ -68,6 +74,11 @@ export function createEngine(url = "worker.js") {
     cancel(lane) {
       cancel(lane);
       next();
+    },
+    // Calls watch(lane) whenever the request running changes: with its
+    // lane, or with null when none is left.
+    watch(watch) {
+      watcher = watch;
     },
   };
 }

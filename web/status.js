@@ -62,8 +62,10 @@ export function createStatus(page) {
       if (result === null && page.writing() && page.writer.making()) say("Making the object file…");  // no verdict yet
       else show();
     },
-    // Says again what was shown (the Timings option changed).
-    again: () => last !== null && show(),
+    // Says again what was shown (the Timings option changed, or the engine is done).
+    again() {
+      if (last !== null) this.shown(last.result, last.failed, last.lines, last.times);
+    },
     // Says that the engine is at work on the next run, the output shown
     // staying until it is done.
     working(what) {

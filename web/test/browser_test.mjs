@@ -205,19 +205,22 @@ describe("a newer choice stops a run of the engine that never ends", {skip}, () 
     const spinning = overviewWith("spin.obj", ...symbol(1, marker));
     const upload = (selector, file) => async () => (await tab.page.$(selector)).uploadFile(file);
     const diffText = (oldFile, newFile) => new TextDecoder().decode(runNativeDiff(["--escape-labels"], oldFile, newFile).stdout);
-    for (const [mode, first, endless, newer, expected] of [
-      ["list", () => tab.load(example("formats.obj")), upload("#files", spinning), upload("#files", example("segments.obj")),
-       fs.readFileSync(example("segments.lst"), "latin1")],
+    for (const [mode, first, endless, doing, newer, expected] of [
+      ["list", () => tab.load(example("formats.obj")), upload("#files", spinning), "Listing",
+       upload("#files", example("segments.obj")), fs.readFileSync(example("segments.lst"), "latin1")],
       ["compare", () => tab.mode("compare", example("formats.obj"), example("segments.obj")), upload("#new-file", spinning),
-       upload("#new-file", example("overview.obj")), diffText(example("formats.obj"), example("overview.obj"))],
-      ["write", () => tab.set("#example", "formats"), upload("#dump-file", spinning), () => tab.set("#example", "overview"),
-       fs.readFileSync(example("overview.lst"), "latin1")],
+       "Comparing", upload("#new-file", example("overview.obj")), diffText(example("formats.obj"), example("overview.obj"))],
+      ["write", () => tab.set("#example", "formats"), upload("#dump-file", spinning), "Opening the object file",
+       () => tab.set("#example", "overview"), fs.readFileSync(example("overview.lst"), "latin1")],
     ]) {
       await tab.mode(mode);
       await first();
       const [starts, ends] = await tab.page.evaluate(() => [window.engineStarts, window.engineEnds]);
       await endless();
       await tab.page.waitForFunction(() => window.engineSpinning);
+      // After a moment the page says that the engine is at work, the output shown before staying.
+      await tab.page.waitForFunction(() => document.getElementById("listing").getAttribute("aria-busy") === "true");
+      assert.equal(await tab.text("#status"), `${doing}… The output shown stays until it is done.`, mode);
       // The page answers while the engine spins: Find, in the output shown before.
       await tab.page.$eval("#find-text", (field) => { field.value = ""; });
       await tab.page.type("#find-text", "R1");
@@ -227,6 +230,7 @@ describe("a newer choice stops a run of the engine that never ends", {skip}, () 
       await newer();
       await tab.shownAfter(shown);
       assert.equal(await tab.shown(), expected, mode);
+      assert.equal(await tab.page.$eval("#listing", (listing) => listing.hasAttribute("aria-busy")), false, mode);
       assert.deepEqual(await tab.page.evaluate(() => [window.engineStarts, window.engineEnds, window.engineSpinning]),
                        [starts + 1, ends + 1, false], `${mode}: the spinning Worker ended, another started`);
     }
