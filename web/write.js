@@ -60,9 +60,9 @@ export function createWriter(engine, changed, began) {
   for (const example of examples) $("example").add(new Option(`Example: ${example.name}.tq5`, example.name));
   $("example").add(new Option("An empty text", ""));
 
-  // The line each part begins on, from part `from` on.
-  function renumber(from = 0) {
-    for (let index = from; index + 1 < parts.length; ++index) firsts[index + 1] = firsts[index] + newlines(parts[index]);
+  // The line each part begins on.
+  function renumber() {
+    for (let index = 0; index + 1 < parts.length; ++index) firsts[index + 1] = firsts[index] + newlines(parts[index]);
   }
 
   // The part that holds line `line` of the whole text.
@@ -170,8 +170,9 @@ export function createWriter(engine, changed, began) {
     parts[current] = source.value;
     const lines = newlines(parts[current]) + 1;
     if (lines !== currentLines) {
+      // The parts after this one begin as many lines later as it has more.
+      for (let index = current + 1; index < parts.length; ++index) firsts[index] += lines - currentLines;
       currentLines = lines;
-      renumber(current);
       sayPart();
     }
     drawNumbers();
