@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_outcome.h"
 
 namespace {
@@ -50,13 +50,11 @@ bool overlap(dev_t one, dev_t other) {
 // one, backed by the file that `file` describes.
 bool backed_by(dev_t device, const struct stat &file) {
   if (!S_ISREG(file.st_mode) || major(device) == 0) return false;
-  char *path = static_cast<char *>(malloc(PATH_MAX + 1));
-  if (path == NULL) return false;
+  Buffer<char> path;
   struct stat backing;
-  bool backed = read_device_file(whole_disk(device), "loop/backing_file", path, PATH_MAX + 1) &&
-                stat(path, &backing) == 0 && backing.st_dev == file.st_dev && backing.st_ino == file.st_ino;
-  free(path);
-  return backed;
+  return path.resize(PATH_MAX + 1) &&
+         read_device_file(whole_disk(device), "loop/backing_file", path.data(), path.size()) &&
+         stat(path.data(), &backing) == 0 && backing.st_dev == file.st_dev && backing.st_ino == file.st_ino;
 }
 
 }  // namespace
