@@ -394,10 +394,12 @@ TEST(Outputs, LeaveANameToSigkillOnlyBetweenTheLinkAndTheRename) {
     std::string directory = fresh_directory();
     write_file(directory + "/overview.obj", kOverview);
     if (c.old) write_file(directory + "/out", "OLD");
+    RunSetup traced;
+    traced.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
     ProgramRun result = run(
         strace,
         {"-o", "/dev/null", "-e", "inject=" + c.call + ":signal=KILL", kListing, "-o", "out", "overview.obj"},
-        directory);
+        directory, traced);
     EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
     const std::string out = file_text(directory + "/out");
     EXPECT_EQ(out, c.old ? "OLD" : c.status == 0 ? kOverviewListing : "") << c.name;
