@@ -11,6 +11,9 @@
 
 namespace {
 
+// The symbol table's lines gathered at a time (16 KB).
+const size_t kSymbolsGathered = 16384;
+
 // Calls `visit` for every row, bucket by bucket in list order.
 template <typename Visit>
 bool every_row(tq5_memory_segmented *memory, Visit visit) {
@@ -58,12 +61,25 @@ void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, 
 }
 
 void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+  // The lines are put by hand and gathered on the stack: nothing allocated.
+  char buffer[kSymbolsGathered];
+  Gathered gathered;
+  gathered.begin(out, buffer, sizeof buffer);
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
-    fprintf(out, "%04X ", row->address);
-    write_escaped(out, row->label, strlen(row->label), escape);
-    putc('\n', out);
+    const size_t length = strlen(row->label);
+    char *put = put_hex4(gathered.room(), row->address);
+    *put++ = ' ';
+    if (!escape && length < Gathered::kRoom - 6) {
+      gathered.done(put_text(put, row->label, length) + 1);
+      put[length] = '\n';
+      return;
+    }
+    gathered.done(put);
+    write_escaped(gathered, row->label, length, escape);
+    gathered.write("\n", 1);
   });
+  gathered.end();
 }
 
 bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
