@@ -54,7 +54,7 @@ FILE *open_file(const char *file_name) {
   FILE *file = fopen(file_name, "rb");
   if (file == NULL) {
     int reason = errno;
-    fputs("error in open", stdout);
+    fputs("error in open", tq5_message_stream());
     errno = reason;
   }
   return file;
@@ -108,8 +108,9 @@ static int file_gave_out(FILE *file) { return ferror_unlocked(file) ? 1 : 0; }
 // stopped.
 static int fail_with(Reading *reading, const char *message) {
   give_back(&reading->input);
-  fputs(message, stdout);
-  fflush(stdout);
+  FILE *messages = tq5_message_stream();
+  fputs(message, messages);
+  fflush(messages);
   return 1;
 }
 
