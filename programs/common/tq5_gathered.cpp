@@ -9,22 +9,16 @@ const size_t kSize = 16384;
 }  // namespace
 
 bool Gathered::begin(FILE *out) {
-  char *buffer = static_cast<char *>(malloc(kSize));
-  begin(out, buffer, buffer != nullptr ? kSize : 0);
-  owned_ = true;
-  return buffer != nullptr;
-}
-
-void Gathered::begin(FILE *out, char *buffer, size_t size) {
   out_ = out;
-  buffer_ = put_ = buffer;
-  limit_ = buffer != nullptr ? buffer + size : nullptr;
-  owned_ = false;
+  buffer_ = static_cast<char *>(malloc(kSize));
+  put_ = buffer_;
+  limit_ = buffer_ != nullptr ? buffer_ + kSize : nullptr;
+  return buffer_ != nullptr;
 }
 
 void Gathered::end() {
   if (buffer_ != nullptr) flush();
-  if (owned_) free(buffer_);
+  free(buffer_);
   buffer_ = put_ = limit_ = nullptr;
 }
 

@@ -18,9 +18,6 @@ class Gathered {
 
   // Begins gathering for `out`; false when out of memory.
   bool begin(FILE *out);
-  // Begins gathering for `out` into the caller's `buffer` of `size` bytes
-  // (more than kRoom), which end() leaves to the caller: nothing to run out of.
-  void begin(FILE *out, char *buffer, size_t size);
   // Writes what is gathered and frees the buffer.
   void end();
   FILE *stream() const { return out_; }
@@ -42,7 +39,6 @@ class Gathered {
  private:
   FILE *out_ = nullptr;
   char *buffer_ = nullptr, *put_ = nullptr, *limit_ = nullptr;
-  bool owned_ = false;  // the buffer is freed at the end
 };
 
 // Text put into a gathered piece (numbers: tq5_digits.h); returns the end

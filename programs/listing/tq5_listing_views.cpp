@@ -11,9 +11,6 @@
 
 namespace {
 
-// The symbol table's lines gathered at a time (16 KB).
-const size_t kSymbolsGathered = 16384;
-
 // Calls `visit` for every row, bucket by bucket in list order.
 template <typename Visit>
 bool every_row(tq5_memory_segmented *memory, Visit visit) {
@@ -60,11 +57,9 @@ void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, 
     print_table_range(memory, options.start, options.stop, out);
 }
 
-void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
-  // The lines are put by hand and gathered on the stack: nothing allocated.
-  char buffer[kSymbolsGathered];
+bool write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
   Gathered gathered;
-  gathered.begin(out, buffer, sizeof buffer);
+  if (!gathered.begin(out)) return false;
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
     const size_t length = strlen(row->label);
@@ -75,11 +70,13 @@ void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, 
       put[length] = '\n';
       return;
     }
+    // A label longer than the room, or looked at for what it holds.
     gathered.done(put);
     write_escaped(gathered, row->label, length, escape);
     gathered.write("\n", 1);
   });
   gathered.end();
+  return true;
 }
 
 bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
