@@ -1,13 +1,9 @@
 #include "tq5_objmake_dump.h"
 
+#include <errno.h>
+#include <stdint.h>
+#include <string.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <new>
-#include <string>
 
 #include "tq5_buffer.h"
 #include "tq5_digits.h"
@@ -36,12 +32,6 @@ struct Dump {
   bool out_of_memory = false;
   int read_error = 0;  // errno of a failed read
 };
-
-std::string hex_word(uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", word);
-  return text;
-}
 
 // The `size` bytes (kWindow at most) of the file from `offset`: from the
 // window when it holds them, else from a window read anew from there. Null
@@ -82,7 +72,7 @@ uint16_t word_at(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] <
 bool name_fits_a_line(const char *name, long length) {
   if (length > 0 && (name[0] == ' ' || name[length - 1] == ' ')) return false;
   size_t size = static_cast<size_t>(length);
-  return std::memchr(name, '#', size) == nullptr && is_plain_text(name, size);
+  return memchr(name, '#', size) == nullptr && is_plain_text(name, size);
 }
 
 // A whole code or data section: a word a line, an instruction by name with
@@ -135,9 +125,9 @@ class RawLines {
       size_t used = static_cast<size_t>(end_ - line_);
       text_.write(line_, used);
       text_.write(kBlanks, used < 40 ? 40 - used : 1);
-      text_.write("# ", 2);
+      text_.write("# ");
       text_.write(comment_, strlen(comment_));
-      text_.write("\n", 1);
+      text_.write("\n");
       first_ = false;
     } else {
       *end_++ = '\n';
@@ -168,7 +158,8 @@ class RawLines {
 void write_raw(Dump &dump, const tq5_section &section, long word_bytes, const char *comment) {
   RawLines lines(dump.text, comment);
   for (long start = 0; start < section.size; start += static_cast<long>(kChunk)) {
-    size_t size = static_cast<size_t>(std::min<long>(static_cast<long>(kChunk), section.size - start));
+    size_t size =
+        section.size - start < static_cast<long>(kChunk) ? static_cast<size_t>(section.size - start) : kChunk;
     const uint8_t *chunk = bytes_at(dump, section.offset + start, size);
     if (chunk == nullptr) return;
     for (size_t at = 0; at < size;) {
@@ -189,17 +180,18 @@ void write_piece(Dump &dump, const tq5_section &section) {
   bool whole = !section_cut_short(&section);
   if (section.kind == TQ5_SYMBOL_SECTION && whole) {
     if (name_fits_a_line(section.name, section.held)) {
-      char *put = put_hex4(put_text(dump.text.room(), "symbol ", 7), section.address);
+      char *put = put_hex4(put_text(dump.text.room(), "symbol "), section.address);
       if (section.held > 0) *put++ = ' ';
       dump.text.done(put);
       dump.text.write(section.name, static_cast<size_t>(section.held));
-      dump.text.write("\n", 1);
+      dump.text.write("\n");
     } else {
-      std::string comment = is_irregular ? std::string(irregular)
-                                         : "symbol at " + hex_word(section.address) +
-                                               " whose name holds a '#', a control character, bytes that are "
-                                               "no UTF-8 or a blank at an end";
-      write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, comment.c_str());
+      if (!is_irregular)
+        snprintf(irregular, sizeof irregular,
+                 "symbol at %04X whose name holds a '#', a control character, bytes that are no UTF-8 or a "
+                 "blank at an end",
+                 section.address);
+      write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, irregular);
     }
   } else if ((section.kind == TQ5_CODE_SECTION || section.kind == TQ5_DATA_SECTION) && whole) {
     write_words(dump, section);
@@ -212,11 +204,7 @@ void write_piece(Dump &dump, const tq5_section &section) {
 void observe(const tq5_section *section, void *context) {
   Dump *dump = static_cast<Dump *>(context);
   if (dump->out_of_memory || dump->read_error != 0) return;
-  try {
-    write_piece(*dump, *section);
-  } catch (const std::bad_alloc &) {
-    dump->out_of_memory = true;
-  }
+  write_piece(*dump, *section);
 }
 
 }  // namespace
@@ -227,16 +215,16 @@ Dumped object_to_text(FILE *object, FILE *text) {
   dump.object = fileno(object);
   dump.start = start < 0 ? 0 : static_cast<long>(start);
   if (!dump.text.begin(text)) {
-    std::fclose(object);
+    fclose(object);
     return Dumped::out_of_memory;
   }
   // Without a table the loader reads the layout alone; only a name that
   // cannot be allocated or a read that fails makes it fail.
   int result = parse_file_observed(object, nullptr, observe, &dump);
   int reason = errno;
-  dump.text.end();
-  bool read_failed = result != 0 && std::ferror(object);
-  if (result != 0) std::fclose(object);
+  dump.text.flush();
+  bool read_failed = result != 0 && ferror(object);
+  if (result != 0) fclose(object);
   if (dump.read_error != 0 || read_failed) {
     errno = dump.read_error != 0 ? dump.read_error : reason;
     return Dumped::read_error;
