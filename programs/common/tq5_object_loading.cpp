@@ -32,8 +32,8 @@ __attribute__((noinline)) void observe_closely(ObjectReading *reading, const tq5
   char text[kIrregularityRoom];
   bool irregular = describe_irregularity(section, text, sizeof text);
   if (irregular) {
-    ++reading->summary.warnings;
-    if (reading->options->warnings)
+    const long warnings = ++reading->summary.warnings;
+    if (reading->options->warnings && warnings <= kListedWarnings)
       report(reading->err, "%s: %s: warning: byte 0x%04lX: %s", reading->program, reading->name,
              section->offset, text);
   }
@@ -98,7 +98,10 @@ bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
     return false;
   }
   bool loaded = file != NULL && parse_object(reading, file, memory, reason, size);
-  const long warnings = reading->summary.warnings;
+  const long warnings = reading->summary.warnings, more = warnings - kListedWarnings;
+  if (reading->options->warnings && more > 0)
+    report(reading->err, "%s: %s: %ld more warning%s not shown", reading->program, reading->name, more,
+           plural(more));
   if (loaded && reading->options->strict && warnings > 0) {
     snprintf(reason, size, "malformed object file (%ld warning%s)", warnings, plural(warnings));
     loaded = false;
