@@ -95,13 +95,18 @@ function tq5ByteText(bytes, ascii) {
   return text;
 }
 
+// Whether the last run's output (0) or diagnostics (1) is all ASCII, asked
+// only where it makes a text faster: off node, for a character a byte.
+function tq5Ascii(which) { return typeof Buffer !== "function" && _tq5_web_ascii(which) !== 0; }
+
 // What the last run wrote to its output (0) or diagnostics (1) as text:
 // its UTF-8 decoded, each byte that is no part of it U+FFFD; or, with
-// `byBytes`, a character a byte. Output that is all ASCII is both, made
-// the faster way.
+// `byBytes`, a character a byte. Output that is all ASCII is both, which
+// node makes the faster way.
 function tq5WrittenText(which, byBytes) {
-  const bytes = tq5Written(which), ascii = _tq5_web_ascii(which) !== 0;
-  if (byBytes || (ascii && typeof Buffer === "function")) return tq5ByteText(bytes, ascii);
+  const bytes = tq5Written(which);
+  if (byBytes) return tq5ByteText(bytes, tq5Ascii(which));
+  if (typeof Buffer === "function" && _tq5_web_ascii(which) !== 0) return tq5ByteText(bytes, true);
   return new TextDecoder().decode(bytes);
 }
 
@@ -311,7 +316,7 @@ function tq5DiffLoads(args) {
 // first asked for, `output`: text, a character a byte; and `json`: the
 // output parsed, for a run of format "json" (null when it is no whole document).
 function tq5WithBytes(result) {
-  const bytes = tq5Written(0).slice(), ascii = _tq5_web_ascii(0) !== 0;
+  const bytes = tq5Written(0).slice(), ascii = tq5Ascii(0);
   result.bytes = bytes;
   tq5Lazy(result, "output", () => tq5ByteText(bytes, ascii));
   tq5Lazy(result, "json", () => tq5Json(new TextDecoder().decode(bytes)));
