@@ -12,8 +12,12 @@
 #include <stddef.h>
 #include <stdio.h>
 
+class Gathered;
+
 // Writes the `length` bytes to `out`, escaped when `escape`.
 void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
+// The same into what `out` gathers.
+void write_escaped(Gathered &out, const char *bytes, size_t length, bool escape);
 
 // The rule for the character at `bytes` (of `left` bytes, at least one)
 // when it is not printable ASCII: its shown form (itself, \\, or \xHH for
