@@ -4,7 +4,7 @@
 # (tools/tq5_image) beside the listing of the same image and its loading
 # alone, and the bytes of the map on that image and on the shapes that make
 # the most runs: 100,000 one-word sections each labelled (wrapping past
-# FFFF), words of code and data by turns with every other pair loaded twice
+# FFFF; tools/tq5_image --one-word-named), words of code and data by turns with every other pair loaded twice
 # and every third labelled, and two-word sections whose outlines break on
 # every row; then tq5_diff's map and page of the image against the image
 # whose every 64th word changed, beside its text. The build's own programs
@@ -17,9 +17,8 @@ trap 'rm -rf "$work"' EXIT
 
 "$build/tools/tq5_image" 65536 "$work/image.obj"
 "$build/tools/tq5_image" 65536 "$work/changed64.obj" 64
-# The shapes, as text forms for tq5_objmake.
-awk 'BEGIN { for (n = 0; n < 100000; ++n) printf "code %04X\n  1000\nsymbol %04X W%d\n", n % 65536, n % 65536, n }' \
-  >"$work/named.tq5"
+"$build/tools/tq5_image" --one-word-named 100000 "$work/named.obj"
+# The shapes crafted for runs, as text forms for tq5_objmake.
 awk 'BEGIN {
   for (a = 0; a < 65536; ++a) printf "%s %04X\n  %04X\n", a % 2 ? "code" : "data", a, a
   for (a = 0; a < 65536; ++a) if (a % 4 < 2) printf "%s %04X\n  0001\n", a % 2 ? "code" : "data", a
@@ -29,7 +28,7 @@ awk 'BEGIN {
   for (a = 0; a < 65536; a += 2) printf "%s %04X\n  0001 0002\n", a % 4 ? "code" : "data", (a + int(a / 256) % 2) % 65536
   for (a = 1; a < 65536; a += 2) printf "symbol %04X y\n", a
 }' >"$work/rows.tq5"
-for shape in named turns rows; do "$build/tq5_objmake" "$work/$shape.tq5" "$work/$shape.obj"; done
+for shape in turns rows; do "$build/tq5_objmake" "$work/$shape.tq5" "$work/$shape.obj"; done
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" >/dev/null 2>"$work/callgrind.err" ||
