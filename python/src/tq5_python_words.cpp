@@ -37,14 +37,14 @@ PyObject *assembly_text(const row_of_memory *row) {
   return text;
 }
 
-// A Word: immutable, a sequence of its four fields as a tuple is. Its label
-// and assembly are str or None, so it refers to nothing that could refer
-// back to it, and needs no garbage collection.
+// A Word: immutable, a sequence of its four fields as a tuple is: the
+// address and contents (shared ints), the label and assembly (str or None).
+// Its fields are slots, which the interpreter reads as fast as a tuple's
+// items. It refers to nothing that could refer back to it, and so needs no
+// garbage collection.
+enum { kAddress, kContents, kLabel, kAssembly, kFields };
 struct Word {
-  PyObject_HEAD uint16_t address;
-  uint16_t contents;
-  PyObject *label;
-  PyObject *assembly;
+  PyObject_HEAD PyObject *fields[kFields];
 };
 
 // Words given back, kept for the next ones: iterating a memory makes and
@@ -66,8 +66,7 @@ Word *new_word() {
 
 void free_word(PyObject *self) {
   Word *word = reinterpret_cast<Word *>(self);
-  Py_DECREF(word->label);
-  Py_DECREF(word->assembly);
+  for (PyObject *field : word->fields) Py_DECREF(field);
   if (spare_count < static_cast<int>(sizeof spare_words / sizeof *spare_words)) {
     spare_words[spare_count++] = word;
   } else {
@@ -76,53 +75,33 @@ void free_word(PyObject *self) {
   Py_DECREF(word_type);
 }
 
-PyObject *word_field(Word *word, Py_ssize_t i) {
-  switch (i) {
-    case 0:
-      return number(word->address);
-    case 1:
-      return number(word->contents);
-    case 2:
-      return Py_NewRef(word->label);
-    case 3:
-      return Py_NewRef(word->assembly);
+PyObject *word_item(PyObject *self, Py_ssize_t i) {
+  if (i < 0 || i >= kFields) {
+    PyErr_SetString(PyExc_IndexError, "Word index out of range");
+    return nullptr;
   }
-  PyErr_SetString(PyExc_IndexError, "Word index out of range");
-  return nullptr;
+  return Py_NewRef(reinterpret_cast<Word *>(self)->fields[i]);
 }
 
-PyObject *word_item(PyObject *self, Py_ssize_t i) { return word_field(reinterpret_cast<Word *>(self), i); }
+Py_ssize_t word_length(PyObject *) { return kFields; }
 
-Py_ssize_t word_length(PyObject *) { return 4; }
-
-PyObject *word_tuple(PyObject *self);
+PyObject *word_tuple(PyObject *self) {
+  PyObject **fields = reinterpret_cast<Word *>(self)->fields;
+  return PyTuple_Pack(kFields, fields[0], fields[1], fields[2], fields[3]);
+}
 
 // word[i] as sq_item has it, word[i:j] as the tuple's slice.
 PyObject *word_subscript(PyObject *self, PyObject *key) {
   if (PyIndex_Check(key)) {
     Py_ssize_t i = PyNumber_AsSsize_t(key, PyExc_IndexError);
     if (i == -1 && PyErr_Occurred()) return nullptr;
-    return word_item(self, i < 0 ? i + 4 : i);
+    return word_item(self, i < 0 ? i + kFields : i);
   }
   PyObject *tuple = word_tuple(self);
   if (tuple == nullptr) return nullptr;
   PyObject *part = PyObject_GetItem(tuple, key);
   Py_DECREF(tuple);
   return part;
-}
-
-PyObject *word_tuple(PyObject *self) {
-  Word *word = reinterpret_cast<Word *>(self);
-  PyObject *address = number(word->address), *contents = number(word->contents);
-  if (address == nullptr || contents == nullptr) {
-    Py_XDECREF(address);
-    Py_XDECREF(contents);
-    return nullptr;
-  }
-  PyObject *tuple = PyTuple_Pack(4, address, contents, word->label, word->assembly);
-  Py_DECREF(address);
-  Py_DECREF(contents);
-  return tuple;
 }
 
 // An iterator over a Word's four fields, for unpacking: made and dropped
@@ -151,8 +130,8 @@ PyObject *word_iter(PyObject *self) {
 
 PyObject *next_field(PyObject *self) {
   WordFields *it = reinterpret_cast<WordFields *>(self);
-  if (it->next >= 4) return nullptr;
-  return word_field(reinterpret_cast<Word *>(it->word), it->next++);
+  if (it->next >= kFields) return nullptr;
+  return Py_NewRef(reinterpret_cast<Word *>(it->word)->fields[it->next++]);
 }
 
 void free_fields(PyObject *self) {
@@ -192,21 +171,15 @@ Py_hash_t word_hash(PyObject *self) {
 }
 
 PyObject *word_repr(PyObject *self) {
-  Word *word = reinterpret_cast<Word *>(self);
+  PyObject **fields = reinterpret_cast<Word *>(self)->fields;
   char numbers[48];
-  snprintf(numbers, sizeof numbers, "address=0x%04X, contents=0x%04X", word->address, word->contents);
-  return PyUnicode_FromFormat("Word(%s, label=%R, assembly=%R)", numbers, word->label, word->assembly);
-}
-
-PyObject *word_address(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->address); }
-PyObject *word_contents(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->contents); }
-PyObject *word_label(PyObject *self, void *) { return Py_NewRef(reinterpret_cast<Word *>(self)->label); }
-PyObject *word_assembly(PyObject *self, void *) {
-  return Py_NewRef(reinterpret_cast<Word *>(self)->assembly);
+  snprintf(numbers, sizeof numbers, "address=0x%04lX, contents=0x%04lX", PyLong_AsLong(fields[kAddress]),
+           PyLong_AsLong(fields[kContents]));
+  return PyUnicode_FromFormat("Word(%s, label=%R, assembly=%R)", numbers, fields[kLabel], fields[kAssembly]);
 }
 
 PyObject *word_label_bytes(PyObject *self, void *) {
-  PyObject *label = reinterpret_cast<Word *>(self)->label;
+  PyObject *label = reinterpret_cast<Word *>(self)->fields[kLabel];
   if (label == Py_None) return Py_NewRef(Py_None);
   return PyUnicode_AsEncodedString(label, "utf-8", "surrogateescape");
 }
@@ -249,27 +222,34 @@ PyObject *word_new(PyTypeObject *, PyObject *args, PyObject *kwargs) {
   if (!take_field(address, "address", &a) || !take_field(contents, "contents", &c) ||
       !take_text(label, "label") || !take_text(assembly, "assembly"))
     return nullptr;
-  Word *word = new_word();
-  if (word == nullptr) return nullptr;
-  word->address = a;
-  word->contents = c;
-  word->label = Py_NewRef(label);
-  word->assembly = Py_NewRef(assembly);
+  PyObject *fields[kFields] = {number(a), number(c), Py_NewRef(label), Py_NewRef(assembly)};
+  Word *word = fields[kAddress] != nullptr && fields[kContents] != nullptr ? new_word() : nullptr;
+  if (word == nullptr) {
+    for (PyObject *field : fields) Py_XDECREF(field);
+    return nullptr;
+  }
+  memcpy(word->fields, fields, sizeof fields);
   return reinterpret_cast<PyObject *>(word);
 }
 
-PyGetSetDef word_fields[] = {
-    {"address", word_address, nullptr, "The word's address, 0 to 0xFFFF.", nullptr},
-    {"contents", word_contents, nullptr, "The word itself, 0 to 0xFFFF.", nullptr},
-    {"label", word_label, nullptr,
-     "The symbol that labels the address, or None: a str decoded from the file's bytes as UTF-8 with "
-     "surrogateescape, so that label.encode('utf-8', 'surrogateescape') == label_bytes.",
-     nullptr},
-    {"assembly", word_assembly, nullptr,
-     "The word's assembly text as the listing shows it (as 'ADD R1 R2 R3'), or None.", nullptr},
-    {"label_bytes", word_label_bytes, nullptr,
-     "The label's bytes exactly as the object file holds them, or None.", nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+const char kAddressDoc[] = "The word's address, 0 to 0xFFFF.";
+const char kContentsDoc[] = "The word itself, 0 to 0xFFFF.";
+const char kLabelDoc[] =
+    "The symbol that labels the address, or None: a str decoded from the file's bytes as UTF-8 with "
+    "surrogateescape, so that label.encode('utf-8', 'surrogateescape') == label_bytes.";
+const char kAssemblyDoc[] = "The word's assembly text as the listing shows it (as 'ADD R1 R2 R3'), or None.";
+
+#define TQ5_WORD_FIELD(i) static_cast<Py_ssize_t>(offsetof(Word, fields) + (i) * sizeof(PyObject *))
+PyMemberDef word_members[] = {{"address", T_OBJECT_EX, TQ5_WORD_FIELD(kAddress), READONLY, kAddressDoc},
+                              {"contents", T_OBJECT_EX, TQ5_WORD_FIELD(kContents), READONLY, kContentsDoc},
+                              {"label", T_OBJECT_EX, TQ5_WORD_FIELD(kLabel), READONLY, kLabelDoc},
+                              {"assembly", T_OBJECT_EX, TQ5_WORD_FIELD(kAssembly), READONLY, kAssemblyDoc},
+                              {nullptr, 0, 0, 0, nullptr}};
+#undef TQ5_WORD_FIELD
+
+PyGetSetDef word_getset[] = {{"label_bytes", word_label_bytes, nullptr,
+                              "The label's bytes exactly as the object file holds them, or None.", nullptr},
+                             {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 PyMethodDef word_methods[] = {{"__reduce__", word_reduce, METH_NOARGS, nullptr},
                               {nullptr, nullptr, 0, nullptr}};
@@ -293,7 +273,8 @@ PyType_Slot word_slots[] = {{Py_tp_new, reinterpret_cast<void *>(word_new)},
                             {Py_sq_item, reinterpret_cast<void *>(word_item)},
                             {Py_mp_length, reinterpret_cast<void *>(word_length)},
                             {Py_mp_subscript, reinterpret_cast<void *>(word_subscript)},
-                            {Py_tp_getset, word_fields},
+                            {Py_tp_members, word_members},
+                            {Py_tp_getset, word_getset},
                             {Py_tp_methods, word_methods},
                             {Py_tp_doc, const_cast<char *>(word_doc)},
                             {0, nullptr}};
@@ -306,6 +287,7 @@ struct WordIterator {
   int segment;
   const row_of_memory *row;
   uint32_t stop;
+  Yielding yielding;
 };
 
 PyObject *next_word(PyObject *self) {
@@ -319,7 +301,23 @@ PyObject *next_word(PyObject *self) {
   }
   const row_of_memory *row = it->row;
   it->row = row->next;
-  return make_word(row);
+  switch (it->yielding) {
+    case Yielding::words:
+      return make_word(row);
+    case Yielding::addresses:
+      return number(row->address);
+    case Yielding::items:
+      break;
+  }
+  PyObject *address = number(row->address), *word = address != nullptr ? make_word(row) : nullptr;
+  if (word == nullptr) {
+    Py_XDECREF(address);
+    return nullptr;
+  }
+  PyObject *item = PyTuple_Pack(2, address, word);
+  Py_DECREF(address);
+  Py_DECREF(word);
+  return item;
 }
 
 void free_iterator(PyObject *self) {
@@ -334,7 +332,7 @@ PyType_Slot iterator_slots[] = {
     {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
     {Py_tp_iternext, reinterpret_cast<void *>(next_word)},
     {Py_tp_dealloc, reinterpret_cast<void *>(free_iterator)},
-    {Py_tp_doc, const_cast<char *>("An iterator over the words of a tq5.Memory.")},
+    {Py_tp_doc, const_cast<char *>("An iterator over the words, addresses or items of a tq5.Memory.")},
     {0, nullptr}};
 PyType_Spec iterator_spec = {"tq5.WordIterator", sizeof(WordIterator), 0,
                              Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, iterator_slots};
@@ -370,23 +368,22 @@ PyObject *label_text(const char *label) {
 }
 
 PyObject *make_word(const row_of_memory *row) {
-  PyObject *label = row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None);
-  if (label == nullptr) return nullptr;
-  PyObject *assembly = row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None);
-  Word *word = assembly != nullptr ? new_word() : nullptr;
+  PyObject *fields[kFields] = {number(row->address), number(row->contents),
+                               row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None),
+                               row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None)};
+  Word *word = fields[0] != nullptr && fields[1] != nullptr && fields[2] != nullptr && fields[3] != nullptr
+                   ? new_word()
+                   : nullptr;
   if (word == nullptr) {
-    Py_DECREF(label);
-    Py_XDECREF(assembly);
+    for (PyObject *field : fields) Py_XDECREF(field);
     return nullptr;
   }
-  word->address = row->address;
-  word->contents = row->contents;
-  word->label = label;
-  word->assembly = assembly;
+  memcpy(word->fields, fields, sizeof fields);
   return reinterpret_cast<PyObject *>(word);
 }
 
-PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop) {
+PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop,
+                        Yielding yielding) {
   WordIterator *it = PyObject_New(WordIterator, iterator_type);
   if (it == nullptr) return nullptr;
   it->owner = Py_NewRef(owner);
@@ -394,7 +391,8 @@ PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint
   it->stop = stop;
   it->segment = 0;
   it->row = nullptr;
-  if (table->num_of_buckets > 0 && start < stop) {
+  it->yielding = yielding;
+  if (table->num_of_buckets > 0 && start < stop && start < 0x10000) {
     it->segment = segment_of_address(table, start);
     it->row = search_address_from(table->buckets[it->segment], start);
   } else {

@@ -31,7 +31,7 @@ def main():
     memory.to_json(every_instruction=True)
     memory.sections_text()
     memory.sections_text(json=True)
-    words = list(memory)
+    words = list(memory.values())
     list(memory.range(0x3000, 0x3005))
     assert memory.symbols and memory.sections and memory.warnings
     for word in words[:5]:
