@@ -25,7 +25,7 @@ namespace {
 
 // Begins the entry of OBJECT `path`, read from `file` (null when it could
 // not be opened). False when there is no memory for it.
-bool begin_file(void *context, const char *path, FILE *file) {
+bool begin_file(void *context, const char *path, FILE *file) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::text) return true;
   view->gathered = open_memstream(&view->gathered_text, &view->gathered_size);
@@ -47,7 +47,7 @@ bool begin_file(void *context, const char *path, FILE *file) {
 }
 
 // One piece of the file, with its warning (null for a regular piece).
-void add_piece(void *context, const tq5_section *section, const char *warning) {
+void add_piece(void *context, const tq5_section *section, const char *warning) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::text) {
     write_section_line(view->out, section, view->escape_labels);
@@ -71,7 +71,7 @@ void add_piece(void *context, const tq5_section *section, const char *warning) {
 // Ends the entry: the summary (in text, only when the file loaded), and
 // `error` (null when the file loaded). False when the warnings gathered for
 // JSON ran out of memory: the entry then shows none.
-bool end_file(void *context, const char *path, const FileSummary &summary, const char *error) {
+bool end_file(void *context, const char *path, const FileSummary &summary, const char *error) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   FILE *out = view->out;
   if (view->format == OutputFormat::text) {
