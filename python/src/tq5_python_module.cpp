@@ -21,13 +21,14 @@ namespace py = pybind11;
 
 namespace {
 
-// Whether the `size` bytes at `bytes` are all ASCII: 64 at a time in
-// vectors, where the decoder's own check goes a word at a time.
-bool all_ascii(const char *bytes, size_t size) {
-  typedef unsigned char Vector __attribute__((vector_size(16)));
+// Whether the `size` bytes at `bytes` are all ASCII: 128 at a time in
+// vectors (in AVX2's where the processor has them), where the decoder's own
+// check goes a word at a time.
+__attribute__((target_clones("avx2", "default"))) bool all_ascii(const char *bytes, size_t size) {
+  typedef unsigned char Vector __attribute__((vector_size(32)));
   Vector seen = {};
   size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
+  for (; i + 128 <= size; i += 128) {
     Vector parts[4];
     memcpy(parts, bytes + i, sizeof parts);
     seen |= (parts[0] | parts[1]) | (parts[2] | parts[3]);

@@ -11,14 +11,21 @@ namespace {
 PyTypeObject *word_type = nullptr;
 PyTypeObject *iterator_type = nullptr;
 
-// The numbers 0 to 0xFFFF, each made once when first needed: addresses and
-// contents are shared as Python shares its small ints.
+// The numbers 0 to 0xFFFF, each made once when first needed and kept for
+// good: addresses and contents are shared as Python shares its small ints,
+// and a Word holds its two without a reference of its own.
 PyObject *numbers[0x10000];
 
-PyObject *number(uint16_t value) {
+// The number (borrowed), or null with a Python error set.
+PyObject *shared_number(uint16_t value) {
   PyObject *&made = numbers[value];
-  if (made == nullptr && (made = PyLong_FromLong(value)) == nullptr) return nullptr;
-  Py_INCREF(made);
+  if (made == nullptr) made = PyLong_FromLong(value);
+  return made;
+}
+
+PyObject *number(uint16_t value) {
+  PyObject *made = shared_number(value);
+  Py_XINCREF(made);
   return made;
 }
 
@@ -27,51 +34,51 @@ PyObject *number(uint16_t value) {
 // every word's).
 PyObject *assembly_texts[0x10000];
 
-PyObject *assembly_text(const row_of_memory *row) {
-  PyObject *&text = assembly_texts[row->contents];
-  if (text == nullptr &&
-      (text = PyUnicode_DecodeUTF8(row->assembly, static_cast<Py_ssize_t>(strlen(row->assembly)),
-                                   "surrogateescape")) == nullptr)
-    return nullptr;
+__attribute__((noinline)) PyObject *new_assembly_text(const row_of_memory *row) {
+  return assembly_texts[row->contents] = PyUnicode_DecodeUTF8(
+             row->assembly, static_cast<Py_ssize_t>(strlen(row->assembly)), "surrogateescape");
+}
+
+inline PyObject *assembly_text(const row_of_memory *row) {
+  PyObject *text = assembly_texts[row->contents];
+  if (text == nullptr && (text = new_assembly_text(row)) == nullptr) return nullptr;
   Py_INCREF(text);
   return text;
 }
 
 // A Word: immutable, a sequence of its four fields as a tuple is: the
-// address and contents (shared ints), the label and assembly (str or None).
-// Its fields are slots, which the interpreter reads as fast as a tuple's
-// items. It refers to nothing that could refer back to it, and so needs no
-// garbage collection.
+// address and contents (shared numbers, borrowed), the label and assembly
+// (str or None, its own references). Its fields are slots, which the
+// interpreter reads as fast as a tuple's items. It refers to nothing that
+// could refer back to it, and so needs no garbage collection.
 enum { kAddress, kContents, kLabel, kAssembly, kFields };
 struct Word {
   PyObject_HEAD PyObject *fields[kFields];
 };
 
-// Words given back, kept for the next ones: iterating a memory makes and
-// drops one a word.
+// Words given back, kept for the next ones (each still holding its
+// reference to the type): iterating a memory makes and drops one a word.
 Word *spare_words[64];
 int spare_count = 0;
 
-Word *new_word() {
-  Word *word;
+inline Word *new_word() {
   if (spare_count > 0) {
-    word = spare_words[--spare_count];
-    PyObject_Init(reinterpret_cast<PyObject *>(word), word_type);
-  } else {
-    word = PyObject_New(Word, word_type);
-    if (word == nullptr) return nullptr;
+    Word *word = spare_words[--spare_count];
+    Py_SET_REFCNT(word, 1);
+    return word;
   }
-  return word;
+  return PyObject_New(Word, word_type);
 }
 
 void free_word(PyObject *self) {
   Word *word = reinterpret_cast<Word *>(self);
-  for (PyObject *field : word->fields) Py_DECREF(field);
+  Py_DECREF(word->fields[kLabel]);
+  Py_DECREF(word->fields[kAssembly]);
   if (spare_count < static_cast<int>(sizeof spare_words / sizeof *spare_words)) {
     spare_words[spare_count++] = word;
-  } else {
-    PyObject_Free(self);
+    return;
   }
+  PyObject_Free(self);
   Py_DECREF(word_type);
 }
 
@@ -119,7 +126,7 @@ PyObject *word_iter(PyObject *self) {
   WordFields *it;
   if (spare_fields_count > 0) {
     it = spare_fields[--spare_fields_count];
-    PyObject_Init(reinterpret_cast<PyObject *>(it), fields_type);
+    Py_SET_REFCNT(it, 1);
   } else if ((it = PyObject_New(WordFields, fields_type)) == nullptr) {
     return nullptr;
   }
@@ -137,10 +144,11 @@ PyObject *next_field(PyObject *self) {
 void free_fields(PyObject *self) {
   WordFields *it = reinterpret_cast<WordFields *>(self);
   Py_DECREF(it->word);
-  if (spare_fields_count < static_cast<int>(sizeof spare_fields / sizeof *spare_fields))
+  if (spare_fields_count < static_cast<int>(sizeof spare_fields / sizeof *spare_fields)) {
     spare_fields[spare_fields_count++] = it;
-  else
-    PyObject_Free(self);
+    return;
+  }
+  PyObject_Free(self);
   Py_DECREF(fields_type);
 }
 
@@ -222,13 +230,12 @@ PyObject *word_new(PyTypeObject *, PyObject *args, PyObject *kwargs) {
   if (!take_field(address, "address", &a) || !take_field(contents, "contents", &c) ||
       !take_text(label, "label") || !take_text(assembly, "assembly"))
     return nullptr;
-  PyObject *fields[kFields] = {number(a), number(c), Py_NewRef(label), Py_NewRef(assembly)};
+  PyObject *fields[kFields] = {shared_number(a), shared_number(c), label, assembly};
   Word *word = fields[kAddress] != nullptr && fields[kContents] != nullptr ? new_word() : nullptr;
-  if (word == nullptr) {
-    for (PyObject *field : fields) Py_XDECREF(field);
-    return nullptr;
-  }
+  if (word == nullptr) return nullptr;
   memcpy(word->fields, fields, sizeof fields);
+  Py_INCREF(label);
+  Py_INCREF(assembly);
   return reinterpret_cast<PyObject *>(word);
 }
 
@@ -281,6 +288,26 @@ PyType_Slot word_slots[] = {{Py_tp_new, reinterpret_cast<void *>(word_new)},
 PyType_Spec word_spec = {"tq5.Word", sizeof(Word), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
                          word_slots};
 
+// The Word of `row`; null with a Python error set.
+__attribute__((always_inline)) inline PyObject *row_word(const row_of_memory *row) {
+  PyObject *address = shared_number(row->address), *contents = shared_number(row->contents);
+  if (address == nullptr || contents == nullptr) return nullptr;
+  PyObject *label = row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None);
+  if (label == nullptr) return nullptr;
+  PyObject *assembly = row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None);
+  Word *word = assembly != nullptr ? new_word() : nullptr;
+  if (word == nullptr) {
+    Py_DECREF(label);
+    Py_XDECREF(assembly);
+    return nullptr;
+  }
+  word->fields[kAddress] = address;
+  word->fields[kContents] = contents;
+  word->fields[kLabel] = label;
+  word->fields[kAssembly] = assembly;
+  return reinterpret_cast<PyObject *>(word);
+}
+
 struct WordIterator {
   PyObject_HEAD PyObject *owner;
   const tq5_memory_segmented *table;
@@ -303,13 +330,13 @@ PyObject *next_word(PyObject *self) {
   it->row = row->next;
   switch (it->yielding) {
     case Yielding::words:
-      return make_word(row);
+      return row_word(row);
     case Yielding::addresses:
       return number(row->address);
     case Yielding::items:
       break;
   }
-  PyObject *address = number(row->address), *word = address != nullptr ? make_word(row) : nullptr;
+  PyObject *address = number(row->address), *word = address != nullptr ? row_word(row) : nullptr;
   if (word == nullptr) {
     Py_XDECREF(address);
     return nullptr;
@@ -367,20 +394,7 @@ PyObject *label_text(const char *label) {
   return PyUnicode_DecodeUTF8(label, static_cast<Py_ssize_t>(strlen(label)), "surrogateescape");
 }
 
-PyObject *make_word(const row_of_memory *row) {
-  PyObject *fields[kFields] = {number(row->address), number(row->contents),
-                               row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None),
-                               row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None)};
-  Word *word = fields[0] != nullptr && fields[1] != nullptr && fields[2] != nullptr && fields[3] != nullptr
-                   ? new_word()
-                   : nullptr;
-  if (word == nullptr) {
-    for (PyObject *field : fields) Py_XDECREF(field);
-    return nullptr;
-  }
-  memcpy(word->fields, fields, sizeof fields);
-  return reinterpret_cast<PyObject *>(word);
-}
+PyObject *make_word(const row_of_memory *row) { return row_word(row); }
 
 PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop,
                         Yielding yielding) {
