@@ -83,10 +83,10 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
 void write_names(const DiffOutput &output) {
   output.out->flush();
   FILE *out = output.out->stream();
-  fputs("{\"old\": ", out);
-  write_json_text(out, output.old_name, output.terminal);
-  fputs(", \"new\": ", out);
-  write_json_text(out, output.new_name, output.terminal);
+  putc('{', out);
+  write_json_member(out, "old", output.old_name, output.terminal);
+  fputs(", ", out);
+  write_json_member(out, "new", output.new_name, output.terminal);
 }
 
 }  // namespace

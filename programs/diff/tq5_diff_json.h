@@ -27,8 +27,9 @@
 void write_words_json(const DiffOptions &options, const WordScript &script, const DiffOutput &output,
                       int status);
 
-// What every document begins with: {"old": NAME, "new": NAME, and the
-// array `name`, whose items follow.
+// What every document begins with: {"old": NAME, "new": NAME (a name that
+// is not valid UTF-8 with its "old_bytes" or "new_bytes", write_json_member),
+// and the array `name`, whose items follow.
 void begin_diff_json(const DiffOutput &output, JsonArray *items, const char *name);
 
 // What every document ends with: "summary", the `count` members `names`

@@ -56,7 +56,10 @@ DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
   if (!load_object(kProgram, options.loading, options.sections ? &watcher : NULL, side->path, side->memory,
                    err))
     return kTrouble;
-  if (side->layout.out_of_memory) return trouble(err, object_name(side->path), "out of memory");
+  finish_layout(&side->layout);
+  char reason[320];
+  if (layout_failed(side->layout, reason, sizeof reason))
+    return trouble(err, object_name(side->path), reason);
   return kSame;
 }
 
@@ -106,6 +109,12 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   } else if (options.stat) {
     write_layouts_stat(output, alignment, stat_name(output));
   }
+  // A name that could not be read back was shown empty: the pair is trouble.
+  char reason[320];
+  const Side *sides[] = {&old_side, &new_side};
+  for (const Side *side : sides)
+    if (layout_failed(side->layout, reason, sizeof reason))
+      status = trouble(err, object_name(side->path), reason);
   return status;
 }
 
