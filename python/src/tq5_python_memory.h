@@ -81,9 +81,10 @@ struct LoadFailure {
   std::vector<std::string> messages;
 };
 
-// What a memory's object file changes of its words (WordChanges), each in
-// ascending address: new contents (an address without a word gets one, of
-// code), and new labels (none: the word's label is dropped).
+// What a memory's object file changes of its words, in any order (a later
+// change of an address over an earlier): new contents (an address without a
+// word gets one, of code), and new labels (none: the word's label is
+// dropped).
 struct WordChanges {
   std::vector<std::pair<uint16_t, uint16_t>> contents;
   std::vector<std::pair<uint16_t, std::optional<std::string>>> labels;
