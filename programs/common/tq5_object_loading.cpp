@@ -22,24 +22,18 @@ struct ObjectReading {
   const ObjectWatcher *watcher;  // null: nobody else looks
   const char *name;              // in messages and to the watcher
   FILE *err;
-  FileSummary summary;
+  FileSummary summary;  // every piece counted for a watcher; without one, the warnings alone
 };
 
-// Counts the piece, warns about it when it is irregular and tells the
-// watcher. The caller's errno is kept: it tells whether the loader ran out
-// of memory.
-void observe(const tq5_section *section, void *context) {
-  ObjectReading *reading = static_cast<ObjectReading *>(context);
+// Warns about an irregular piece and tells the watcher, if any. The
+// caller's errno is kept: it tells whether the loader ran out of memory.
+__attribute__((noinline)) void observe_closely(ObjectReading *reading, const tq5_section *section) {
   int saved = errno;
-  FileSummary &summary = reading->summary;
-  ++summary.pieces;
-  if (section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION) summary.words += section->held;
-  if (section->labelled) ++summary.symbols;
   char text[kIrregularityRoom];
   bool irregular = describe_irregularity(section, text, sizeof text);
   if (irregular) {
-    ++summary.warnings;
-    if (reading->options->warnings && summary.warnings <= kListedWarnings)
+    const long warnings = ++reading->summary.warnings;
+    if (reading->options->warnings && warnings <= kListedWarnings)
       report(reading->err, "%s: %s: warning: byte 0x%04lX: %s", reading->program, reading->name,
              section->offset, text);
   }
@@ -49,12 +43,28 @@ void observe(const tq5_section *section, void *context) {
   errno = saved;
 }
 
+// Counts the piece; a regular one that nobody else looks at needs no more.
+void observe(const tq5_section *section, void *context) {
+  ObjectReading *reading = static_cast<ObjectReading *>(context);
+  FileSummary &summary = reading->summary;
+  ++summary.pieces;
+  if (section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION) summary.words += section->held;
+  if (section->labelled) ++summary.symbols;
+  const ObjectWatcher *watcher = reading->watcher;
+  if ((watcher != NULL && watcher->piece != NULL) || section_is_irregular(section))
+    observe_closely(reading, section);
+}
+
 // Parses an opened OBJECT into `memory`. On failure writes why to `reason`
 // and returns false; the stream is closed either way.
 bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memory, char *reason,
                   size_t size) {
   errno = 0;
-  if (parse_file_observed(file, memory, observe, reading) == 0) {
+  // Without a watcher only the irregular pieces matter, and a code or data
+  // section held whole is none: such sections cost no call.
+  int result = reading->watcher != NULL ? parse_file_observed(file, memory, observe, reading)
+                                        : parse_file_observed_except_words(file, memory, observe, reading);
+  if (result == 0) {
     // A word the table could not store is left out silently by the loader.
     if (errno != ENOMEM) return true;
     snprintf(reason, size, "out of memory");

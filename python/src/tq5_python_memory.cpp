@@ -349,8 +349,8 @@ bool LoadedMemory::listing(const ViewOptions &options, MemoryText *text) {
 bool LoadedMemory::symbol_table(const ViewOptions &options, MemoryText *text) const {
   FILE *out = text->open();
   if (out == NULL) return false;
-  write_symbols(listing_options(options), table_, options.escape_labels, out);
-  return text->close();
+  bool written = write_symbols(listing_options(options), table_, options.escape_labels, out);
+  return text->close() && written;
 }
 
 bool LoadedMemory::rows_json(const ViewOptions &options, bool symbols, MemoryText *text) {
