@@ -71,6 +71,29 @@ ssize_t read_source(void *cookie, char *buffer, size_t size) {
   return static_cast<ssize_t>(taken);
 }
 
+// A file's position is its descriptor's (a pipe or a terminal has none, as
+// a stream of its own would not); bytes have theirs.
+int seek_source(void *cookie, off64_t *position, int whence) {
+  Source *source = static_cast<Source *>(cookie);
+  if (source->fd >= 0) {
+    off64_t at = lseek64(source->fd, *position, whence);
+    if (at < 0) return -1;
+    *position = at;
+    return 0;
+  }
+  long long base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? static_cast<long long>(source->at)
+                                        : static_cast<long long>(source->size);
+  long long at = base + *position;
+  if (at < 0 || at > static_cast<long long>(source->size)) {
+    errno = EINVAL;
+    return -1;
+  }
+  source->at = static_cast<size_t>(at);
+  *position = at;
+  return 0;
+}
+
 int close_source(void *cookie) {
   Source *source = static_cast<Source *>(cookie);
   int closed = source->fd >= 0 ? close(source->fd) : 0;
@@ -81,7 +104,7 @@ int close_source(void *cookie) {
 // The stream of `source`, which it owns from then on; null (the source
 // closed and gone) when none can be made.
 FILE *stream_of(Source *source) {
-  cookie_io_functions_t functions = {read_source, nullptr, nullptr, close_source};
+  cookie_io_functions_t functions = {read_source, nullptr, seek_source, close_source};
   FILE *stream = fopencookie(source, "rb", functions);
   if (stream == nullptr) {
     int why = errno;

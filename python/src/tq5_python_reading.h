@@ -18,6 +18,9 @@ struct Interruption {
   void *context = nullptr;
 };
 
+// The streams seek where their files do (a regular file, bytes), so that
+// the loader reads ahead in them as it does in the programs' streams.
+
 // Opens the file at `path` for reading in pieces of 64 KB. The open never
 // waits (a FIFO without a writer yet waits in its first read, as long as
 // the interruption lets it); a file that cannot be opened is said as the
