@@ -23,6 +23,8 @@ PyObject *shared_number(uint16_t value) {
   return made;
 }
 
+PyObject *numbers_zero() { return shared_number(0); }
+
 PyObject *number(uint16_t value) {
   PyObject *made = shared_number(value);
   Py_XINCREF(made);
@@ -207,7 +209,16 @@ bool take_field(PyObject *value, const char *name, uint16_t *field) {
   long number = PyLong_AsLong(value);
   if (number == -1 && PyErr_Occurred()) PyErr_Clear();
   if (number < 0 || number > 0xFFFF) {
-    PyErr_Format(PyExc_ValueError, "%s must be from 0 to 0xFFFF, not %R", name, value);
+    // Shown as the package shows addresses: 0x and four hexadecimal digits at least.
+    int negative = PyObject_RichCompareBool(value, numbers_zero(), Py_LT);
+    PyObject *magnitude = PyNumber_Absolute(value), *spec = PyUnicode_FromString("04X");
+    PyObject *digits = magnitude != nullptr && spec != nullptr ? PyObject_Format(magnitude, spec) : nullptr;
+    if (digits != nullptr)
+      PyErr_Format(PyExc_ValueError, "%s must be from 0x0000 to 0xFFFF, not %s0x%U", name,
+                   negative > 0 ? "-" : "", digits);
+    Py_XDECREF(magnitude);
+    Py_XDECREF(spec);
+    Py_XDECREF(digits);
     return false;
   }
   *field = static_cast<uint16_t>(number);

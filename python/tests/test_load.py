@@ -180,7 +180,8 @@ BAD_ARGUMENTS = [
     (lambda: tq5.assemble(5), TypeError, "the text must be a bytes-like object, not int"),
     (lambda: tq5.dump("code 3000"), TypeError, "data must be a bytes-like object, not str"),
     (lambda: tq5.Word(1), TypeError, "contents"),
-    (lambda: tq5.Word(1, 70000), ValueError, "contents must be from 0 to 0xFFFF"),
+    (lambda: tq5.Word(1, 70000), ValueError, "contents must be from 0x0000 to 0xFFFF, not 0x11170"),
+    (lambda: tq5.Word(-1, 0), ValueError, "address must be from 0x0000 to 0xFFFF, not -0x0001"),
     (lambda: tq5.Word(1, 2, b"L"), TypeError, "label must be a str or None"),
 ]
 
