@@ -15,7 +15,7 @@ MEMORY = tq5.load(EXAMPLES / "segments.obj")._core
 DIFF = tq5.diff(EXAMPLES / "formats.obj", EXAMPLES / "segments.obj")._core
 
 numbers = st.sampled_from([0, 1, 2, 3, 16, 0xFFFF, 0x10000, 0x10001, 65536, 2**31, 2**32, 2**62, 2**64, -1, -2**63])
-scalars = st.one_of(st.none(), st.booleans(), numbers, st.integers(), st.floats(), st.text(max_size=4),
+scalars = st.one_of(st.none(), st.booleans(), numbers, st.integers(), st.floats(), st.sampled_from(["", "x", "\udcff", "é"]),
                     st.binary(max_size=12), st.sampled_from([MEMORY, DIFF]))
 files = st.builds(lambda name, path, data: (name, path, data), st.one_of(st.binary(max_size=4), scalars),
                   st.one_of(st.none(), st.sampled_from([b"", b"/nonexistent", b"a\0b", b"."]), scalars),
