@@ -72,9 +72,7 @@ TEST(DiffJson, TheWordsAligned) {
     {"change": "added", "old": null,
      "new": {"address": 12290, "contents": 7, "label": null, "assembly": null}},
     {"change": "changed", "old": {"address": 12297, "contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"},
-                          "new": {"address": 12298, "contents": 21148, "label": null, "assembly": "XOR R1 R2 R4"}},
-    {"change": "moved", "old": {"address": 16384, "contents": 64, "label": null, "assembly": null},
-                        "new": {"address": 16400, "contents": 64, "label": null, "assembly": null}}],
+                          "new": {"address": 12298, "contents": 21148, "label": null, "assembly": "XOR R1 R2 R4"}}],
    "moves": [{"old": 12290, "new": 12291, "count": 7, "by": 1}, {"old": 16384, "new": 16400, "count": 2, "by": 16}],
    "summary": {"changed": 1, "removed": 0, "added": 1, "relabelled": 0, "moved": 9}})json"));
   // The same memory: nothing moved, nothing differs.

@@ -322,16 +322,20 @@ TEST(Diff, AlignsWordsThatMoved) {
        inserted,
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,2 +1,3 @@ 3000-3001>3000-3002\n " + kStart +
-           "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n" +
+       kDiffHeader + "@@ -1,3 +1,4 @@ 3000-3002>3000-3003\n " + kStart +
+           "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n 3002>3003  1293  SUB R1 R2 R3\n"
+           "@@ -9,2 +10,2 @@ 3008-3009>3009-300A\n 3008>3009  5293  OR R1 R2 R3\n 3009>300A  529B  XOR R1 R2 "
+           "R3\n" +
            "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 9 moved by +1\n"},
       {"a word deleted",
        kTen,
        deleted,
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,3 +1,2 @@ 3000-3002>3000-3001\n " + kStart + "-" + kTenLines[1] +
-           " 3002>3001  1293  SUB R1 R2 R3\n" +
+       kDiffHeader + "@@ -1,4 +1,3 @@ 3000-3003>3000-3002\n " + kStart + "-" + kTenLines[1] +
+           " 3002>3001  1293  SUB R1 R2 R3\n 3003>3002  129B  DIV R1 R2 R3\n"
+           "@@ -9,2 +8,2 @@ 3008-3009>3007-3008\n 3008>3007  5293  OR R1 R2 R3\n 3009>3008  529B  XOR R1 R2 "
+           "R3\n" +
            "0 words changed, 1 only in OLD, 0 only in NEW, 0 labels changed, 8 moved by -1\n"},
       {"a word replaced",
        kTen,
@@ -353,18 +357,19 @@ TEST(Diff, AlignsWordsThatMoved) {
        "LOOP\n",
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,3 +1,1 @@ 3000-3002>3000-3000\n-" + kStart + "-" + kTenLines[1] +
-           " 3002>3000  1293  SUB R1 R2 R3\n@@ -10,1 +8,3 @@ 3009-3009>3007-3009\n 3009>3007  529B  XOR R1 "
-           "R2 R3\n"
+       kDiffHeader + "@@ -1,4 +1,2 @@ 3000-3003>3000-3001\n-" + kStart + "-" + kTenLines[1] +
+           " 3002>3000  1293  SUB R1 R2 R3\n 3003>3001  129B  DIV R1 R2 R3\n@@ -9,2 +7,4 @@ "
+           "3008-3009>3006-3009\n"
+           " 3008>3006  5293  OR R1 R2 R3\n 3009>3007  529B  XOR R1 R2 R3\n"
            "+3008  1283  ADD R1 R2 R3    \"START\"\n+3009  128B  MUL R1 R2 R3\n" +
            "0 words changed, 2 only in OLD, 2 only in NEW, 0 labels changed, 8 moved by -2\n"},
-      {"a table moved, nothing else: its first word shows where it went",
+      {"a table moved, nothing else: context that shows where its words went, no '-' or '+' line",
        kTen + "data 4000\n  0040 0041\n",
        kTen + "data 4010\n  0040 0041\n",
        {"-U", "1", "--stat"},
        1,
        kDiffHeader + "@@ -10,3 +10,3 @@ 3009-4001>3009-4011\n" + ten(9) +
-           "-4000  0040\n+4010  0040\n 4001>4011  0041\n" +
+           " 4000>4010  0040\n 4001>4011  0041\n" +
            "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 2 moved by +16\n"},
       {"moves of several sizes",
        "data 4000\n  0001 0002 0003\n",
@@ -372,8 +377,9 @@ TEST(Diff, AlignsWordsThatMoved) {
        {"-U", "0", "--stat"},
        1,
        kDiffHeader +
-           "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n@@ -2,1 +3,1 @@ 4001-4001>4003-4003\n-4001  0002\n+4003  "
-           "0002\n" +
+           "@@ -1,3 +1,4 @@ 4000-4002>4000-4004\n+4000  0009\n 4000>4001  0001\n 4001>4003  0002\n 4002>4004 "
+           " "
+           "0003\n" +
            "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 3 moved by +1 to +2\n"},
       {"a copy of the last word appended after a change: the copy inserted, nothing moved",
        "data 4000\n  0001 0002\n",
@@ -394,7 +400,8 @@ TEST(Diff, AlignsWordsThatMoved) {
        "data 4000\n  0009 0001 0002 0003\n",
        {"-U", "0", "--by-address", "--align"},
        1,
-       kDiffHeader + "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n"},
+       kDiffHeader + "@@ -1,1 +1,2 @@ 4000-4000>4000-4001\n+4000  0009\n 4000>4001  0001\n"
+                     "@@ -3,1 +4,1 @@ 4002-4002>4003-4003\n 4002>4003  0003\n"},
   };
   expect_diffs(cases, std::size(cases));
 }
@@ -415,10 +422,12 @@ TEST(Diff, GradesStudentsAgainstAReference) {
       "-3004  14BF  ADD R2 R2 #-1\n+3004  14A1  ADD R2 R2 #1\n 3005  03FD\n 3006  F025                  "
       "\"DONE\"\n";
   const std::string student3 =
-      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ "
-      "3000-3003>3000-3004\n"
+      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,7 +1,8 @@ "
+      "3000-3006>3000-3007\n"
       " 3000  5260  AND R1 R1 #0    \"START\"\n+3001  56E0  AND R3 R3 #0\n 3001>3002  54A0  AND R2 R2 #0\n"
-      " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n";
+      " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n 3004>3005  14BF  ADD R2 "
+      "R2 #-1\n"
+      " 3005>3006  03FD\n 3006>3007  F025                  \"DONE\"\n";
   const std::vector<std::string> students = {"student1.obj", "student2.obj", "student3.obj"};
   auto from_reference = [&](std::vector<std::string> args, const std::vector<std::string> &files) {
     args.push_back("--from-file=reference.obj");
@@ -454,10 +463,10 @@ TEST(Diff, GradesStudentsAgainstAReference) {
   // --to-file: each file is OLD, the reference NEW.
   ProgramRun back = diff({"-U", "0", "--to-file", "reference.obj", "student3.obj"}, directory);
   EXPECT_EQ(back.status, 1);
-  EXPECT_EQ(
-      back.out,
-      "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n"
-      "-3001  56E0  AND R3 R3 #0\n");
+  EXPECT_EQ(back.out,
+            "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,2 +2,1 @@ "
+            "3001-3002>3001-3001\n-3001  56E0  AND R3 R3 #0\n 3002>3001  54A0  AND R2 R2 #0\n"
+            "@@ -8,1 +7,1 @@ 3007-3007>3006-3006\n 3007>3006  F025                  \"DONE\"\n");
 }
 
 TEST(Diff, ComparesLayoutsWithSections) {

@@ -38,17 +38,12 @@ __attribute__((always_inline)) inline char *put_side(const DiffOutput &output, c
   return put;
 }
 
+// The change of a difference (changed, removed or added: the words that
+// moved are no difference, and are in "moves").
 const char *change_name(const WordEntry &entry) {
-  switch (entry.change) {
-    case WordChange::changed:
-      return "changed";
-    case WordChange::removed:
-      return "removed";
-    case WordChange::added:
-      return "added";
-    default:
-      return "moved";
-  }
+  return entry.change == WordChange::changed   ? "changed"
+         : entry.change == WordChange::removed ? "removed"
+                                               : "added";
 }
 
 // Each run of words that moved together: the same move, one after another.
@@ -62,15 +57,10 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
       ++k;
       continue;
     }
-    const long by = static_cast<long>(first.new_row->address) - first.old_row->address;
-    size_t end = k + 1;
-    while (end < script.count && script.entries[end].change == WordChange::moved &&
-           static_cast<long>(script.entries[end].new_row->address) - script.entries[end].old_row->address ==
-               by)
-      ++end;
+    const size_t end = move_run(script, k);
     char *put = moves.put_item(output.out->room());
     put += snprintf(put, 96, "{\"old\": %u, \"new\": %u, \"count\": %zu, \"by\": %ld}",
-                    first.old_row->address, first.new_row->address, end - k, by);
+                    first.old_row->address, first.new_row->address, end - k, entry_move(first));
     output.out->done(put);
     k = end;
   }

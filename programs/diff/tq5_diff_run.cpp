@@ -73,7 +73,7 @@ DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool di
 
 DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Side &new_side,
                       const DiffOutput &output, FILE *err) {
-  tq5_memory_segmented *a = old_side.memory, *b = new_side.memory;
+  const ComparedMemory a = {old_side.memory, nullptr}, b = {new_side.memory, nullptr};
   if (options.report != DiffReport::differences) return briefly(options, output, words_differ(options, a, b));
   WordScript script;
   if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");

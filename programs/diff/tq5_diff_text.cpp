@@ -122,8 +122,7 @@ void describe_range(const WordScript &script, const Hunk &hunk, char *about) {
       if (new_first < 0) new_first = entry.new_row->address;
       new_last = entry.new_row->address;
     }
-    moved = moved || (entry.old_row != NULL && entry.new_row != NULL &&
-                      entry.old_row->address != entry.new_row->address);
+    moved = moved || entry.change == WordChange::moved;
   }
   if (moved) {
     snprintf(about, 24, "%04lX-%04lX>%04lX-%04lX", old_first, old_last, new_first, new_last);
@@ -215,7 +214,8 @@ bool write_words_text(const DiffOptions &options, const WordScript &script, cons
   for (size_t k = 0; k < script.count; ++k) {
     const WordEntry &entry = script.entries[k];
     bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
-    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry), found);
+    // A move's first and last words are shown in a hunk, as context.
+    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry) || entry.move_edge, found);
     old_before += in_old;
     new_before += in_new;
   }

@@ -1,0 +1,104 @@
+#include "tq5_diff_sparse.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// The first node room, grown by doubling.
+const size_t kFirstNodes = 1024;
+
+template <typename T>
+T *items(size_t count) {
+  return static_cast<T *>(malloc((count > 0 ? count : 1) * sizeof(T)));
+}
+
+}  // namespace
+
+bool SparseSearch::begin(size_t n, size_t m, uint32_t classes) {
+  const size_t shorter = n < m ? n : m;
+  classes_ = classes;
+  last_ = items<int32_t>(classes);
+  earlier_ = items<int32_t>(m);
+  tails_ = items<int32_t>(shorter + 1);
+  tail_nodes_ = items<int32_t>(shorter + 1);
+  pairs_ = items<CommonPair>(shorter + 1);
+  if (last_ == nullptr || earlier_ == nullptr || tails_ == nullptr || tail_nodes_ == nullptr ||
+      pairs_ == nullptr)
+    return false;
+  memset(last_, 0xFF, classes * sizeof *last_);
+  return true;
+}
+
+void SparseSearch::end() {
+  free(last_);
+  free(earlier_);
+  free(tails_);
+  free(tail_nodes_);
+  free(nodes_);
+  free(pairs_);
+  *this = SparseSearch();
+}
+
+bool SparseSearch::add_node(const Node &node) {
+  if (node_count_ == node_room_) {
+    size_t room = node_room_ > 0 ? 2 * node_room_ : kFirstNodes;
+    Node *grown = static_cast<Node *>(realloc(nodes_, room * sizeof(Node)));
+    if (grown == nullptr) return false;
+    nodes_ = grown;
+    node_room_ = room;
+  }
+  nodes_[node_count_++] = node;
+  return true;
+}
+
+bool SparseSearch::find(const Marked &s, const Region &r, const uint8_t *wanted) {
+  const uint32_t *a = s.a, *b = s.b;
+  const int32_t yoff = static_cast<int32_t>(r.yoff);
+  // Each wanted class's places in b, last first.
+  for (int32_t y = yoff; y < r.ylim; ++y) {
+    if (!wanted[b[y]]) continue;
+    earlier_[y - yoff] = last_[b[y]];
+    last_[b[y]] = y;
+  }
+  size_t length = 0;
+  node_count_ = 0;
+  bool room = true;
+  for (int32_t x = static_cast<int32_t>(r.xoff); room && x < r.xlim; ++x) {
+    if (!wanted[a[x]]) continue;
+    // Its matches in decreasing y, so that none of them extends a run that
+    // another of the same x ended.
+    for (int32_t y = last_[a[x]]; y >= 0; y = earlier_[y - yoff]) {
+      // The first length whose tail is not below y: most often, in
+      // sequences alike, past the longest.
+      size_t low = length;
+      if (length > 0 && tails_[length - 1] >= y) {
+        size_t high = length - 1;
+        low = 0;
+        while (low < high) {
+          size_t middle = low + (high - low) / 2;
+          if (tails_[middle] < y)
+            low = middle + 1;
+          else
+            high = middle;
+        }
+      }
+      if (low < length && tails_[low] == y) continue;
+      if (!add_node({x, y, low > 0 ? tail_nodes_[low - 1] : -1})) {
+        room = false;
+        break;
+      }
+      tails_[low] = y;
+      tail_nodes_[low] = static_cast<int32_t>(node_count_ - 1);
+      if (low == length) ++length;
+    }
+  }
+  for (int32_t y = yoff; y < r.ylim; ++y) last_[b[y]] = -1;
+  count_ = 0;
+  if (!room) return false;
+  count_ = length;
+  size_t at = length;
+  for (int32_t node = length > 0 ? tail_nodes_[length - 1] : -1; node >= 0; node = nodes_[node].before)
+    pairs_[--at] = {nodes_[node].x, nodes_[node].y};
+  return true;
+}
