@@ -8,14 +8,14 @@
 tq5_memory_segmented *create_hash_table(int num_of_buckets, tq5_hash_function hash_function) {
   tq5_memory_segmented *table = static_cast<tq5_memory_segmented *>(malloc(sizeof *table));
   if (table == NULL) {
-    fputs("malloc fials for my_table", stdout);
+    fputs("malloc fials for my_table", tq5_message_stream());
     return NULL;
   }
   table->hash_function = hash_function;
   table->buckets = NULL;
   // A negative count is refused before the allocator sees its sign-widened size.
   if (num_of_buckets < 0) {
-    fputs("malloc fials for buckets", stdout);
+    fputs("malloc fials for buckets", tq5_message_stream());
     free(table);
     return NULL;
   }
@@ -23,7 +23,7 @@ tq5_memory_segmented *create_hash_table(int num_of_buckets, tq5_hash_function ha
     table->buckets =
         static_cast<row_of_memory **>(calloc(static_cast<size_t>(num_of_buckets), sizeof *table->buckets));
     if (table->buckets == NULL) {
-      fputs("malloc fials for buckets", stdout);
+      fputs("malloc fials for buckets", tq5_message_stream());
       free(table);
       return NULL;
     }

@@ -30,10 +30,11 @@ typedef struct {
 /* Returns a table of `num_of_buckets` empty buckets, to be released with
  * delete_table. A count of 0 gives a valid table without buckets (its
  * `buckets` is null): it prints only the header line, and nothing can be
- * added to it. On failure returns null and writes to standard output, with
- * no newline, "malloc fials for my_table" (no memory for the record) or
- * "malloc fials for buckets" (no memory for the array, or a negative count);
- * nothing is left allocated. */
+ * added to it. On failure returns null and writes to the modules' message
+ * stream (tq5_message_stream: standard output unless the caller named
+ * another), with no newline, "malloc fials for my_table" (no memory for the
+ * record) or "malloc fials for buckets" (no memory for the array, or a
+ * negative count); nothing is left allocated. */
 TQ5_API tq5_memory_segmented *create_hash_table(int num_of_buckets, tq5_hash_function hash_function);
 
 /* Stores `contents` at `address` in the bucket the hash function names.

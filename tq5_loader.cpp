@@ -34,7 +34,7 @@ FILE *open_file(const char *file_name) {
   FILE *file = fopen(file_name, "rb");
   if (file == NULL) {
     int reason = errno;
-    fputs("error in open", stdout);
+    fputs("error in open", tq5_message_stream());
     errno = reason;
   }
   return file;
@@ -61,8 +61,9 @@ __attribute__((always_inline)) static inline int read_word(FILE *file, uint16_t 
 static int file_gave_out(FILE *file) { return ferror_unlocked(file) ? 1 : 0; }
 
 static int fail_with(const char *message) {
-  fputs(message, stdout);
-  fflush(stdout);
+  FILE *messages = tq5_message_stream();
+  fputs(message, messages);
+  fflush(messages);
   return 1;
 }
 

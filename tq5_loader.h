@@ -30,8 +30,9 @@ extern "C" {
 TQ5_API void swapEndianness(uint16_t *read_num);
 
 /* Opens `file_name` for binary reading. On failure writes "error in open" to
- * standard output (no newline, not flushed) and returns null, with errno
- * still telling why the file could not be opened. */
+ * the modules' message stream (tq5_message_stream: standard output unless
+ * the caller named another; no newline, not flushed) and returns null, with
+ * errno still telling why the file could not be opened. */
 TQ5_API FILE *open_file(const char *file_name);
 
 /* Loads every section of `my_obj_file` (a stream from open_file, not null)
@@ -43,7 +44,7 @@ TQ5_API FILE *open_file(const char *file_name);
  * Returns 1 and leaves the stream open for the caller to close when
  *  - there is no memory for a symbol's name: writes "temp_char malloc fails";
  *  - a symbol names an address without a row: writes "for_symbol malloc fails";
- *    (both to standard output without a newline, then flushed)
+ *    (both to the modules' message stream without a newline, then flushed)
  *  - a read fails with an error (ferror is then set on the stream and errno
  *    says why); nothing is written. */
 TQ5_API int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory);

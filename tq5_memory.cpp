@@ -233,3 +233,11 @@ void print_lists_range(row_of_memory *const *heads, int count, uint32_t start, u
     if (heads[i] != NULL) put_range(&lines, heads[i], start, stop);
   finish(&lines);
 }
+
+// Null until a caller names a stream: `stdout` is then looked up at each
+// message, so a caller that moves `stdout` moves the messages with it.
+static FILE *message_stream = NULL;
+
+void tq5_set_message_stream(FILE *stream) { message_stream = stream; }
+
+FILE *tq5_message_stream(void) { return message_stream != NULL ? message_stream : stdout; }

@@ -68,6 +68,18 @@ TQ5_API void print_list_range(row_of_memory *head, uint32_t start, uint32_t stop
 TQ5_API void print_lists_range(row_of_memory *const *heads, int count, uint32_t start, uint32_t stop,
                                FILE *output_file);
 
+/* Names where the modules' own messages go: the fixed failure texts of
+ * create_hash_table, open_file and parse_file, each written whole by one
+ * call, without a newline. A null `stream` is the default: the C library's
+ * `stdout`, as it stands when each message is written. The stream stays the
+ * caller's: it is never closed, and must stay open while it is set. Not
+ * thread-safe: set it while no other thread is in a module's function. */
+TQ5_API void tq5_set_message_stream(FILE *stream);
+
+/* The stream the modules' next message goes to: the one last set, or
+ * `stdout` when none is (the modules write their messages through this). */
+TQ5_API FILE *tq5_message_stream(void);
+
 #ifdef __cplusplus
 }
 #endif

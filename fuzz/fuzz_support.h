@@ -1,6 +1,6 @@
-// What the fuzz targets share: quiet standard streams, an invariant that
-// does not hold ends the run as a finding, and what a writer puts on a
-// stream is read back whole.
+// What the fuzz targets share: the modules' messages kept quiet, an
+// invariant that does not hold ends the run as a finding, and what a
+// writer puts on a stream is read back whole.
 #ifndef TQ5_FUZZ_SUPPORT_H
 #define TQ5_FUZZ_SUPPORT_H
 
@@ -9,12 +9,14 @@
 
 #include <string>
 
-// Sends the loader's messages, which go to standard output, away from the
-// fuzzer's terminal; returns a stream that discards what is written to it,
-// or null.
+#include "tq5_memory.h"
+
+// Returns a stream that discards what is written to it, or null, and sends
+// the modules' messages there, away from the fuzzer's terminal.
 inline FILE *quiet_streams() {
-  if (freopen("/dev/null", "w", stdout) == NULL) return NULL;
-  return fopen("/dev/null", "w");
+  FILE *discarded = fopen("/dev/null", "w");
+  if (discarded != NULL) tq5_set_message_stream(discarded);
+  return discarded;
 }
 
 inline void check(bool holds, const char *what) {

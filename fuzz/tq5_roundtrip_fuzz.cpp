@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "fuzz_support.h"
 #include "tq5_escape.h"
 #include "tq5_objmake_dump.h"
 #include "tq5_objmake_text.h"
@@ -45,10 +46,7 @@ bool plain_lines(const std::string &text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // The loader's messages go to standard output; keep the fuzzer's terminal quiet.
-  return freopen("/dev/null", "w", stdout) == NULL;
-}
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return quiet_streams() == NULL; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *object = memory_file(data, size, "rb");

@@ -36,5 +36,14 @@ int main(void) {
                     "           0010        9ABC         \n") == 0;
   ok = ok && search_tbl_by_address(table, 0x0010) != NULL;
   delete_table(table);
+
+  char message[64] = {0};
+  FILE *messages = fmemopen(message, sizeof message - 1, "w");
+  if (messages == NULL) return 1;
+  tq5_set_message_stream(messages);
+  ok = ok && create_hash_table(-1, first_bucket) == NULL && tq5_message_stream() == messages;
+  tq5_set_message_stream(NULL);
+  fclose(messages);
+  ok = ok && strcmp(message, "malloc fials for buckets") == 0 && tq5_message_stream() == stdout;
   return ok ? 0 : 1;
 }

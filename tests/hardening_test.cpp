@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tools/bench_image.h"
+#include "output_files.h"
 #include "programs.h"
 #include "run_program.h"
 
@@ -212,6 +213,13 @@ TEST(Outputs, StayAsTheyWereWhenWritingFails) {
        "tq5_objmake: standard output: cannot make a temporary file in /nonexistent: No such file or "
        "directory\n",
        {"TMPDIR=/nonexistent"}},
+      {"the reason after a long TMPDIR",
+       kObjmake,
+       {example("formats.tq5"), "-"},
+       -1,
+       "tq5_objmake: standard output: cannot make a temporary file in /tmp/" + std::string(200, 'd') +
+           ": No such file or directory\n",
+       {"TMPDIR=/tmp/" + std::string(200, 'd')}},
   };
   for (const Case &c : cases) {
     std::string directory = fresh_directory();
@@ -227,14 +235,6 @@ TEST(Outputs, StayAsTheyWereWhenWritingFails) {
     EXPECT_EQ(file_text(directory + "/out"), "OLD") << c.name;
     EXPECT_EQ(temporaries(directory), std::vector<std::string>()) << c.name;
   }
-}
-
-// Whether this test, and the programs it runs, have a mount namespace of
-// their own, where what they mount is seen by them alone.
-bool own_mount_namespace() {
-  static const bool own = getuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-                          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return own;
 }
 
 // A small file system mounted for one test in its own namespace; none when
@@ -621,13 +621,6 @@ bool has_file_open_in(pid_t pid, const std::string &directory) {
   }
   if (dir != nullptr) closedir(dir);
   return found;
-}
-
-// Whether files in `directory` can be made without a name (O_TMPFILE).
-bool has_unnamed_files(const std::string &directory) {
-  int fd = open(directory.c_str(), O_TMPFILE | O_RDWR, 0600);
-  if (fd != -1) close(fd);
-  return fd != -1;
 }
 
 // Starts `argv` in `directory` reading standard input from a pipe that stays

@@ -12,6 +12,7 @@
 #include "tq5_diff_options.h"
 #include "tq5_diff_run.h"
 #include "tq5_listing_run.h"
+#include "tq5_memory.h"
 #include "tq5_objmake_dump.h"
 #include "tq5_objmake_text.h"
 
@@ -32,14 +33,17 @@ LineRecord lines;        // the last diff's lines, as its text writer began them
 // JavaScript reads an entry of the record as three 32-bit numbers.
 static_assert(sizeof(LineRecord::Entry) == 12, "an entry is start, end and kind, 32 bits each");
 
-// Points the modules' own messages at kMessages, whichever standard stream
-// they use, unbuffered so that they keep their order.
+// Sends the modules' own messages to kMessages, emptied, unbuffered so
+// that the file holds each as soon as it is written. Until it can be opened
+// again they go to standard output.
 bool capture_messages() {
-  FILE *empty = fopen(kMessages, "wb");
-  if (empty == NULL) return false;
-  fclose(empty);
-  if (freopen(kMessages, "ab", stdout) == NULL || freopen(kMessages, "ab", stderr) == NULL) return false;
-  setvbuf(stdout, NULL, _IONBF, 0);
+  static FILE *messages = NULL;
+  tq5_set_message_stream(NULL);
+  if (messages != NULL) fclose(messages);
+  messages = fopen(kMessages, "wb");
+  if (messages == NULL) return false;
+  setvbuf(messages, NULL, _IONBF, 0);
+  tq5_set_message_stream(messages);
   return true;
 }
 

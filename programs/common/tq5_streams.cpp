@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "tq5_memory.h"
+
 #ifndef __EMSCRIPTEN__
 FILE *start_program(void) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -14,14 +16,13 @@ FILE *start_program(void) {
     if (open("/dev/null", O_RDWR) == -1) _exit(1);
   }
   signal(SIGXFSZ, SIG_IGN);
-  FILE *shown = stdout;
-  stdout = stderr;
-  return shown;
+  tq5_set_message_stream(stderr);
+  return stdout;
 }
 #endif
 
 void end_module_message(void) {
-  if (stdout == stderr) putc('\n', stderr);
+  if (tq5_message_stream() == stderr) putc('\n', stderr);
 }
 
 // A write that failed earlier left errno saying why, and a stream's

@@ -10,11 +10,9 @@
 // and 2 that is closed, so that no file it opens later takes the place of a
 // standard stream; ignores SIGXFSZ, so that a file grown past the size limit
 // fails to be written (and is reported) instead of ending the program; and
-// points the C library's `stdout`, where the modules write their messages,
-// at standard error (the GNU C library lets a program set it like any
-// variable; in WebAssembly the page's entry keeps the messages apart
-// itself). Returns the stream of the program's standard output, which from
-// then on carries only what the program shows.
+// sends the modules' own messages to standard error (in WebAssembly the
+// page's entry keeps them apart itself). Returns the stream of the
+// program's standard output, which carries only what the program shows.
 FILE *start_program(void);
 #endif
 

@@ -13,7 +13,7 @@
 #include "tq5_diff_words.h"
 #include "tq5_gathered.h"
 #include "tq5_object_loading.h"
-#include "tq5_output.h"
+#include "tq5_output_target.h"
 #include "tq5_report.h"
 #include "tq5_streams.h"
 #include "tq5_version.h"

@@ -25,6 +25,12 @@ ListingStatus failure(FILE *err, const char *file, const char *reason) {
   return kFailed;
 }
 
+// Reports why the output cannot be opened or put in place; returns kFailed.
+ListingStatus output_failure(FILE *err, const OutputFile &file) {
+  report_output_failure(err, kProgram, &file);
+  return kFailed;
+}
+
 // Where the output goes, and how bytes from outside are shown there.
 struct Output {
   OutputFile file;
@@ -43,8 +49,7 @@ ListingStatus cannot_write(FILE *err, const char *name) {
 // read, so that a refusal comes before the work.
 ListingStatus open_listing_output(const ListingOptions &options, FILE *out, FILE *err, Output *output) {
   const char *path = options.output != NULL ? options.output : "-";
-  if (!open_output(&output->file, path, out, false))
-    return failure(err, output->file.name, output_failure(&output->file));
+  if (!open_output(&output->file, path, out, false)) return output_failure(err, output->file);
   output->terminal = output_on_terminal(&output->file);
   output->escape_labels = labels_escaped(options.loading, output->terminal);
   return kListed;
@@ -60,7 +65,7 @@ ListingStatus close_listing_output(const ListingOptions &options, ListingStatus 
     return status;
   }
   if (commit_output(&output->file)) return kListed;
-  return failure(err, output->file.name, output_failure(&output->file));
+  return output_failure(err, output->file);
 }
 
 // Begins what is shown: a JSON document begins with it.

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "tq5_output.h"
+#include "tq5_temporary.h"
 
 namespace {
 

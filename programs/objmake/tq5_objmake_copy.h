@@ -1,6 +1,6 @@
 // What --dump reads when its input is no regular file (a pipe, a terminal,
 // a device): a copy in a temporary file without a name in TMPDIR (the
-// output rule's scratch_file), which the dump can read again by offsets.
+// scratch file of tq5_temporary.h), which the dump can read again by offsets.
 // The copy is bounded, so that an endless stream fills neither the disk nor
 // memory.
 #ifndef TQ5_OBJMAKE_COPY_H

@@ -15,6 +15,7 @@
 #include "tq5_output.h"
 #include "tq5_report.h"
 #include "tq5_streams.h"
+#include "tq5_temporary.h"
 #include "tq5_version.h"
 
 namespace {
@@ -131,6 +132,12 @@ Status failure_with_errno(FILE *err, const char *where, const char *what) {
   return failure(err, where, reason);
 }
 
+// Reports why the output cannot be opened or put in place.
+Status output_failure(const Run &run) {
+  report_output_failure(run.err, kProgram, &run.output);
+  return kFailed;
+}
+
 // Opens the input and the output; kDone to go on.
 Status open_both(Run &run, FILE *out) {
   char *inputs[] = {const_cast<char *>(run.input_path)};
@@ -139,14 +146,13 @@ Status open_both(Run &run, FILE *out) {
   run.input = std::strcmp(run.input_path, "-") == 0 ? run.standard_input : std::fopen(run.input_path, "rb");
   if (run.input == nullptr) return failure_with_errno(run.err, run.input_path, "cannot open");
   // What goes to standard output is held back until it is whole.
-  if (!open_output(&run.output, run.output_path, out, true))
-    return failure(run.err, run.output_name(), output_failure(&run.output));
+  if (!open_output(&run.output, run.output_path, out, true)) return output_failure(run);
   return kDone;
 }
 
 Status commit(Run &run) {
   if (commit_output(&run.output)) return kDone;
-  return failure(run.err, run.output_name(), output_failure(&run.output));
+  return output_failure(run);
 }
 
 Status make(const Request &request, Run &run, FILE *out) {

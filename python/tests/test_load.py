@@ -72,15 +72,31 @@ def test_strict_without_a_warning_loads():
     assert len(tq5.load(FORMATS, strict=True)) == 17
 
 
-def test_module_messages_stay_off_standard_output_and_others_still_write():
-    """A failing load in a process: nothing of the modules on its standard
-    output, while C code that writes to it still does."""
-    script = ("import ctypes, tq5\n"
-              "try:\n    tq5.load('/nonexistent.obj')\nexcept tq5.LoadError as e:\n    print(e.messages)\n"
-              "ctypes.CDLL(None).printf(b'from C\\n')\n")
+@pytest.mark.parametrize("script, shown", [
+    # A failing load: nothing of the modules on standard output, while C code that writes to it
+    # still does.
+    ("import ctypes, tq5\n"
+     "try:\n    tq5.load('/nonexistent.obj')\nexcept tq5.LoadError as e:\n    print(e.messages)\n"
+     "ctypes.CDLL(None).printf(b'from C\\n')\n",
+     b"('error in open',)\nfrom C\n"),
+    # After import, C's `stdout` is the stream it was, buffered as it was (fully, set before): what
+    # C writes waits in its buffer, while a write to the descriptor goes out at once.
+    ("import ctypes, os\n"
+     "libc = ctypes.CDLL(None)\n"
+     "stdout = lambda: ctypes.c_void_p.in_dll(libc, 'stdout').value\n"
+     "before = stdout()\n"
+     "buffer = ctypes.create_string_buffer(4096)\n"
+     "libc.setvbuf(ctypes.c_void_p(before), buffer, 0, 4096)\n"  # _IOFBF
+     "import tq5\n"
+     "libc.printf(b'from C, ')\n"
+     "os.write(1, b'same: %d, ' % (stdout() == before))\n"
+     "libc.fflush(None)\n",
+     b"same: 1, from C, "),
+], ids=["module messages stay off it", "import leaves C's stdout as it was"])
+def test_standard_output_stays_the_process_own(script, shown):
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, check=True,
                           env=dict(os.environ))
-    assert done.stdout == b"('error in open',)\nfrom C\n"
+    assert done.stdout == shown
     assert done.stderr == b""
 
 
