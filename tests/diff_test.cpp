@@ -2,10 +2,12 @@
 // form, with the exact text and exit status each pair gives.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "../tools/bench_image.h"
+#include "../tools/diff_pairs.h"
 #include "diff_files.h"
 #include "programs.h"
 #include "run_program.h"
@@ -388,6 +390,20 @@ TEST(Diff, AlignsWordsThatMoved) {
        1,
        kDiffHeader +
            "@@ -1,1 +1,1 @@ 4000-4000\n-4000  0001\n+4000  0009\n@@ -2,0 +3,1 @@ 4002-4002\n+4002  0002\n"},
+      {"of the shortest scripts, the one that keeps words where they were: an equal word inserted in a run",
+       "data 1000\n  0001 15DD\ndata 3000\n  15DD 5E06\n",
+       "data 1000\n  0001 15DD 15DD\ndata 3000\n  15DD 5E06\n",
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -2,0 +3,1 @@ 1002-1002\n+1002  15DD  DIV R2 R7 R5\n" +
+           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 0 moved\n"},
+      {"... and a run of equal words one shorter at another address: the first deleted, none moved",
+       "data 0000\n  1111 1111 1111\n",
+       "data 0001\n  1111 1111\n",
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -1,1 +0,0 @@ 0000-0000\n-0000  1111  SUB R0 R4 R1\n" +
+           "0 words changed, 1 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n"},
       {"--by-address compares address by address",
        "data 4000\n  0001 0002 0003\n",
        "data 4000\n  0009 0001 0002 0003\n",
@@ -404,6 +420,41 @@ TEST(Diff, AlignsWordsThatMoved) {
                      "@@ -3,1 +4,1 @@ 4002-4002>4003-4003\n 4002>4003  0003\n"},
   };
   expect_diffs(cases, std::size(cases));
+}
+
+// The cases where the shortest script is costly to find or easily missed,
+// each with the length of its shortest script: words from few values with
+// words inserted here and there (past the bound that once gave up on
+// them), labels crafted so that 1.2's hash of a word put them all on one
+// chain, and the chain in which each word anchored uncovers the next.
+TEST(Diff, FindsTheShortestScriptWhereItIsHard) {
+  using namespace diff_pairs;
+  const Words four = random_words(2000, 4, 11), two = random_words(60000, 2, 12);
+  Words crafted_old, crafted_new, chain_old, chain_new;
+  crafted_labels(bench_words(512), &crafted_old, &crafted_new);
+  peeling_chain(200, &chain_old, &chain_new);
+  const struct {
+    const char *name;
+    Words old_words, new_words;
+    size_t lines;  // '-' and '+'
+  } cases[] = {
+      {"four values, 129 words inserted", four, spread_inserts(four, 129, 4, 13), 129},
+      {"two values, 60,000 words, 345 inserted", two, spread_inserts(two, 345, 2, 14), 345},
+      {"labels crafted to one hash chain", crafted_old, crafted_new, 2 * 512},
+      {"the peeling chain, k = 200", chain_old, chain_new, 199},
+  };
+  const std::string directory = fresh_directory();
+  for (const auto &c : cases) {
+    const std::vector<uint8_t> old_bytes = object(c.old_words), new_bytes = object(c.new_words);
+    write_file(directory + "/old.obj", std::string(old_bytes.begin(), old_bytes.end()));
+    write_file(directory + "/new.obj", std::string(new_bytes.begin(), new_bytes.end()));
+    ProgramRun run = diff({"-U", "0", "old.obj", "new.obj"}, directory);
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+    size_t lines = 0;
+    for (size_t at = 0; (at = run.out.find('\n', at)) != std::string::npos && at + 2 < run.out.size(); ++at)
+      lines += (run.out[at + 1] == '-' || run.out[at + 1] == '+') && isxdigit(run.out[at + 2]);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
 }
 
 // A reference and three students: one the same, one with a changed

@@ -48,6 +48,13 @@ void slide_run(const AlignedSide &r, const AlignedSide &o, size_t p, size_t leng
   *o_next = q + best_by;
 }
 
+// Whether the run r[p, p + length) has an equal word to go on past (or,
+// `whole`, back past): most runs have none.
+bool may_slide(const AlignedSide &r, size_t p, size_t length, bool whole) {
+  const bool on = p + length < r.count && r.classes[p] == r.classes[p + length];
+  return on || (whole && p > 0 && r.classes[p + length - 1] == r.classes[p - 1]);
+}
+
 }  // namespace
 
 void keep_in_place(const AlignedSide &old_side, const AlignedSide &new_side) {
@@ -62,9 +69,9 @@ void keep_in_place(const AlignedSide &old_side, const AlignedSide &new_side) {
     while (i_end < a.count && a.changed[i_end]) ++i_end;
     while (j_end < b.count && b.changed[j_end]) ++j_end;
     const size_t deleted = i_end - i, inserted = j_end - j;
-    if (deleted > inserted)
+    if (deleted > inserted && may_slide(a, i + inserted, deleted - inserted, inserted == 0))
       slide_run(a, b, i + inserted, deleted - inserted, j_end, inserted == 0, &i_end, &j_end);
-    else if (inserted > deleted)
+    else if (inserted > deleted && may_slide(b, j + deleted, inserted - deleted, deleted == 0))
       slide_run(b, a, j + deleted, inserted - deleted, i_end, deleted == 0, &j_end, &i_end);
     i = i_end;
     j = j_end;

@@ -69,18 +69,24 @@ bool SparseSearch::find(const Marked &s, const Region &r, const uint8_t *wanted)
     // Its matches in decreasing y, so that none of them extends a run that
     // another of the same x ended.
     for (int32_t y = last_[a[x]]; y >= 0; y = earlier_[y - yoff]) {
-      // The first length whose tail is not below y: most often, in
-      // sequences alike, past the longest.
-      size_t low = length;
-      if (length > 0 && tails_[length - 1] >= y) {
-        size_t high = length - 1;
-        low = 0;
-        while (low < high) {
-          size_t middle = low + (high - low) / 2;
-          if (tails_[middle] < y)
-            low = middle + 1;
-          else
-            high = middle;
+      // The first length whose tail is not below y, searched for from the
+      // longest back, by steps that double: in sequences alike it is most
+      // often the longest or next to it.
+      size_t low = length, step = 1;
+      while (low > 0 && tails_[low - 1] >= y) {
+        const size_t high = low;
+        low = low > step ? low - step : 0;
+        step *= 2;
+        if (tails_[low] < y) {
+          ++low;
+          for (size_t top = high - 1; low < top;) {  // the first in [low, top] not below y
+            const size_t middle = low + (top - low) / 2;
+            if (tails_[middle] < y)
+              low = middle + 1;
+            else
+              top = middle;
+          }
+          break;
         }
       }
       if (low < length && tails_[low] == y) continue;
