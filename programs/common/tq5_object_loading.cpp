@@ -33,6 +33,8 @@ void observe(const tq5_section *section, void *context) {
   int saved = errno;
   FileSummary &summary = reading->summary;
   ++summary.pieces;
+  summary.sections += section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION ||
+                      section->kind == TQ5_SYMBOL_SECTION;
   if (section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION) summary.words += section->held;
   if (section->labelled) ++summary.symbols;
   char text[kIrregularityRoom];
@@ -47,6 +49,15 @@ void observe(const tq5_section *section, void *context) {
   if (watcher != NULL && watcher->piece != NULL)
     watcher->piece(watcher->context, section, irregular ? text : NULL);
   errno = saved;
+}
+
+// A warning of the file as a whole, counted, said unless -w, and told.
+void warn_of_file(ObjectReading *reading, const char *warning) {
+  ++reading->summary.warnings;
+  if (reading->options->warnings)
+    report(reading->err, "%s: %s: warning: %s", reading->program, reading->name, warning);
+  const ObjectWatcher *watcher = reading->watcher;
+  if (watcher != NULL && watcher->file_warning != NULL) watcher->file_warning(watcher->context, warning);
 }
 
 // Parses an opened OBJECT into `memory`. On failure writes why to `reason`
@@ -88,6 +99,7 @@ bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
     return false;
   }
   bool loaded = file != NULL && parse_object(reading, file, memory, reason, size);
+  if (loaded && reading->summary.sections == 0) warn_of_file(reading, kHoldsNoSection);
   const long warnings = reading->summary.warnings;
   if (loaded && reading->options->strict && warnings > 0) {
     snprintf(reason, size, "malformed object file (%ld warning%s)", warnings, plural(warnings));

@@ -15,13 +15,14 @@
 // What one OBJECT gave.
 struct FileSummary {
   long pieces = 0;
-  long words = 0;    // words of code and data sections held
-  long symbols = 0;  // symbols that labelled a word
+  long sections = 0;  // code, data and symbol sections
+  long words = 0;     // words of code and data sections held
+  long symbols = 0;   // symbols that labelled a word
   long warnings = 0;
 };
 
 // Who is told the reading of each OBJECT besides its memory, with
-// `context`; any of the three may be null.
+// `context`; any of the four may be null.
 struct ObjectWatcher {
   void *context = nullptr;
   // Before the file is read (`file` null when it could not be opened).
@@ -30,10 +31,18 @@ struct ObjectWatcher {
   // Each piece, after the loader has dealt with it, with its warning (null
   // for a regular piece; told whether or not -w silences it).
   void (*piece)(void *context, const tq5_section *section, const char *warning) = nullptr;
+  // A warning of the file as a whole, after its pieces: kHoldsNoSection
+  // (told whether or not -w silences it).
+  void (*file_warning)(void *context, const char *warning) = nullptr;
   // After the file: what it gave, and why it failed (null when it loaded).
   // False when out of memory: the file then fails for that.
   bool (*end)(void *context, const char *name, const FileSummary &summary, const char *error) = nullptr;
 };
+
+// The warning of a file that loaded but holds no code, data or symbol
+// section (none at all, or bytes that are none), with no byte offset:
+// "PROGRAM: FILE: warning: holds no section".
+const char kHoldsNoSection[] = "holds no section";
 
 // The segments of a memory unless the user says otherwise: 16 words each,
 // so that loading walks short lists.
@@ -52,7 +61,8 @@ int segment_of_address(const tq5_memory_segmented *memory, uint32_t address);
 const char *object_name(const char *path);
 
 // Loads OBJECT `path` ("-": standard input) into `memory`, warning about
-// irregular pieces on `err` as "PROGRAM: FILE: warning: ..." (unless -w),
+// irregular pieces and a file that holds no section on `err` as
+// "PROGRAM: FILE: warning: ..." (unless -w),
 // and telling `watcher` (unless null). False after reporting
 // "PROGRAM: FILE: REASON": it could not be opened or loaded, drew a warning
 // with --strict, or memory ran out.
