@@ -265,7 +265,7 @@ void gathered(DiffOutput *output, FILE *out, Write write) {
   if (!gathering.begin(out)) abort();
   output->out = &gathering;
   write();
-  gathering.end();
+  gathering.flush();
   output->out = NULL;
 }
 
@@ -274,21 +274,21 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
   Alignment alignment;
   if (!align_layouts(old_layout, new_layout, &alignment)) abort();
   size_t old_next = 0, new_next = 0;
-  for (size_t i = 0; i < alignment.count; ++i) {
+  for (size_t i = 0; i < alignment.entries.size(); ++i) {
     const AlignedPiece &entry = alignment.entries[i];
     check(!shows_old(entry) || entry.old_piece == old_next++, "OLD's pieces in order, once each");
     check(!shows_new(entry) || entry.new_piece == new_next++, "NEW's pieces in order, once each");
   }
-  check(old_next == old_layout.count && new_next == new_layout.count, "every piece is shown");
-  bool equal = old_layout.count == new_layout.count;
-  for (size_t i = 0; equal && i < old_layout.count; ++i)
+  const size_t old_count = old_layout.pieces.size(), new_count = new_layout.pieces.size();
+  check(old_next == old_count && new_next == new_count, "every piece is shown");
+  bool equal = old_count == new_count;
+  for (size_t i = 0; equal && i < old_count; ++i)
     equal = section_row(old_layout, i) == section_row(new_layout, i);
   check(equal == !alignment.differs(), "the layouts differ exactly when their rows do");
   gathered(&output, null_stream, [&] {
     if (!write_layouts_text(options, alignment, output)) abort();
     write_layouts_json(alignment, output, -1);
   });
-  release_alignment(&alignment);
 }
 
 }  // namespace
@@ -349,9 +349,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((shape & 64) && !old_side.layout.out_of_memory && !new_side.layout.out_of_memory)
     check_layouts(old_side.layout, new_side.layout, options, output);
 
-  for (Side *side : {&old_side, &new_side}) {
-    delete_table(side->memory);
-    release_layout(&side->layout);
-  }
+  for (Side *side : {&old_side, &new_side}) delete_table(side->memory);
   return 0;
 }

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *out = memory_file("", 0, "w+b");
   TextError error;
   if (in == NULL || out == NULL || !text_to_object(in, out, error)) {
-    fprintf(stderr, "broken: line %ld: %s\n%s", error.line, error.reason.c_str(), dumped.c_str());
+    fprintf(stderr, "broken: line %ld: %s\n%s", error.line,
+            std::string(error.reason.data(), error.reason.size()).c_str(), dumped.c_str());
     abort();
   }
   const std::string rebuilt = content(out);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using Bytes = std::vector<uint8_t>;
 
 std::string lower(std::string text) {
@@ -39,9 +41,9 @@ TEST(AssembleInstruction, EveryDisassembledTextGivesItsWord) {
     for (const std::string &line :
          {std::string(text), "  " + lower(text) + "  # a comment", with_commas(text)}) {
       uint16_t assembled = 0;
-      std::string error;
+      Reason error;
       ASSERT_EQ(assemble_instruction(line.data(), line.size(), &assembled, &error), Instruction::assembled)
-          << line << ": " << error;
+          << line << ": " << std::string(error.data(), error.size());
       ASSERT_EQ(assembled, word) << line;
     }
   }
@@ -52,7 +54,7 @@ TEST(AssembleInstruction, LeavesOtherLinesAlone) {
   for (const std::string line : {"", "  1283 128B", "  ADD", "ADD 1234", "DEAD BEEF", "  # ADD R1 R2 R3",
                                  "code 3000", "ADD #1 R2 R3", "R1 R2 R3"}) {
     uint16_t word = 0;
-    std::string error;
+    Reason error;
     EXPECT_EQ(assemble_instruction(line.data(), line.size(), &word, &error), Instruction::none)
         << "'" << line << "'";
   }
@@ -65,7 +67,7 @@ Bytes dump_and_rebuild(const Bytes &object) {
   TextError error;
   std::string rebuilt = written_to_stream([&](FILE *out) {
     EXPECT_TRUE(text_to_object(text_in, out, error))
-        << "line " << error.line << ": " << error.reason << " in\n"
+        << "line " << error.line << ": " << std::string(error.reason.data(), error.reason.size()) << " in\n"
         << text;
   });
   std::fclose(text_in);
@@ -91,7 +93,7 @@ TEST(DumpText, RebuildsEveryCutOfAFile) {
 // The whole program in the process, over memory streams, as a page would
 // run it: both ways, and a failure told on its error stream.
 TEST(ObjmakeMain, RunsOverMemoryStreams) {
-  const std::string object = std::string("\xCA\xDE\x00\x00\x00\x01\x12\x34", 8);
+  const std::string object = "\xCA\xDE\x00\x00\x00\x01\x12\x34"s;
   struct Case {
     std::vector<std::string> args;
     std::string in, out, err;

@@ -10,10 +10,13 @@
 
 #include "alloc_injector.h"
 #include "tq5_buffer.h"
+#include "tq5_literal.h"
 
 namespace {
 
 std::string text_of(const Buffer<char> &buffer) { return std::string(buffer.data(), buffer.size()); }
+
+bool append(Buffer<char> &buffer, Literal text) { return buffer.append(text.text, text.length); }
 
 TEST(Buffer, GrowsKeepingItsItemsAndMovingThemFewTimes) {
   Buffer<uint32_t> numbers;
@@ -35,7 +38,7 @@ TEST(Buffer, GrowsKeepingItsItemsAndMovingThemFewTimes) {
   injector::fail_nth(0, injector::Mode::once);
   Buffer<char> exact;
   ASSERT_TRUE(exact.reserve(5));
-  ASSERT_TRUE(exact.append("abcde", 5));
+  ASSERT_TRUE(append(exact, "abcde"));
   EXPECT_EQ(injector::attempt_sizes()[0], 5);
   ASSERT_TRUE(exact.push('f'));
   EXPECT_EQ(injector::attempt_sizes()[1], 10);
@@ -66,14 +69,14 @@ TEST(Buffer, OutOfMemoryLeavesItAsItWas) {
   } cases[] = {
       {"reserve", [](Buffer<char> &b) { return b.reserve(100); }},
       {"push", [](Buffer<char> &b) { return b.push('!'); }},
-      {"append", [](Buffer<char> &b) { return b.append("more", 4); }},
+      {"append", [](Buffer<char> &b) { return append(b, "more"); }},
       {"resize", [](Buffer<char> &b) { return b.resize(100); }},
       {"resize with a fill", [](Buffer<char> &b) { return b.resize(100, '.'); }},
       {"more than memory holds", [](Buffer<char> &b) { return b.reserve(SIZE_MAX); }},
   };
   for (const Case &c : cases) {
     Buffer<char> buffer;
-    ASSERT_TRUE(buffer.append("held", 4));
+    ASSERT_TRUE(append(buffer, "held"));
     const char *before = buffer.data();
     long live = injector::live_blocks();
     {
@@ -98,13 +101,13 @@ TEST(Buffer, ItsBlockIsFreedOnceByItsLastOwner) {
   long live = injector::live_blocks();
   {
     Buffer<char> first;
-    ASSERT_TRUE(first.append("first", 5));
+    ASSERT_TRUE(append(first, "first"));
     Buffer<char> moved(static_cast<Buffer<char> &&>(first));
     EXPECT_EQ(first.data(), nullptr);
     EXPECT_EQ(first.size(), 0u);
     EXPECT_EQ(text_of(moved), "first");
     Buffer<char> other;
-    ASSERT_TRUE(other.append("other", 5));
+    ASSERT_TRUE(append(other, "other"));
     EXPECT_EQ(injector::live_blocks(), live + 2);
     // Moved over, the other's block goes at once.
     other = static_cast<Buffer<char> &&>(moved);
@@ -120,7 +123,7 @@ TEST(Buffer, ItsBlockIsFreedOnceByItsLastOwner) {
   char *kept;
   {
     Buffer<char> text;
-    ASSERT_TRUE(text.append("kept", 5));
+    ASSERT_TRUE(append(text, "kept") && text.push('\0'));
     kept = text.release();
     EXPECT_EQ(text.data(), nullptr);
     EXPECT_TRUE(text.empty());

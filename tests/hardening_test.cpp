@@ -560,7 +560,8 @@ TEST(Outputs, AreWrittenFromADeepWorkingDirectory) {
   int here = levels.back();
   for (const char *file : {"linked", "alone"}) {
     int fd = openat(here, file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(write(fd, "OLD", 3), 3);
+    const std::string old = "OLD";
+    ASSERT_EQ(write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
     close(fd);
   }
   ASSERT_EQ(linkat(here, "linked", here, "other", 0), 0);

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // "AAAA:CCCC" per row in walk order, with " [label]" when it has one.
 std::vector<std::string> rows_of(const tq5_memory_segmented *table) {
   std::vector<std::string> rows;
@@ -358,7 +360,7 @@ TEST(ParseFileObserved, TellsEveryPieceOfTheFile) {
        kOverview + Bytes{S1, S2, 0x00, 0x01, 0x00, 0x03, 'A', 0x00, 'B'},
        0,
        {"code@0+12 A=0 N=3 held=3", "symbol@12+10 A=0 N=4 held=4 'MAIN' labelled",
-        std::string("symbol@22+9 A=1 N=3 held=3 'A\0B' labelled", 41)}},
+        "symbol@22+9 A=1 N=3 held=3 'A\0B' labelled"s}},
       // stray words: one piece a run
       {"a run of stray words, then a section",
        Bytes{0x12, 0x34, 0x56, 0x78, 0x00, C} + kOverview,

@@ -72,6 +72,10 @@ TEST(Objmake, TranslatesTheTextForm) {
        "1234'\n"},
       {"a long token is cut", "code 0\n" + std::string(100, 'Z') + "\n", "OLD",
        "tq5_objmake: in.tq5:2: unexpected '" + std::string(64, 'Z') + "...'\n"},
+      {"the longest reason: words and a token cut", "code 0\n  XOR R1 R2 #-" + std::string(100, '9') + "\n",
+       "OLD",
+       "tq5_objmake: in.tq5:2: XOR takes no immediate, only a register: '#-" + std::string(62, '9') +
+           "...'\n"},
       {"not hexadecimal", "code 0\n  12G4\n", "OLD", "tq5_objmake: in.tq5:2: unexpected '12G4'\n"},
       {"five digits", "code 0\n  12345\n", "OLD", "tq5_objmake: in.tq5:2: unexpected '12345'\n"},
       {"raw odd width", "raw 123\n", "OLD", "tq5_objmake: in.tq5:1: unexpected '123'\n"},
@@ -319,6 +323,13 @@ TEST(Dump, CopiesWhatIsNoRegularFileWithinALimit) {
        "",
        "tq5_objmake: standard input: cannot copy it into " + directory +
            "/none: No such file or directory\n"},
+      {"a long TMPDIR, told whole",
+       {"in.obj"},
+       {"TMPDIR=" + directory + "/" + std::string(200, 'd') + "/" + std::string(200, 'd')},
+       -1,
+       "",
+       "tq5_objmake: standard input: cannot copy it into " + directory + "/" + std::string(200, 'd') + "/" +
+           std::string(200, 'd') + ": No such file or directory\n"},
       {"a copy that cannot be written",
        {"zeros.obj"},
        {"TMPDIR=" + directory},

@@ -9,6 +9,7 @@
 #include "output_files.h"
 #include "run_program.h"
 #include "tq5_fatal_signals.h"
+#include "tq5_literal.h"
 #include "tq5_temporary.h"
 
 namespace {
@@ -95,7 +96,8 @@ TEST(Temporaries, LeaveNothingWhenASignalEndsTheProgram) {
     int status = in_child([&] {
       Temporary temporary;
       int fd = make_temporary(directory.fd, c.kind, nullptr, &temporary);
-      if (fd == -1 || write(fd, "NEW", 3) != 3) _exit(100);
+      const Literal text = "NEW";
+      if (fd == -1 || write(fd, text.text, text.length) != static_cast<ssize_t>(text.length)) _exit(100);
       raise(c.signal_number);
     });
     std::string what = std::string(kind_name(c.kind)) + ", " + strsignal(c.signal_number);

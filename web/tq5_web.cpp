@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/types.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_run.h"
 #include "tq5_listing_run.h"
@@ -19,14 +20,10 @@
 namespace {
 const char kMessages[] = "/tq5/messages";
 
-// What one stream of the last run holds, in a buffer kept for the next
-// runs: a listing writes into room that the one before made, with no
-// copy as it grows, nor memory cleared.
-struct Captured {
-  char *bytes = NULL;
-  size_t size = 0, room = 0;
-};
-Captured captured[2];    // the output, the diagnostics
+// What each stream of the last run holds (the output, the diagnostics), in
+// a buffer kept for the next runs: a listing writes into room that the one
+// before made, with no copy as it grows, nor memory cleared.
+Buffer<char> captured[2];
 char buffers[2][65536];  // the streams' own buffers: a write to the kept bytes each 64 KiB
 LineRecord lines;        // the last diff's lines, as its text writer began them
 
@@ -47,27 +44,17 @@ bool capture_messages() {
   return true;
 }
 
-// Adds what a stream writes to its Captured bytes; a write that finds no
+// Adds what a stream writes to its captured bytes; a write that finds no
 // memory fails (errno ENOMEM), as a full disk would.
 ssize_t keep(void *cookie, const char *bytes, size_t size) {
-  Captured *stream = static_cast<Captured *>(cookie);
-  if (stream->size + size > stream->room) {
-    size_t room = stream->room == 0 ? 65536 : stream->room;
-    while (room < stream->size + size) room *= 2;
-    char *more = static_cast<char *>(realloc(stream->bytes, room));
-    if (more == NULL) return -1;
-    stream->bytes = more;
-    stream->room = room;
-  }
-  memcpy(stream->bytes + stream->size, bytes, size);
-  stream->size += size;
+  if (!static_cast<Buffer<char> *>(cookie)->append(bytes, size)) return -1;
   return static_cast<ssize_t>(size);
 }
 
 // Where a stream that keeps its bytes stands: at their end (for ftell,
 // which the diff's record of its lines asks).
 int stand(void *cookie, off_t *offset, int whence) {
-  off_t end = static_cast<off_t>(static_cast<const Captured *>(cookie)->size);
+  off_t end = static_cast<off_t>(static_cast<const Buffer<char> *>(cookie)->size());
   if (whence == SEEK_SET ? *offset != end : *offset != 0) return -1;
   *offset = end;
   return 0;
@@ -75,7 +62,7 @@ int stand(void *cookie, off_t *offset, int whence) {
 
 // A stream that writes into captured[which], emptied; null when none can be made.
 FILE *capture(int which) {
-  captured[which].size = 0;
+  captured[which].clear();
   cookie_io_functions_t kept = {NULL, keep, stand, NULL};
   FILE *stream = fopencookie(&captured[which], "w", kept);
   if (stream != NULL) setvbuf(stream, buffers[which], _IOFBF, sizeof buffers[which]);
@@ -87,8 +74,7 @@ int run_diff(int argc, char **argv, FILE *out, FILE *err) { return diff_main(arg
 
 // Forgets the last run's streams (keeping their room) and record.
 void forget_last_run() {
-  for (Captured &stream : captured) stream.size = 0;
-  free(lines.entries);
+  for (Buffer<char> &stream : captured) stream.clear();
   lines = LineRecord();
 }
 
@@ -114,14 +100,16 @@ extern "C" int tq5_web_diff(int argc, char **argv) { return run_captured(run_dif
 
 // The bytes of the last run's output (0) or diagnostics (1), their count in
 // tq5_web_size(which); they stay until the next run.
-extern "C" const char *tq5_web_bytes(int which) { return captured[which].bytes; }
-extern "C" size_t tq5_web_size(int which) { return captured[which].size; }
+extern "C" const char *tq5_web_bytes(int which) { return captured[which].data(); }
+extern "C" size_t tq5_web_size(int which) { return captured[which].size(); }
 
 // The lines of the last diff's text (LineRecord), their count in
 // tq5_web_line_count(): -1 when the record fell short for want of memory.
 // They stay until the next run.
-extern "C" const LineRecord::Entry *tq5_web_lines() { return lines.entries; }
-extern "C" long tq5_web_line_count() { return lines.out_of_memory ? -1 : static_cast<long>(lines.count); }
+extern "C" const LineRecord::Entry *tq5_web_lines() { return lines.entries.data(); }
+extern "C" long tq5_web_line_count() {
+  return lines.out_of_memory ? -1 : static_cast<long>(lines.entries.size());
+}
 
 // Whether tq5_diff takes `argv` as a comparison of two files, and so
 // loads them (what it warns of is then what loading each warns of).

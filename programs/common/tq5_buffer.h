@@ -2,10 +2,11 @@
 // and the arrays they grow or size as they go. Every growth is a checked
 // result (false when out of memory, the buffer then as it was), never an
 // exception, and the memory is the C library's malloc family's, freed when
-// the buffer goes.
+// the buffer goes, errno kept: a failure's errno outlives the buffer.
 #ifndef TQ5_BUFFER_H
 #define TQ5_BUFFER_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -29,7 +30,7 @@ class Buffer {
   }
   Buffer &operator=(Buffer &&other) noexcept {
     if (this != &other) {
-      free(items_);
+      give_back(items_);
       items_ = other.items_;
       size_ = other.size_;
       room_ = other.room_;
@@ -37,7 +38,7 @@ class Buffer {
     }
     return *this;
   }
-  ~Buffer() { free(items_); }
+  ~Buffer() { give_back(items_); }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -50,7 +51,7 @@ class Buffer {
   // many cannot fail. An empty buffer takes exactly that room; a buffer
   // that grows at least doubles its room, so that items added one at a
   // time are moved a few times in all. False when out of memory.
-  bool reserve(size_t more) {
+  [[nodiscard]] bool reserve(size_t more) {
     if (more <= room_ - size_) return true;
     const size_t most = static_cast<size_t>(PTRDIFF_MAX) / sizeof(T);
     if (more > most - size_) return false;
@@ -64,14 +65,14 @@ class Buffer {
   }
 
   // `item` after the last; false when out of memory.
-  bool push(const T &item) {
+  [[nodiscard]] bool push(const T &item) {
     if (!reserve(1)) return false;
     items_[size_++] = item;
     return true;
   }
 
   // The `count` items at `items` after the last; false when out of memory.
-  bool append(const T *items, size_t count) {
+  [[nodiscard]] bool append(const T *items, size_t count) {
     if (!reserve(count)) return false;
     if (count > 0) memcpy(items_ + size_, items, count * sizeof(T));
     size_ += count;
@@ -81,17 +82,20 @@ class Buffer {
   // `count` items: the first of them kept, any past the old size left as
   // the allocator gives them, for the caller to set. False when out of
   // memory.
-  bool resize(size_t count) {
+  [[nodiscard]] bool resize(size_t count) {
     if (count > size_ && !reserve(count - size_)) return false;
     size_ = count;
     return true;
   }
 
   // The same, with the items past the old size copies of `fill`.
-  bool resize(size_t count, const T &fill) {
+  [[nodiscard]] bool resize(size_t count, const T &fill) {
     size_t old_size = size_;
     if (!resize(count)) return false;
-    for (size_t at = old_size; at < count; ++at) items_[at] = fill;
+    // Copied first, so that the stores alias neither (a memset for bytes).
+    T *items = items_;
+    const T value = fill;
+    for (size_t at = old_size; at < count; ++at) items[at] = value;
     return true;
   }
 
@@ -106,6 +110,11 @@ class Buffer {
   }
 
  private:
+  static void give_back(T *items) {
+    int reason = errno;
+    free(items);
+    errno = reason;
+  }
   void forget() {
     items_ = nullptr;
     size_ = room_ = 0;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "tq5_escape.h"
+#include "tq5_literal.h"
 #include "tq5_report.h"
 
 namespace {
@@ -86,7 +87,7 @@ int next_option(const CommandLine &line, int argc, char **argv, FILE *err) {
   // A long option is taken whole: the element just passed is it. A short
   // one may be inside a cluster, and getopt names it in optopt.
   const char *element = optind > before ? argv[optind - 1] : NULL;
-  bool long_element = element != NULL && strncmp(element, "--", 2) == 0;
+  bool long_element = element != NULL && starts_with(element, "--");
   char reason[128], shown[72];
   if (option == ':') {
     if (long_element)

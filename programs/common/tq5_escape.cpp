@@ -1,8 +1,8 @@
 #include "tq5_escape.h"
 
-#include <stdlib.h>
 #include <string.h>
 
+#include "tq5_buffer.h"
 #include "tq5_utf8.h"
 
 namespace {
@@ -217,15 +217,15 @@ char *escaped_copy(const char *text, bool *changed) {
   // Escaping never shortens, so the same length means nothing was escaped.
   *changed = shown != length;
   if (!*changed) return NULL;
-  char *copy = static_cast<char *>(malloc(shown + 1));
-  if (copy == NULL) return NULL;
-  char *end = copy;
+  Buffer<char> copy;
+  if (!copy.resize(shown + 1)) return NULL;
+  char *end = copy.data();
   escape(bytes, length, [&](const char *piece, size_t size) {
     memcpy(end, piece, size);
     end += size;
   });
   *end = '\0';
-  return copy;
+  return copy.release();
 }
 
 const char *echoed(const char *text, char *shown, size_t size) {

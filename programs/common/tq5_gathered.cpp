@@ -1,6 +1,5 @@
 #include "tq5_gathered.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -10,21 +9,16 @@ const size_t kSize = 16384;
 
 bool Gathered::begin(FILE *out) {
   out_ = out;
-  buffer_ = static_cast<char *>(malloc(kSize));
-  put_ = buffer_;
-  limit_ = buffer_ != nullptr ? buffer_ + kSize : nullptr;
-  return buffer_ != nullptr;
-}
-
-void Gathered::end() {
-  if (buffer_ != nullptr) flush();
-  free(buffer_);
-  buffer_ = put_ = limit_ = nullptr;
+  if (!block_.resize(kSize)) return false;
+  put_ = block_.data();
+  limit_ = put_ + kSize;
+  return true;
 }
 
 void Gathered::flush() {
-  if (put_ > buffer_) fwrite_unlocked(buffer_, 1, static_cast<size_t>(put_ - buffer_), out_);
-  put_ = buffer_;
+  char *start = block_.data();
+  if (put_ > start) fwrite_unlocked(start, 1, static_cast<size_t>(put_ - start), out_);
+  put_ = start;
 }
 
 void Gathered::write(const char *bytes, size_t length) {

@@ -8,21 +8,22 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tq5_buffer.h"
+#include "tq5_literal.h"
+
 // Lines are put into room() and ended with done(); what is longer than
-// kRoom goes through write(), and flush() makes way for writing the stream
-// itself. (No destructor: the programs run without the C++ runtime; end()
-// writes what is left and frees the buffer.)
+// kRoom goes through write(). flush() writes what is gathered: before the
+// stream itself is written, and at the end. The buffer goes with the
+// Gathered.
 class Gathered {
  public:
   static const size_t kRoom = 2048;  // what room() always has
 
   // Begins gathering for `out`; false when out of memory.
   bool begin(FILE *out);
-  // Writes what is gathered and frees the buffer.
-  void end();
   FILE *stream() const { return out_; }
   // Where the next byte goes in the stream, as ftell tells it.
-  long tell() const { return ftell(out_) + (put_ - buffer_); }
+  long tell() const { return ftell(out_) + (put_ - block_.data()); }
 
   // At least kRoom bytes to put a piece into, followed by done(its end).
   char *room() {
@@ -33,12 +34,14 @@ class Gathered {
 
   // Bytes of any length.
   void write(const char *bytes, size_t length);
+  void write(Literal text) { write(text.text, text.length); }
   // Writes what is gathered to the stream.
   void flush();
 
  private:
   FILE *out_ = nullptr;
-  char *buffer_ = nullptr, *put_ = nullptr, *limit_ = nullptr;
+  Buffer<char> block_;  // kSize bytes, once begun
+  char *put_ = nullptr, *limit_ = nullptr;
 };
 
 // Text put into a gathered piece (numbers: tq5_digits.h); returns the end
@@ -47,5 +50,6 @@ inline char *put_text(char *put, const char *text, size_t length) {
   memcpy(put, text, length);
   return put + length;
 }
+inline char *put_text(char *put, Literal text) { return put_text(put, text.text, text.length); }
 
 #endif

@@ -35,7 +35,8 @@ void put_code_point(char *out, uint32_t code_point) {
 // quotes included: runs of plain bytes whole, and each other character.
 template <typename Put>
 void json_string(const unsigned char *bytes, size_t length, bool terminal, Put put) {
-  put("\"", 1);
+  const Literal quote = "\"", replacement = "\xEF\xBF\xBD";  // U+FFFD
+  put(quote.text, quote.length);
   for (size_t i = 0; i < length;) {
     size_t run = i;
     while (run < length && plain(bytes[run])) ++run;
@@ -46,7 +47,7 @@ void json_string(const unsigned char *bytes, size_t length, bool terminal, Put p
     size_t sequence = utf8_sequence(bytes + i, length - i);
     char shown[6];
     if (sequence == 0) {
-      put("\xEF\xBF\xBD", 3);  // U+FFFD
+      put(replacement.text, replacement.length);
       i += 1;
       continue;
     }
@@ -66,7 +67,7 @@ void json_string(const unsigned char *bytes, size_t length, bool terminal, Put p
     }
     i += sequence;
   }
-  put("\"", 1);
+  put(quote.text, quote.length);
 }
 
 }  // namespace
@@ -124,14 +125,13 @@ char *put_json_string(Gathered &out, char *put, const char *bytes, size_t length
   return out.room();
 }
 
-char *put_json_label_text(Gathered &out, char *put, const char *name, size_t name_length, const char *label,
-                          bool terminal) {
+char *put_json_label_text(Gathered &out, char *put, Literal name, const char *label, bool terminal) {
   const size_t length = strlen(label);
   put = put_json_string(out, put, label, length, terminal);
   if (is_utf8(label, length)) return put;
-  put = put_text(put, ", \"", 3);
-  put = put_text(put, name, name_length);
-  put = put_text(put, "_bytes\": ", 9);
+  put = put_text(put, ", \"");
+  put = put_text(put, name);
+  put = put_text(put, "_bytes\": ");
   if (json_bytes_room(length) <= Gathered::kRoom / 8) return put_json_bytes(put, label, length);
   out.done(put);
   out.flush();

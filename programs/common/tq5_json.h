@@ -4,7 +4,8 @@
 
 #include <stddef.h>
 #include <stdio.h>
-#include <string.h>
+
+#include "tq5_gathered.h"
 
 // Writes `length` bytes as a JSON string, quotes included: valid UTF-8
 // passes through, control characters, quotes and backslashes are escaped as
@@ -35,32 +36,24 @@ constexpr size_t json_bytes_room(size_t length) { return 2 * length + 2; }
 // bytes; returns the end of what it put there.
 char *put_json_bytes(char *out, const char *bytes, size_t length);
 
-class Gathered;
-
 // put_json_string into a gathered piece at `put` where the string fits,
 // else written after what is gathered; returns where to go on putting.
 char *put_json_string(Gathered &out, char *put, const char *bytes, size_t length, bool terminal);
 
 // The string of a label that is not null, and its bytes member where it is
 // not valid UTF-8 (put_json_label's out-of-line part).
-char *put_json_label_text(Gathered &out, char *put, const char *name, size_t name_length, const char *label,
-                          bool terminal);
+char *put_json_label_text(Gathered &out, char *put, Literal name, const char *label, bool terminal);
 
 // A label (or name) as JSON members: `name` and its string, or null for a
 // null label; and where it is not valid UTF-8, `name`_bytes and its bytes
 // as write_json_bytes writes them, so that no two labels read the same.
 // Put into a gathered piece as put_json_string is. (Inline, with the
 // member's name a constant: the rows of a memory are mostly unlabelled.)
-template <size_t N>
-inline char *put_json_label(Gathered &out, char *put, const char (&name)[N], const char *label,
-                            bool terminal) {
+inline char *put_json_label(Gathered &out, char *put, Literal name, const char *label, bool terminal) {
   *put++ = '"';
-  memcpy(put, name, N - 1);
-  memcpy(put + N - 1, "\": ", 3);
-  put += N + 2;
-  if (label != NULL) return put_json_label_text(out, put, name, N - 1, label, terminal);
-  memcpy(put, "null", 4);
-  return put + 4;
+  put = put_text(put_text(put, name), "\": ");
+  if (label != NULL) return put_json_label_text(out, put, name, label, terminal);
+  return put_text(put, "null");
 }
 
 // A named JSON array written item by item, each item on a line of its own

@@ -22,21 +22,24 @@ struct FileSummary {
 };
 
 // Who is told the reading of each OBJECT besides its memory, with
-// `context`; any of the four may be null.
+// `context`; any of the four may be null. They are called from the
+// programs' code, which is built without exceptions: none may throw (a
+// caller built with them says so by noexcept, and keeps its own failures).
 struct ObjectWatcher {
   void *context = nullptr;
   // Before the file is read (`file` null when it could not be opened).
   // False when out of memory: the file then fails without being read.
-  bool (*begin)(void *context, const char *name, FILE *file) = nullptr;
+  bool (*begin)(void *context, const char *name, FILE *file) noexcept = nullptr;
   // Each piece, after the loader has dealt with it, with its warning (null
   // for a regular piece; told whether or not -w silences it).
-  void (*piece)(void *context, const tq5_section *section, const char *warning) = nullptr;
+  void (*piece)(void *context, const tq5_section *section, const char *warning) noexcept = nullptr;
   // A warning of the file as a whole, after its pieces: kHoldsNoSection
   // (told whether or not -w silences it).
-  void (*file_warning)(void *context, const char *warning) = nullptr;
+  void (*file_warning)(void *context, const char *warning) noexcept = nullptr;
   // After the file: what it gave, and why it failed (null when it loaded).
   // False when out of memory: the file then fails for that.
-  bool (*end)(void *context, const char *name, const FileSummary &summary, const char *error) = nullptr;
+  bool (*end)(void *context, const char *name, const FileSummary &summary,
+              const char *error) noexcept = nullptr;
 };
 
 // The warning of a file that loaded but holds no code, data or symbol

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_literal.h"
 #include "tq5_outcome.h"
 #include "tq5_overwrite.h"
@@ -109,9 +110,9 @@ bool open_directory_of(int base, const char *path, int *directory, char *name) {
 
 // Follows the symbolic links from the target's directory and name, as
 // opening it would, to the directory and name of the file it leads to,
-// with *link (null until a link is met) to read them into. `exists` tells
-// whether that is there; it is a regular file.
-bool follow_links(OutputTarget *target, char **link) {
+// with `link` (empty until a link is met) to read them into. `exists`
+// tells whether that is there; it is a regular file.
+bool follow_links(OutputTarget *target, Buffer<char> *link) {
   for (int links = 0;; ++links) {
     if (fstatat(target->directory, target->name, &target->old, AT_SYMLINK_NOFOLLOW) != 0) {
       target->exists = false;
@@ -127,8 +128,8 @@ bool follow_links(OutputTarget *target, char **link) {
       errno = ELOOP;
       return false;
     }
-    if (*link == NULL && (*link = static_cast<char *>(malloc(PATH_MAX))) == NULL) return false;
-    ssize_t length = readlinkat(target->directory, target->name, *link, PATH_MAX);
+    if (link->empty() && !link->resize(PATH_MAX)) return false;
+    ssize_t length = readlinkat(target->directory, target->name, link->data(), PATH_MAX);
     if (length < 0) return false;
     if (length == PATH_MAX) {
       errno = ENAMETOOLONG;
@@ -136,7 +137,7 @@ bool follow_links(OutputTarget *target, char **link) {
     }
     (*link)[length] = '\0';
     int next;
-    if (!open_directory_of(target->directory, *link, &next, target->name)) return false;
+    if (!open_directory_of(target->directory, link->data(), &next, target->name)) return false;
     close(target->directory);
     target->directory = next;
   }
@@ -147,11 +148,8 @@ bool follow_links(OutputTarget *target, char **link) {
 // matter): its directory and name in the target.
 bool find_file(const char *path, OutputTarget *target) {
   if (!open_directory_of(AT_FDCWD, path, &target->directory, target->name)) return false;
-  char *link = NULL;
-  Outcome found;
-  found.check(follow_links(target, &link));
-  free(link);
-  return found.result();
+  Buffer<char> link;
+  return follow_links(target, &link);
 }
 
 // Whether the target, found in its directory (`directory`), is mounted there

@@ -2,10 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_fatal_signals.h"
 #include "tq5_outcome.h"
 #include "tq5_streams.h"
@@ -78,31 +78,27 @@ bool overwrite_in_place(int fd, FILE *content, off_t size) {
     errno = EFBIG;
     return false;
   }
-  char *chunk = static_cast<char *>(malloc(kChunk));
-  if (chunk == NULL) return false;
+  Buffer<char> chunk;
+  if (!chunk.resize(kChunk)) return false;
   Outcome copied;
   if (size > 0) copied.check(reserved(fd, size));
   if (copied.ok) {
     sigset_t saved = hold_signals();
     copied.check(lseek(fd, 0, SEEK_SET) == 0);
-    if (copied.ok) copied.check(copy_from_start(content, Sink{fd, NULL}, chunk));
+    if (copied.ok) copied.check(copy_from_start(content, Sink{fd, NULL}, chunk.data()));
     if (copied.ok) copied.check(ftruncate(fd, size) == 0);
     if (copied.ok) copied.check(synced(fd));
     release_signals(&saved);
   }
-  free(chunk);
   return copied.result();
 }
 
 bool copy_whole(FILE *from, FILE *to) {
   int fd = fileno(to);
   if (fd >= 0 && !flushed(to)) return false;
-  char *chunk = static_cast<char *>(malloc(kChunk));
-  if (chunk == NULL) return false;
-  Outcome copied;
-  copied.check(copy_from_start(from, Sink{fd >= 0 ? fd : -1, to}, chunk));
-  free(chunk);
-  return copied.result();
+  Buffer<char> chunk;
+  if (!chunk.resize(kChunk)) return false;
+  return copy_from_start(from, Sink{fd >= 0 ? fd : -1, to}, chunk.data());
 }
 
 bool synced(int fd) { return fsync(fd) == 0 || errno == EINVAL; }

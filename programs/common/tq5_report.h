@@ -12,9 +12,11 @@
 // through the arguments (cut with echoed() where it is echoed input).
 void report(FILE *err, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Writes the `length` bytes of `line`, which may hold zero bytes, and a
-// newline to `err`, shown as report() shows its lines.
-void report_bytes(FILE *err, const char *line, size_t length);
+// Writes the text that `format` makes of the arguments, then the `length`
+// bytes at `bytes` (which may hold zero bytes, and are shown apart from the
+// text: it ends in a whole character), and a newline, as report() does.
+void report_with_bytes(FILE *err, const char *bytes, size_t length, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // Reports "PROGRAM: FILE: REASON", or "PROGRAM: REASON" for a null `file`.
 void report_failure(FILE *err, const char *program, const char *file, const char *reason);

@@ -5,6 +5,7 @@
 
 #include "tq5_digits.h"
 #include "tq5_escape.h"
+#include "tq5_gathered.h"
 #include "tq5_json.h"
 #include "tq5_plural.h"
 #include "tq5_utf8.h"
@@ -168,16 +169,9 @@ namespace {
 // length, and written on its own beyond it.
 const size_t kNameGathered = 256;
 
-// `text` (a literal) at `out`.
-template <size_t N>
-char *put_literal(char *out, const char (&text)[N]) {
-  memcpy(out, text, N - 1);
-  return out + N - 1;
-}
-
 // A member's unsigned 16-bit value, or null where the file ended first.
 char *put_field(char *out, bool present, unsigned value) {
-  return present ? put_decimal(out, value) : put_literal(out, "null");
+  return present ? put_decimal(out, value) : put_text(out, "null");
 }
 
 }  // namespace
@@ -186,22 +180,22 @@ void write_section_object(FILE *out, const tq5_section *section, bool escape_nam
   // Every member but the name (and its bytes) takes 155 bytes at most.
   char object[160 + json_string_room(kNameGathered) + 16 + json_bytes_room(kNameGathered)];
   bool has_fields = section->kind != TQ5_STRAY_WORDS && section->kind != TQ5_LONE_BYTE;
-  char *put = put_literal(object, "{\"offset\": ");
+  char *put = put_text(object, "{\"offset\": ");
   put = put_decimal(put, static_cast<unsigned long>(section->offset));
-  put = put_decimal(put_literal(put, ", \"size\": "), static_cast<unsigned long>(section->size));
-  put = put_literal(put, ", \"kind\": \"");
+  put = put_decimal(put_text(put, ", \"size\": "), static_cast<unsigned long>(section->size));
+  put = put_text(put, ", \"kind\": \"");
   const char *kind = section_kind_name(section->kind);
   size_t length = strlen(kind);
   memcpy(put, kind, length);
-  put = put_literal(put + length, "\", \"address\": ");
+  put = put_text(put + length, "\", \"address\": ");
   put = put_field(put, has_fields && section->has_address, section->address);
-  put = put_field(put_literal(put, ", \"count\": "), has_fields && section->has_count, section->count);
-  put = put_decimal(put_literal(put, ", \"held\": "), static_cast<unsigned long>(section->held));
+  put = put_field(put_text(put, ", \"count\": "), has_fields && section->has_count, section->count);
+  put = put_decimal(put_text(put, ", \"held\": "), static_cast<unsigned long>(section->held));
   if (section->kind == TQ5_SYMBOL_SECTION) {
-    put = put_literal(put, ", \"name\": ");
+    put = put_text(put, ", \"name\": ");
     size_t held = static_cast<size_t>(section->held);
     if (section_cut_short(section)) {
-      put = put_literal(put, "null");
+      put = put_text(put, "null");
     } else if (held <= kNameGathered) {
       put = put_json_string(put, section->name, held, escape_names);
     } else {
@@ -211,7 +205,7 @@ void write_section_object(FILE *out, const tq5_section *section, bool escape_nam
     }
     // A name that is not UTF-8 lost bytes to U+FFFD: they are told too.
     if (!section_cut_short(section) && !is_utf8(section->name, held)) {
-      put = put_literal(put, ", \"name_bytes\": ");
+      put = put_text(put, ", \"name_bytes\": ");
       if (held <= kNameGathered) {
         put = put_json_bytes(put, section->name, held);
       } else {

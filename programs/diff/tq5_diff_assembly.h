@@ -6,16 +6,21 @@
 
 #include <stdint.h>
 
-// Each contents' text in 16 bytes, blanks after it (no terminator), and its
-// length plus one (0: not made yet).
+#include "tq5_buffer.h"
+
+// A contents' text in 16 bytes, blanks after it (no terminator).
+struct AssemblyText {
+  char bytes[16];
+};
+
+// Each contents' text, and its length plus one (0: not made yet).
 struct AssemblyTexts {
-  char (*text)[16];
-  uint8_t *length;
+  Buffer<AssemblyText> text;
+  Buffer<uint8_t> length;
 };
 
 // The texts of one run, none made yet; false when out of memory.
 bool begin_assembly_texts(AssemblyTexts *texts);
-void end_assembly_texts(AssemblyTexts *texts);
 
 // Makes the text of `contents` in `texts`.
 void make_assembly(AssemblyTexts *texts, uint16_t contents);
@@ -26,7 +31,7 @@ void make_assembly(AssemblyTexts *texts, uint16_t contents);
 inline const char *assembly_of(AssemblyTexts *texts, uint16_t contents, int *length) {
   if (texts->length[contents] == 0) make_assembly(texts, contents);
   *length = texts->length[contents] - 1;
-  return texts->text[contents];
+  return texts->text[contents].bytes;
 }
 
 #endif

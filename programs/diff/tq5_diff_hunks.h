@@ -9,6 +9,8 @@
 
 #include <stddef.h>
 
+#include "tq5_buffer.h"
+
 // An entry's place: its position, and the entries of OLD and of NEW
 // before it.
 struct HunkPlace {
@@ -24,30 +26,29 @@ struct Hunk {
   size_t old_start, old_count, new_start, new_count;
 };
 
-// (No destructor: the program runs without the C++ runtime; end() frees.)
 class HunkFinder {
  public:
   // Begins with `context` (N) equal entries on each side, for a sequence of
   // at most `most` entries. False when out of memory.
   bool begin(long context, size_t most);
-  void end();
 
   // The next entry, at `place`, holding an entry of OLD, of NEW or both;
   // calls found(hunk) when this entry closes a hunk.
   template <typename Found>
   void entry(const HunkPlace &place, bool in_old, bool in_new, bool differs, Found found) {
     if (differs) {
-      if (!open_) first_ = held_ > 0 ? ring_[(next_ + room_ - held_) % room_] : place;
+      if (!open_) first_ = held_ > 0 ? ring_[(next_ + ring_.size() - held_) % ring_.size()] : place;
       open_ = true;
       set_last(place, in_old, in_new);
       trailing_ = 0;
       held_ = 0;
       return;
     }
-    if (room_ > 0) {
+    const size_t room = ring_.size();
+    if (room > 0) {
       ring_[next_] = place;
-      next_ = (next_ + 1) % room_;
-      if (held_ < room_) ++held_;
+      next_ = (next_ + 1) % room;
+      if (held_ < room) ++held_;
     }
     if (!open_) return;
     ++trailing_;
@@ -73,8 +74,8 @@ class HunkFinder {
   Hunk hunk() const;
 
   size_t context_ = 0;
-  HunkPlace *ring_ = nullptr;  // the last equal entries, up to `context_`, for the next hunk's start
-  size_t room_ = 0, next_ = 0, held_ = 0;
+  Buffer<HunkPlace> ring_;  // the last equal entries, up to `context_`, for the next hunk's start
+  size_t next_ = 0, held_ = 0;
   bool open_ = false;
   HunkPlace first_ = {0, 0, 0};
   size_t last_ = 0, old_after_ = 0, new_after_ = 0;  // the last entry, and the entries up to it

@@ -1,18 +1,11 @@
 #include "tq5_diff_increasing.h"
 
-#include <stdlib.h>
+#include "tq5_buffer.h"
 
 size_t mark_increasing(const size_t *places, size_t count, bool *kept) {
-  size_t room = count > 0 ? count : 1;
-  if (room > SIZE_MAX / sizeof(size_t)) return kNoPlace;
-  size_t *tails =
-      static_cast<size_t *>(malloc(room * sizeof(size_t)));  // the last of the best run of each length
-  size_t *before = static_cast<size_t *>(malloc(room * sizeof(size_t)));  // the one before each in its run
-  if (tails == NULL || before == NULL) {
-    free(tails);
-    free(before);
-    return kNoPlace;
-  }
+  Buffer<size_t> tails;   // the last of the best run of each length
+  Buffer<size_t> before;  // the one before each in its run
+  if (!tails.resize(count) || !before.resize(count)) return kNoPlace;
   size_t length = 0;
   for (size_t j = 0; j < count; ++j) {
     if (places[j] == kNoPlace) continue;
@@ -29,7 +22,5 @@ size_t mark_increasing(const size_t *places, size_t count, bool *kept) {
     if (low == length) ++length;
   }
   for (size_t j = length > 0 ? tails[length - 1] : kNoPlace; j != kNoPlace; j = before[j]) kept[j] = true;
-  free(tails);
-  free(before);
   return length;
 }

@@ -11,18 +11,18 @@ namespace {
 // `addressed`). (Inlined: a call costs as much as the digits.)
 __attribute__((always_inline)) inline char *put_side(const DiffOutput &output, char *put,
                                                      const row_of_memory *row, bool addressed) {
-  if (row == NULL) return put_text(put, "null", 4);
+  if (row == NULL) return put_text(put, "null");
   static const char kAddress[] = "{\"address\": ", kContents[] = "\"contents\": ",
                     kAssembly[] = ", \"assembly\": ";
   if (addressed) {
-    put = put_decimal(put_text(put, kAddress, sizeof kAddress - 1), row->address);
-    put = put_text(put, ", ", 2);
+    put = put_decimal(put_text(put, kAddress), row->address);
+    put = put_text(put, ", ");
   } else {
     *put++ = '{';
   }
-  put = put_decimal(put_text(put, kContents, sizeof kContents - 1), row->contents);
-  put = put_json_label(*output.out, put_text(put, ", ", 2), "label", row->label, output.escape_labels);
-  put = put_text(put, kAssembly, sizeof kAssembly - 1);
+  put = put_decimal(put_text(put, kContents), row->contents);
+  put = put_json_label(*output.out, put_text(put, ", "), "label", row->label, output.escape_labels);
+  put = put_text(put, kAssembly);
   int length;
   const char *assembly = assembly_of(output.assembly, row->contents, &length);
   if (length > 0) {
@@ -32,7 +32,7 @@ __attribute__((always_inline)) inline char *put_side(const DiffOutput &output, c
     put += length;
     *put++ = '"';
   } else {
-    put = put_text(put, "null", 4);
+    put = put_text(put, "null");
   }
   *put++ = '}';
   return put;
@@ -117,14 +117,14 @@ void write_words_json(const DiffOptions &options, const WordScript &script, cons
     char *put = differences.put_item(output.out->room());
     if (aligned) {
       const char *change = change_name(entry);
-      put = put_text(put_text(put, kChange, sizeof kChange - 1), change, strlen(change));
+      put = put_text(put_text(put, kChange), change, strlen(change));
       *put++ = '"';
     } else {
       const row_of_memory *row = entry.old_row != NULL ? entry.old_row : entry.new_row;
-      put = put_decimal(put_text(put, kAddress, sizeof kAddress - 1), row->address);
+      put = put_decimal(put_text(put, kAddress), row->address);
     }
-    put = put_side(output, put_text(put, kOld, sizeof kOld - 1), entry.old_row, aligned);
-    put = put_side(output, put_text(put, kNew, sizeof kNew - 1), entry.new_row, aligned);
+    put = put_side(output, put_text(put, kOld), entry.old_row, aligned);
+    put = put_side(output, put_text(put, kNew), entry.new_row, aligned);
     *put++ = '}';
     output.out->done(put);
   }

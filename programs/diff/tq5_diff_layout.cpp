@@ -11,30 +11,8 @@ namespace {
 
 const size_t kNone = kNoPlace;
 
-// A block of `count` items of `size` bytes; null when out of memory.
-void *blocks(size_t count, size_t size) {
-  if (count > SIZE_MAX / size) return NULL;
-  return malloc(count > 0 ? count * size : 1);
-}
-
-// Room for `more` items of `size` bytes after the `count` of `*items`,
-// which has room for `*room`; false when out of memory.
-bool make_room(void **items, size_t *room, size_t count, size_t more, size_t size) {
-  if (more <= *room - count) return true;
-  size_t grown = *room > 0 ? *room : 64;
-  while (grown - count < more) {
-    if (grown > SIZE_MAX / 2 / size) return false;
-    grown *= 2;
-  }
-  void *moved = realloc(*items, grown * size);
-  if (moved == NULL) return false;
-  *items = moved;
-  *room = grown;
-  return true;
-}
-
 // Where a piece pairs: its kind, then its address where it has one.
-uint32_t key_of(const Piece &piece) {
+uint32_t key_of(const LayoutPiece &piece) {
   bool addressed = piece.kind != TQ5_STRAY_WORDS && piece.kind != TQ5_LONE_BYTE && piece.has_address;
   return static_cast<uint32_t>(piece.kind) << 17 | (addressed ? 0x10000u | piece.address : 0u);
 }
@@ -42,11 +20,12 @@ uint32_t key_of(const Piece &piece) {
 // Whether a pair's pieces show the same row but for their offsets: the
 // same count, held words or bytes, and name where the row shows one.
 bool same_fields(const Layout &old_layout, size_t i, const Layout &new_layout, size_t j) {
-  const Piece &a = old_layout.pieces[i], &b = new_layout.pieces[j];
+  const LayoutPiece &a = old_layout.pieces[i], &b = new_layout.pieces[j];
   if (a.has_count != b.has_count || (a.has_count && a.count != b.count) || a.held != b.held) return false;
   tq5_section section = layout_section(old_layout, i);
   if (!section_shows_name(&section) || a.held == 0) return true;
-  return memcmp(old_layout.names + a.name, new_layout.names + b.name, static_cast<size_t>(a.held)) == 0;
+  return memcmp(old_layout.names.data() + a.name, new_layout.names.data() + b.name,
+                static_cast<size_t>(a.held)) == 0;
 }
 
 struct Keyed {
@@ -60,25 +39,26 @@ int by_key(const void *a, const void *b) {
   return x.index < y.index ? -1 : x.index > y.index;
 }
 
-// The pieces of a layout sorted by key, in file order within a key.
-Keyed *sorted_keys(const Layout &layout) {
-  Keyed *keyed = static_cast<Keyed *>(blocks(layout.count, sizeof(Keyed)));
-  if (keyed == NULL) return NULL;
-  for (size_t i = 0; i < layout.count; ++i) keyed[i] = {key_of(layout.pieces[i]), i};
-  qsort(keyed, layout.count, sizeof *keyed, by_key);
-  return keyed;
+// The pieces of a layout sorted by key, in file order within a key; false
+// when out of memory.
+bool sort_keys(const Layout &layout, Buffer<Keyed> *keyed) {
+  const size_t count = layout.pieces.size();
+  if (!keyed->resize(count)) return false;
+  for (size_t i = 0; i < count; ++i) (*keyed)[i] = {key_of(layout.pieces[i]), i};
+  if (count > 0) qsort(keyed->data(), count, sizeof(Keyed), by_key);
+  return true;
 }
 
 // The working of one alignment: each piece's partner in the other file
 // (kNone when it has none) and whether it is in order.
 struct Pairing {
   size_t old_count, new_count;
-  size_t *old_partner, *new_partner;
-  bool *old_in_order, *new_in_order;
+  Buffer<size_t> old_partner, new_partner;
+  Buffer<bool> old_in_order, new_in_order;
 };
 
 // Pairs the k-th piece of a key in OLD with the k-th in NEW.
-void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys) {
+void pair_pieces(Pairing *pairing, const Buffer<Keyed> &old_keys, const Buffer<Keyed> &new_keys) {
   size_t i = 0, j = 0;
   while (i < pairing->old_count && j < pairing->new_count) {
     if (old_keys[i].key < new_keys[j].key) {
@@ -96,19 +76,32 @@ void pair_pieces(Pairing *pairing, const Keyed *old_keys, const Keyed *new_keys)
   }
 }
 
+// Pairs the pieces of the two layouts, each piece's partner kNone until it
+// has one; false when out of memory.
+bool pair_layouts(const Layout &old_layout, const Layout &new_layout, Pairing *pairing) {
+  if (!pairing->old_partner.resize(pairing->old_count, kNone) ||
+      !pairing->new_partner.resize(pairing->new_count, kNone))
+    return false;
+  // The keys are given up before the next step's working is taken.
+  Buffer<Keyed> old_keys, new_keys;
+  if (!sort_keys(old_layout, &old_keys) || !sort_keys(new_layout, &new_keys)) return false;
+  pair_pieces(pairing, old_keys, new_keys);
+  return true;
+}
+
 // Marks the most pairs whose order is the same in both files: the longest
 // increasing run of OLD places in NEW order. False when out of memory.
 bool mark_in_order(Pairing *pairing) {
-  if (mark_increasing(pairing->new_partner, pairing->new_count, pairing->new_in_order) == kNoPlace)
+  if (mark_increasing(pairing->new_partner.data(), pairing->new_count, pairing->new_in_order.data()) ==
+      kNoPlace)
     return false;
   for (size_t j = 0; j < pairing->new_count; ++j)
     if (pairing->new_in_order[j]) pairing->old_in_order[pairing->new_partner[j]] = true;
   return true;
 }
 
-// Lays the files side by side in `alignment`, whose entries have room for
-// every piece of both.
-void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new_layout,
+// Lays the files side by side in `alignment`; false when out of memory.
+bool lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new_layout,
              Alignment *alignment) {
   size_t i = 0, j = 0;
   while (i < pairing.old_count || j < pairing.new_count) {
@@ -135,8 +128,9 @@ void lay_out(const Pairing &pairing, const Layout &old_layout, const Layout &new
       entry.change = same ? PieceChange::same : PieceChange::changed;
       alignment->changed += !same;
     }
-    alignment->entries[alignment->count++] = entry;
+    if (!alignment->entries.push(entry)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -145,21 +139,16 @@ void keep_piece(const tq5_section *section, void *context) {
   Layout *layout = static_cast<Layout *>(context);
   if (layout->out_of_memory) return;
   const size_t length = section->kind == TQ5_SYMBOL_SECTION ? static_cast<size_t>(section->held) : 0;
-  void *pieces = layout->pieces, *names = layout->names;
-  bool room = make_room(&pieces, &layout->room, layout->count, 1, sizeof(Piece)) &&
-              make_room(&names, &layout->names_room, layout->names_size, length, 1);
-  layout->pieces = static_cast<Piece *>(pieces);
-  layout->names = static_cast<char *>(names);
-  if (!room) {
+  const size_t name = layout->names.size(), count = layout->pieces.size();
+  if ((length > 0 && !layout->names.append(section->name, length)) || !layout->pieces.resize(count + 1)) {
     layout->out_of_memory = true;
     return;
   }
-  if (length > 0) memcpy(layout->names + layout->names_size, section->name, length);
-  Piece &piece = layout->pieces[layout->count++];
+  LayoutPiece &piece = layout->pieces[count];
   piece.offset = section->offset;
   piece.size = section->size;
   piece.held = section->held;
-  piece.name = layout->names_size;
+  piece.name = name;
   piece.first = section->first;
   piece.address = section->address;
   piece.count = section->count;
@@ -167,11 +156,10 @@ void keep_piece(const tq5_section *section, void *context) {
   piece.has_address = section->has_address != 0;
   piece.has_count = section->has_count != 0;
   piece.labelled = section->labelled != 0;
-  layout->names_size += length;
 }
 
 tq5_section layout_section(const Layout &layout, size_t index) {
-  const Piece &piece = layout.pieces[index];
+  const LayoutPiece &piece = layout.pieces[index];
   tq5_section section;
   section.kind = static_cast<tq5_section_kind>(piece.kind);
   section.offset = piece.offset;
@@ -182,7 +170,8 @@ tq5_section layout_section(const Layout &layout, size_t index) {
   section.has_count = piece.has_count;
   section.count = piece.count;
   section.held = piece.held;
-  section.name = section.kind == TQ5_SYMBOL_SECTION && layout.names != NULL ? layout.names + piece.name : "";
+  const char *names = layout.names.data();
+  section.name = section.kind == TQ5_SYMBOL_SECTION && names != NULL ? names + piece.name : "";
   section.labelled = piece.labelled;
   return section;
 }
@@ -190,59 +179,20 @@ tq5_section layout_section(const Layout &layout, size_t index) {
 ObjectWatcher layout_watcher(Layout *layout) {
   ObjectWatcher watcher;
   watcher.context = layout;
-  watcher.piece = [](void *context, const tq5_section *section, const char *) {
+  watcher.piece = [](void *context, const tq5_section *section, const char *) noexcept {
     keep_piece(section, context);
   };
   return watcher;
 }
 
-void release_layout(Layout *layout) {
-  free(layout->pieces);
-  free(layout->names);
-  *layout = Layout();
-}
-
 bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment *alignment) {
-  const size_t n = old_layout.count, m = new_layout.count;
-  Pairing pairing = {n,
-                     m,
-                     static_cast<size_t *>(blocks(n, sizeof(size_t))),
-                     static_cast<size_t *>(blocks(m, sizeof(size_t))),
-                     static_cast<bool *>(calloc(n + 1, 1)),
-                     static_cast<bool *>(calloc(m + 1, 1))};
-  bool ready = pairing.old_partner != NULL && pairing.new_partner != NULL && pairing.old_in_order != NULL &&
-               pairing.new_in_order != NULL;
-  // Each step's working is given up before the next one's is taken.
-  if (ready) {
-    Keyed *old_keys = sorted_keys(old_layout), *new_keys = sorted_keys(new_layout);
-    ready = old_keys != NULL && new_keys != NULL;
-    if (ready) {
-      for (size_t i = 0; i < n; ++i) pairing.old_partner[i] = kNone;
-      for (size_t j = 0; j < m; ++j) pairing.new_partner[j] = kNone;
-      pair_pieces(&pairing, old_keys, new_keys);
-    }
-    free(old_keys);
-    free(new_keys);
-  }
-  ready = ready && mark_in_order(&pairing);
-  if (ready) {
-    alignment->entries = static_cast<AlignedPiece *>(blocks(n + m, sizeof(AlignedPiece)));
-    ready = alignment->entries != NULL;
-  }
-  if (ready) {
-    alignment->old_layout = &old_layout;
-    alignment->new_layout = &new_layout;
-    lay_out(pairing, old_layout, new_layout, alignment);
-  }
-  free(pairing.old_partner);
-  free(pairing.new_partner);
-  free(pairing.old_in_order);
-  free(pairing.new_in_order);
-  if (!ready) release_alignment(alignment);
+  const size_t n = old_layout.pieces.size(), m = new_layout.pieces.size();
+  Pairing pairing = {n, m, {}, {}, {}, {}};
+  alignment->old_layout = &old_layout;
+  alignment->new_layout = &new_layout;
+  bool ready = pair_layouts(old_layout, new_layout, &pairing) && pairing.old_in_order.resize(n, false) &&
+               pairing.new_in_order.resize(m, false) && mark_in_order(&pairing) &&
+               alignment->entries.reserve(n + m) && lay_out(pairing, old_layout, new_layout, alignment);
+  if (!ready) *alignment = Alignment();
   return ready;
-}
-
-void release_alignment(Alignment *alignment) {
-  free(alignment->entries);
-  *alignment = Alignment();
 }

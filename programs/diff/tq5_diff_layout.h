@@ -7,12 +7,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tq5_buffer.h"
 #include "tq5_loader.h"
 #include "tq5_object_loading.h"
 
 // One piece as a layout keeps it: what its row and its JSON object show,
 // its name (a symbol's) in the layout's names.
-struct Piece {
+struct LayoutPiece {
   long offset, size, held;
   size_t name;  // where its name begins in `names`
   uint16_t first, address, count;
@@ -21,13 +22,11 @@ struct Piece {
 };
 
 // The pieces of one file in file order, and their names one after another.
-// A piece costs sizeof(Piece) (40 bytes) and its name's bytes; the file's
-// warnings are written as they are read, never kept.
+// A piece costs sizeof(LayoutPiece) (40 bytes) and its name's bytes; the
+// file's warnings are written as they are read, never kept.
 struct Layout {
-  Piece *pieces = nullptr;
-  size_t count = 0, room = 0;
-  char *names = nullptr;
-  size_t names_size = 0, names_room = 0;
+  Buffer<LayoutPiece> pieces;
+  Buffer<char> names;
   bool out_of_memory = false;  // a piece could not be kept
 };
 
@@ -40,8 +39,6 @@ ObjectWatcher layout_watcher(Layout *layout);
 
 // The piece at `index` as the loader told it (its name in the layout).
 tq5_section layout_section(const Layout &layout, size_t index);
-
-void release_layout(Layout *layout);
 
 // What became of a piece. A pair keeps the kind and the address; the rest
 // of its row (count, held words or bytes, the name it shows) is the same or
@@ -77,8 +74,7 @@ inline bool shows_new(const AlignedPiece &entry) {
 
 struct Alignment {
   const Layout *old_layout = nullptr, *new_layout = nullptr;  // whose pieces the entries name
-  AlignedPiece *entries = nullptr;
-  size_t count = 0;
+  Buffer<AlignedPiece> entries;
   long changed = 0, moved = 0, removed = 0, added = 0;
   bool differs() const { return changed + moved + removed + added > 0; }
 };
@@ -87,9 +83,8 @@ struct Alignment {
 // (stray runs and lone bytes, which have none, by their order), finds the
 // most pairs that keep their order in both (the rest are moved), and lays
 // the two files side by side: pieces only in OLD, or moved, before those
-// only in NEW, before each pair in order. False when out of memory.
+// only in NEW, before each pair in order. False when out of memory, with
+// no entries.
 bool align_layouts(const Layout &old_layout, const Layout &new_layout, Alignment *alignment);
-
-void release_alignment(Alignment *alignment);
 
 #endif

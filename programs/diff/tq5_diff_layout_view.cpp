@@ -70,11 +70,11 @@ void write_piece_json(const DiffOutput &output, const Layout &layout, size_t ind
 
 bool write_layouts_text(const DiffOptions &options, const Alignment &alignment, const DiffOutput &output) {
   HunkFinder hunks;
-  if (!hunks.begin(options.context, alignment.count)) return false;
+  if (!hunks.begin(options.context, alignment.entries.size())) return false;
   auto found = [&](const Hunk &hunk) { write_hunk(output, alignment, hunk); };
   if (alignment.differs()) write_file_header(output);
   size_t old_before = 0, new_before = 0;
-  for (size_t i = 0; i < alignment.count; ++i) {
+  for (size_t i = 0; i < alignment.entries.size(); ++i) {
     const AlignedPiece &entry = alignment.entries[i];
     hunks.entry({i, old_before, new_before}, shows_old(entry), shows_new(entry),
                 entry.change != PieceChange::same, found);
@@ -82,7 +82,6 @@ bool write_layouts_text(const DiffOptions &options, const Alignment &alignment, 
     new_before += shows_new(entry);
   }
   hunks.finish(found);
-  hunks.end();
   return true;
 }
 
@@ -99,7 +98,7 @@ void write_layouts_json(const Alignment &alignment, const DiffOutput &output, in
   JsonArray sections;
   begin_diff_json(output, &sections, "sections");
   FILE *out = output.out->stream();
-  for (size_t i = 0; i < alignment.count; ++i) {
+  for (size_t i = 0; i < alignment.entries.size(); ++i) {
     const AlignedPiece &entry = alignment.entries[i];
     // A moved pair is told once, at its place in NEW.
     if (entry.change == PieceChange::same || (entry.change == PieceChange::moved && entry.at_old)) continue;

@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_assembly.h"
 #include "tq5_gathered.h"
 
@@ -18,8 +19,7 @@ struct LineRecord {
     long start, end;
     int kind;
   };
-  Entry *entries = nullptr;    // malloc'd; the caller frees it
-  size_t count = 0, room = 0;  // entries kept, and room for them
+  Buffer<Entry> entries;
   bool out_of_memory = false;  // a line could not be kept: the record is short
 };
 

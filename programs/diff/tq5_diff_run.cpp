@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
@@ -37,8 +38,14 @@ DiffStatus cannot_write(FILE *err) {
 // One of the two files: its memory, and with --sections its pieces.
 struct Side {
   const char *path;
-  tq5_memory_segmented *memory;
+  tq5_memory_segmented *memory = NULL;
   Layout layout;
+  explicit Side(const char *file) : path(file) {}
+  Side(const Side &) = delete;
+  Side &operator=(const Side &) = delete;
+  ~Side() {
+    if (memory != NULL) delete_table(memory);
+  }
 };
 
 // Loads the file of `side` as every program loads an OBJECT.
@@ -51,11 +58,6 @@ DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
     return kTrouble;
   if (side->layout.out_of_memory) return trouble(err, object_name(side->path), "out of memory");
   return kSame;
-}
-
-void release_side(Side *side) {
-  if (side->memory != NULL) delete_table(side->memory);
-  release_layout(&side->layout);
 }
 
 // The name before a pair's --stat line: of one pair of many, the file that
@@ -104,7 +106,6 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   } else if (options.stat) {
     write_layouts_stat(output, alignment, stat_name(output));
   }
-  release_alignment(&alignment);
   return status;
 }
 
@@ -124,12 +125,10 @@ bool in_color(const DiffOptions &options, bool terminal) {
 
 // OLD and NEW, the two operands.
 DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FILE *err) {
-  Side old_side = {options.operands[0], NULL, Layout()}, new_side = {options.operands[1], NULL, Layout()};
+  Side old_side(options.operands[0]), new_side(options.operands[1]);
   DiffStatus status = load_side(options, &old_side, err);
   if (status == kSame) status = load_side(options, &new_side, err);
   if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
-  release_side(&old_side);
-  release_side(&new_side);
   return status;
 }
 
@@ -137,19 +136,16 @@ DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FIL
 // (--to-file): the worst status of all, each pair compared whatever became
 // of the others.
 DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *err) {
-  Side reference = {options.reference_path, NULL, Layout()};
-  if (load_side(options, &reference, err) != kSame) {
-    release_side(&reference);
-    return kTrouble;
-  }
+  Side reference(options.reference_path);
+  if (load_side(options, &reference, err) != kSame) return kTrouble;
   const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
-  if (json) output.out->write(kBegin, sizeof kBegin - 1);
+  if (json) output.out->write(kBegin);
   DiffStatus worst = kSame;
   for (int i = 0; i < options.operand_count; ++i) {
-    Side other = {options.operands[i], NULL, Layout()};
+    Side other(options.operands[i]);
     const Side &old_side = output.reference_is_old ? reference : other;
     const Side &new_side = output.reference_is_old ? other : reference;
     output.old_name = object_name(old_side.path);
@@ -160,29 +156,25 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
-    if (json) output.out->write(last ? "\n" : ",\n", last ? 1 : 2);
+    if (json) output.out->write(last ? Literal("\n") : Literal(",\n"));
     if (status > worst) worst = status;
-    release_side(&other);
     // What is shown of a pair comes before the messages of the next.
     output.out->flush();
     fflush(output.out->stream());
   }
-  if (json) output.out->write(kEnd, sizeof kEnd - 1);
-  release_side(&reference);
+  if (json) output.out->write(kEnd);
   return worst;
 }
 
 // Whether standard output is a regular file that is also one of the inputs.
 bool output_is_read(const DiffOptions &options, bool *out_of_memory) {
   int count = options.operand_count + (options.reference_path != NULL);
-  char **inputs = static_cast<char **>(malloc(static_cast<size_t>(count) * sizeof(char *)));
-  *out_of_memory = inputs == NULL;
-  if (inputs == NULL) return false;
+  Buffer<char *> inputs;
+  *out_of_memory = !inputs.resize(static_cast<size_t>(count));
+  if (*out_of_memory) return false;
   for (int i = 0; i < options.operand_count; ++i) inputs[i] = options.operands[i];
   if (options.reference_path != NULL) inputs[count - 1] = const_cast<char *>(options.reference_path);
-  bool read = output_is_an_input("-", inputs, count);
-  free(inputs);
-  return read;
+  return output_is_an_input("-", inputs.data(), count);
 }
 
 // Loads the files and compares what the options say.
@@ -193,11 +185,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   if (out_of_memory) return trouble(err, NULL, "out of memory");
   Gathered gathered;
   AssemblyTexts assembly;
-  if (!gathered.begin(out)) return trouble(err, NULL, "out of memory");
-  if (!begin_assembly_texts(&assembly)) {
-    gathered.end();
-    return trouble(err, NULL, "out of memory");
-  }
+  if (!gathered.begin(out) || !begin_assembly_texts(&assembly)) return trouble(err, NULL, "out of memory");
   DiffOutput output;
   output.out = &gathered;
   output.assembly = &assembly;
@@ -209,8 +197,7 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   output.lines = lines;
   DiffStatus status = options.reference == Reference::none ? compare_two(options, output, err)
                                                            : compare_many(options, output, err);
-  end_assembly_texts(&assembly);
-  gathered.end();
+  gathered.flush();
   return status;
 }
 

@@ -1,6 +1,5 @@
 #include "tq5_diff_text.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
@@ -9,29 +8,19 @@
 #include "tq5_plural.h"
 
 const LineLook kLineLooks[5] = {
-    {NULL, 0, ' '}, {"\033[31m", 5, '-'}, {"\033[32m", 5, '+'}, {"\033[1m", 4, '\0'}, {"\033[36m", 5, '\0'}};
+    {{}, ' '}, {"\033[31m", '-'}, {"\033[32m", '+'}, {"\033[1m", '\0'}, {"\033[36m", '\0'}};
 
 // The record stops growing when memory runs out.
 void record_line_begun(const DiffOutput &output, Line kind) {
   LineRecord *lines = output.lines;
   if (lines->out_of_memory) return;
-  if (lines->count == lines->room) {
-    size_t room = lines->room == 0 ? 256 : 2 * lines->room;
-    void *more = realloc(lines->entries, room * sizeof *lines->entries);
-    if (more == NULL) {
-      lines->out_of_memory = true;
-      return;
-    }
-    lines->entries = static_cast<LineRecord::Entry *>(more);
-    lines->room = room;
-  }
   long start = output.out->tell();
-  lines->entries[lines->count++] = {start, start, static_cast<int>(kind)};
+  lines->out_of_memory = !lines->entries.push({start, start, static_cast<int>(kind)});
 }
 
 void record_line_ended(const DiffOutput &output) {
-  LineRecord *lines = output.lines;
-  if (!lines->out_of_memory && lines->count > 0) lines->entries[lines->count - 1].end = output.out->tell();
+  Buffer<LineRecord::Entry> &entries = output.lines->entries;
+  if (!output.lines->out_of_memory && !entries.empty()) entries[entries.size() - 1].end = output.out->tell();
 }
 
 namespace {
@@ -162,9 +151,9 @@ char *put_count(char *put, long count, const char *word) {
 void write_file_header(const DiffOutput &output) {
   if (output.many) {
     begin_line(output, Line::file);
-    output.out->write("tq5_diff ", 9);
+    output.out->write("tq5_diff ");
     write_name(output, output.old_name);
-    output.out->write(" ", 1);
+    output.out->write(" ");
     write_name(output, output.new_name);
     end_line(output, Line::file);
   }
@@ -175,15 +164,15 @@ void write_file_header(const DiffOutput &output) {
 void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about) {
   begin_line(output, Line::hunk);
   char *put = output.out->room();
-  put = put_text(put, "@@ -", 4);
+  put = put_text(put, "@@ -");
   put = put_decimal(put, hunk.old_start);
   *put++ = ',';
   put = put_decimal(put, hunk.old_count);
-  put = put_text(put, " +", 2);
+  put = put_text(put, " +");
   put = put_decimal(put, hunk.new_start);
   *put++ = ',';
   put = put_decimal(put, hunk.new_count);
-  put = put_text(put, " @@", 3);
+  put = put_text(put, " @@");
   if (about != NULL) {
     *put++ = ' ';
     put = put_text(put, about, strlen(about));
@@ -193,11 +182,11 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
 }
 
 void write_brief(const DiffOutput &output) {
-  output.out->write("Files ", 6);
+  output.out->write("Files ");
   write_name(output, output.old_name);
-  output.out->write(" and ", 5);
+  output.out->write(" and ");
   write_name(output, output.new_name);
-  output.out->write(" differ\n", 8);
+  output.out->write(" differ\n");
 }
 
 bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
@@ -220,28 +209,27 @@ bool write_words_text(const DiffOptions &options, const WordScript &script, cons
     new_before += in_new;
   }
   hunks.finish(found);
-  hunks.end();
   return true;
 }
 
 void write_stat_name(const DiffOutput &output, const char *name) {
   write_name(output, name);
-  output.out->write(": ", 2);
+  output.out->write(": ");
 }
 
 void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
                       const char *name) {
   if (name != NULL) write_stat_name(output, name);
   char *put = output.out->room();
-  put = put_text(put_count(put, summary.changed, "word"), " changed, ", 10);
+  put = put_text(put_count(put, summary.changed, "word"), " changed, ");
   put = put_decimal(put, static_cast<unsigned long>(summary.removed));
-  put = put_text(put, " only in OLD, ", 14);
+  put = put_text(put, " only in OLD, ");
   put = put_decimal(put, static_cast<unsigned long>(summary.added));
-  put = put_text(put, " only in NEW, ", 14);
-  put = put_text(put_count(put, summary.relabelled, "label"), " changed", 8);
+  put = put_text(put, " only in NEW, ");
+  put = put_text(put_count(put, summary.relabelled, "label"), " changed");
   if (options.match == WordMatch::aligned) {
-    put = put_text(put, ", ", 2);
-    put = put_text(put_decimal(put, static_cast<unsigned long>(summary.moved)), " moved", 6);
+    put = put_text(put, ", ");
+    put = put_text(put_decimal(put, static_cast<unsigned long>(summary.moved)), " moved");
     if (summary.moved > 0) {
       put += snprintf(put, 32, " by %+ld", summary.least_move);
       if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);

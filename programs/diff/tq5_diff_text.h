@@ -30,8 +30,7 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
 // for context, OLD's lines red, NEW's green, file names bold, hunk headers
 // cyan), and its mark in a hunk (' ', '-', '+'; none for the headers).
 struct LineLook {
-  const char *color;
-  size_t color_length;
+  Literal color;
   char mark;
 };
 extern const LineLook kLineLooks[5];
@@ -50,15 +49,14 @@ inline void begin_line(const DiffOutput &output, Line kind) {
   if (output.lines != NULL) record_line_begun(output, kind);
   const LineLook &look = kLineLooks[static_cast<int>(kind)];
   char *put = output.out->room();
-  if (output.color && look.color != NULL) put = put_text(put, look.color, look.color_length);
+  if (output.color && look.color.length > 0) put = put_text(put, look.color);
   *put = look.mark;
   output.out->done(put + (look.mark != '\0'));
 }
 
 inline void end_line(const DiffOutput &output, Line kind) {
   char *put = output.out->room();
-  if (output.color && kLineLooks[static_cast<int>(kind)].color != NULL)
-    put = put_text(put, kColorReset, sizeof kColorReset - 1);
+  if (output.color && kLineLooks[static_cast<int>(kind)].color.length > 0) put = put_text(put, kColorReset);
   *put++ = '\n';
   output.out->done(put);
   if (output.lines != NULL) record_line_ended(output);

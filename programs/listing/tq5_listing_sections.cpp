@@ -25,7 +25,7 @@ namespace {
 
 // Begins the entry of OBJECT `path`, read from `file` (null when it could
 // not be opened). False when there is no memory for it.
-bool begin_file(void *context, const char *path, FILE *file) {
+bool begin_file(void *context, const char *path, FILE *file) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::text) return true;
   view->gathered = open_memstream(&view->gathered_text, &view->gathered_size);
@@ -64,7 +64,7 @@ void list_warning(SectionsView *view, long offset, const char *warning) {
 }
 
 // One piece of the file, with its warning (null for a regular piece).
-void add_piece(void *context, const tq5_section *section, const char *warning) {
+void add_piece(void *context, const tq5_section *section, const char *warning) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::text) {
     write_section_line(view->out, section, view->escape_labels);
@@ -77,7 +77,7 @@ void add_piece(void *context, const tq5_section *section, const char *warning) {
 }
 
 // A warning of the whole file, which has no offset.
-void add_file_warning(void *context, const char *warning) {
+void add_file_warning(void *context, const char *warning) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   if (view->format == OutputFormat::json) list_warning(view, -1, warning);
 }
@@ -85,7 +85,7 @@ void add_file_warning(void *context, const char *warning) {
 // Ends the entry: the summary (in text, only when the file loaded), and
 // `error` (null when the file loaded). False when the warnings gathered for
 // JSON ran out of memory: the entry then shows none.
-bool end_file(void *context, const char *path, const FileSummary &summary, const char *error) {
+bool end_file(void *context, const char *path, const FileSummary &summary, const char *error) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
   FILE *out = view->out;
   if (view->format == OutputFormat::text) {

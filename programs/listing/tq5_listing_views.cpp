@@ -74,18 +74,18 @@ bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory
   JsonArray rows;
   rows.begin(out, "rows", "  ");
   selected_rows(options, memory, [&](row_of_memory *row) {
-    char *put = put_text(rows.put_item(gathered.room()), kAddress, sizeof kAddress - 1);
+    char *put = put_text(rows.put_item(gathered.room()), kAddress);
     put = put_decimal(put, row->address);
-    put = put_text(put, kContents, sizeof kContents - 1);
+    put = put_text(put, kContents);
     put = put_decimal(put, row->contents);
-    put = put_json_label(gathered, put_text(put, ", ", 2), "label", row->label, escape);
-    put = put_text(put, kAssembly, sizeof kAssembly - 1);
+    put = put_json_label(gathered, put_text(put, ", "), "label", row->label, escape);
+    put = put_text(put, kAssembly);
     put = row->assembly != NULL ? put_json_string(put, row->assembly, strlen(row->assembly), false)
-                                : put_text(put, "null", 4);
+                                : put_text(put, "null");
     *put++ = '}';
     gathered.done(put);
   });
-  gathered.end();
+  gathered.flush();
   rows.end();
   return true;
 }
@@ -98,13 +98,13 @@ bool write_symbols_json(const ListingOptions &options, tq5_memory_segmented *mem
   symbols.begin(out, "symbols", "  ");
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
-    char *put = put_text(symbols.put_item(gathered.room()), kAddress, sizeof kAddress - 1);
+    char *put = put_text(symbols.put_item(gathered.room()), kAddress);
     put = put_decimal(put, row->address);
-    put = put_json_label(gathered, put_text(put, ", ", 2), "name", row->label, escape);
+    put = put_json_label(gathered, put_text(put, ", "), "name", row->label, escape);
     *put++ = '}';
     gathered.done(put);
   });
-  gathered.end();
+  gathered.flush();
   symbols.end();
   return true;
 }

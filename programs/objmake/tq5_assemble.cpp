@@ -1,6 +1,5 @@
 #include "tq5_assemble.h"
 
-#include "tq5_escape.h"
 #include "tq5_objmake_chars.h"
 
 namespace {
@@ -20,7 +19,7 @@ constexpr uint32_t key_of(const char *name) {
 }
 
 struct Mnemonic {
-  const char *name;
+  Literal name;
   uint32_t key;
   uint16_t opcode;
   uint16_t sub_opcode;
@@ -40,8 +39,6 @@ struct Piece {
   size_t length = 0;
   char operator[](size_t i) const { return at[i]; }
 };
-
-std::string echoed_piece(const Piece &piece) { return echoed_token(piece.at, piece.length); }
 
 // The tokens of an instruction line: the word of letters it starts with and
 // the operands after it (the first three kept, all counted), up to the end
@@ -100,26 +97,26 @@ bool looks_like_register(const Piece &token) {
   return true;
 }
 
-bool fail(std::string *error, const std::string &reason) {
-  *error = reason;
-  return false;
+// Says `before`, the token echoed, then `after`; false.
+bool refused_at(Reason *error, Literal before, const Piece &token, Literal after) {
+  return refused(error, before, token.at, token.length, after);
 }
 
-bool read_register(const Piece &token, uint16_t *number, std::string *error) {
-  if (!looks_like_register(token)) return fail(error, "'" + echoed_piece(token) + "' is no register");
+bool read_register(const Piece &token, uint16_t *number, Reason *error) {
+  if (!looks_like_register(token)) return refused_at(error, "'", token, "' is no register");
   // R0 to R7: one digit.
   if (token.length != 2 || token[1] > '7')
-    return fail(error, "register " + echoed_piece(token) + " out of range (R0 to R7)");
+    return refused_at(error, "register ", token, " out of range (R0 to R7)");
   *number = static_cast<uint16_t>(token[1] - '0');
   return true;
 }
 
 // An immediate: '#', an optional sign, decimal digits, from -16 to 15.
-bool read_immediate(const Piece &token, int *value, std::string *error) {
+bool read_immediate(const Piece &token, int *value, Reason *error) {
   size_t digits = token[1] == '-' || token[1] == '+' ? 2 : 1;
   bool number = token.length > digits;
   for (size_t i = digits; i < token.length; ++i) number = number && is(token[i], kDigit);
-  if (!number) return fail(error, "'" + echoed_piece(token) + "' is no immediate");
+  if (!number) return refused_at(error, "'", token, "' is no immediate");
   while (digits + 1 < token.length && token[digits] == '0') ++digits;
   long magnitude = 0;
   if (token.length - digits > 3) {
@@ -129,7 +126,7 @@ bool read_immediate(const Piece &token, int *value, std::string *error) {
   }
   long signed_value = token[1] == '-' ? -magnitude : magnitude;
   if (signed_value < -16 || signed_value > 15)
-    return fail(error, "immediate " + echoed_piece(token) + " out of range (#-16 to #15)");
+    return refused_at(error, "immediate ", token, " out of range (#-16 to #15)");
   *value = static_cast<int>(signed_value);
   return true;
 }
@@ -143,14 +140,18 @@ const Mnemonic *mnemonic_named(const Piece &name) {
   return nullptr;
 }
 
-bool assemble(const char *line, size_t length, const Tokens &tokens, uint16_t *word, std::string *error) {
+bool assemble(const char *line, size_t length, const Tokens &tokens, uint16_t *word, Reason *error) {
   const Mnemonic *mnemonic = mnemonic_named(tokens.mnemonic);
-  if (mnemonic == nullptr) return fail(error, "unknown mnemonic '" + echoed_piece(tokens.mnemonic) + "'");
-  const char *name = mnemonic->name;
-  if (tokens.count == 2 && lone_hash(line, length, tokens))
-    return fail(error, "'#' is no immediate: " + std::string(name) + " takes #-16 to #15 there");
-  if (tokens.count != 3)
-    return fail(error, std::string(name) + " takes three operands, not " + std::to_string(tokens.count));
+  if (mnemonic == nullptr) return refused_at(error, "unknown mnemonic '", tokens.mnemonic, "'");
+  const Literal name = mnemonic->name;
+  if (tokens.count == 2 && lone_hash(line, length, tokens)) {
+    error->add("'#' is no immediate: ").add(name).add(" takes #-16 to #15 there");
+    return false;
+  }
+  if (tokens.count != 3) {
+    error->add(name).add(" takes three operands, not ").add_decimal(tokens.count);
+    return false;
+  }
   uint16_t rd, rs, rt;
   if (!read_register(tokens.operands[0], &rd, error) || !read_register(tokens.operands[1], &rs, error))
     return false;
@@ -162,9 +163,8 @@ bool assemble(const char *line, size_t length, const Tokens &tokens, uint16_t *w
     return true;
   }
   if (!mnemonic->takes_immediate)
-    return fail(error,
-                std::string(name) + " takes no immediate, only a register: '" + echoed_piece(third) + "'");
-  int immediate;
+    return refused_at(&error->add(name), " takes no immediate, only a register: '", third, "'");
+  int immediate = 0;
   if (!read_immediate(third, &immediate, error)) return false;
   *word = static_cast<uint16_t>(fields | 1 << 5 | (immediate & 0x1F));
   return true;
@@ -172,12 +172,7 @@ bool assemble(const char *line, size_t length, const Tokens &tokens, uint16_t *w
 
 }  // namespace
 
-std::string echoed_token(const char *token, size_t length) {
-  char shown[72];
-  return std::string(shown, echoed_bytes(token, length, shown, sizeof shown));
-}
-
-Instruction assemble_instruction(const char *line, size_t length, uint16_t *word, std::string *error) {
+Instruction assemble_instruction(const char *line, size_t length, uint16_t *word, Reason *error) {
   Tokens tokens = tokens_of(line, length);
   if (!tokens.instruction) return Instruction::none;
   return assemble(line, length, tokens, word, error) ? Instruction::assembled : Instruction::wrong;

@@ -3,9 +3,10 @@
 #ifndef TQ5_ASSEMBLE_H
 #define TQ5_ASSEMBLE_H
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "tq5_objmake_reason.h"
 
 enum class Instruction {
   none,       // the line does not start with a word of letters and a register
@@ -18,15 +19,11 @@ enum class Instruction {
 // three operands separated by blanks or commas: two registers R0 to R7 and
 // a third register, or, for ADD and AND, an immediate #-16 to #15. A '#'
 // that does not begin an immediate begins a comment.
-Instruction assemble_instruction(const char *line, size_t length, uint16_t *word, std::string *error);
+Instruction assemble_instruction(const char *line, size_t length, uint16_t *word, Reason *error);
 
 // Whether the line starts as an instruction does (a word of letters and a
 // register), whatever follows; if so, *comment is where its comment
 // begins, or `length` when it has none.
 bool starts_as_instruction(const char *line, size_t length, size_t *comment);
-
-// A token of a text line as the errors echo it: its first 64 bytes, and
-// "..." when it is longer; zero bytes in it are kept.
-std::string echoed_token(const char *token, size_t length);
 
 #endif

@@ -1,9 +1,9 @@
 #include "tq5_objmake_copy.h"
 
 #include <errno.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
+#include "tq5_buffer.h"
 #include "tq5_temporary.h"
 
 namespace {
@@ -13,12 +13,12 @@ const size_t kChunk = 65536;
 // Copies the rest of `input` to `copy`, at most `limit` bytes, and leaves
 // the copy flushed at its start.
 Copied copy_into(FILE *input, FILE *copy, long limit) {
-  char *chunk = static_cast<char *>(malloc(kChunk));
-  if (chunk == NULL) return Copied::write_failed;
+  Buffer<char> chunk;
+  if (!chunk.resize(kChunk)) return Copied::write_failed;
   Copied result = Copied::done;
   long copied = 0;
   for (;;) {
-    size_t got = fread(chunk, 1, kChunk, input);
+    size_t got = fread(chunk.data(), 1, kChunk, input);
     if (got == 0) {
       if (ferror(input)) result = Copied::read_failed;
       break;
@@ -28,16 +28,13 @@ Copied copy_into(FILE *input, FILE *copy, long limit) {
       break;
     }
     copied += static_cast<long>(got);
-    if (fwrite(chunk, 1, got, copy) != got) {
+    if (fwrite(chunk.data(), 1, got, copy) != got) {
       result = Copied::write_failed;
       break;
     }
   }
   if (result == Copied::done && (fflush(copy) != 0 || fseek(copy, 0, SEEK_SET) != 0))
     result = Copied::write_failed;
-  int reason = errno;
-  free(chunk);
-  errno = reason;
   return result;
 }
 

@@ -1,15 +1,11 @@
 #include "tq5_objmake_dump.h"
 
+#include <errno.h>
+#include <stdint.h>
+#include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <new>
-#include <string>
-#include <vector>
-
+#include "tq5_buffer.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
 #include "tq5_loader.h"
@@ -30,15 +26,13 @@ struct Dump {
   int read_error = 0;  // errno of a failed read
 };
 
-std::string hex_word(uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", word);
-  return text;
-}
-
-// Reads `size` bytes of the file from `offset` into `bytes`.
-bool read_at(Dump &dump, long offset, std::vector<uint8_t> &bytes, size_t size) {
-  bytes.resize(size);
+// Reads `size` bytes of the file from `offset` into `bytes`; false when the
+// read fails or memory runs out, which the dump notes.
+bool read_at(Dump &dump, long offset, Buffer<uint8_t> &bytes, size_t size) {
+  if (!bytes.resize(size)) {
+    dump.out_of_memory = true;
+    return false;
+  }
   for (size_t done = 0; done < size;) {
     ssize_t got =
         pread(dump.object, bytes.data() + done, size - done, dump.start + offset + static_cast<long>(done));
@@ -52,7 +46,7 @@ bool read_at(Dump &dump, long offset, std::vector<uint8_t> &bytes, size_t size) 
   return true;
 }
 
-uint16_t word_at(const std::vector<uint8_t> &bytes, size_t at) {
+uint16_t word_at(const Buffer<uint8_t> &bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
@@ -62,23 +56,23 @@ uint16_t word_at(const std::vector<uint8_t> &bytes, size_t at) {
 bool name_fits_a_line(const char *name, long length) {
   if (length > 0 && (name[0] == ' ' || name[length - 1] == ' ')) return false;
   size_t size = static_cast<size_t>(length);
-  return std::memchr(name, '#', size) == nullptr && is_plain_text(name, size);
+  return memchr(name, '#', size) == nullptr && is_plain_text(name, size);
 }
 
 // A whole code or data section: a word a line, an instruction by name with
 // its word in a comment.
 void write_words(Dump &dump, const tq5_section &section) {
-  std::vector<uint8_t> body;
+  Buffer<uint8_t> body;
   if (!read_at(dump, section.offset + TQ5_SECTION_HEAD_SIZE, body, 2 * static_cast<size_t>(section.held)))
     return;
-  std::fprintf(dump.text, "%s %04X\n", section_kind_name(section.kind), section.address);
+  fprintf(dump.text, "%s %04X\n", section_kind_name(section.kind), section.address);
   for (size_t at = 0; at < body.size(); at += 2) {
     uint16_t word = word_at(body, at);
     char instruction[TQ5_ASSEMBLY_SIZE];
     if (disassemble_word(word, instruction) > 0)
-      std::fprintf(dump.text, "  %-16s# %04X\n", instruction, word);
+      fprintf(dump.text, "  %-16s# %04X\n", instruction, word);
     else
-      std::fprintf(dump.text, "  %04X\n", word);
+      fprintf(dump.text, "  %04X\n", word);
   }
 }
 
@@ -93,12 +87,12 @@ class RawLines {
     if (tokens_ == 0) return;
     if (first_) {
       size_t used = static_cast<size_t>(end_ - line_);
-      std::fwrite(line_, 1, used, text_);
-      std::fprintf(text_, "%*s# %s\n", used < 40 ? static_cast<int>(40 - used) : 1, "", comment_);
+      fwrite(line_, 1, used, text_);
+      fprintf(text_, "%*s# %s\n", used < 40 ? static_cast<int>(40 - used) : 1, "", comment_);
       first_ = false;
     } else {
       *end_++ = '\n';
-      std::fwrite(line_, 1, static_cast<size_t>(end_ - line_), text_);
+      fwrite(line_, 1, static_cast<size_t>(end_ - line_), text_);
     }
     tokens_ = 0;
   }
@@ -124,9 +118,10 @@ class RawLines {
 // stray words of any length needs no more memory than one chunk.
 void write_raw(Dump &dump, const tq5_section &section, long word_bytes, const char *comment) {
   RawLines lines(dump.text, comment);
-  std::vector<uint8_t> chunk;
+  Buffer<uint8_t> chunk;
   for (long start = 0; start < section.size; start += static_cast<long>(kChunk)) {
-    size_t size = static_cast<size_t>(std::min<long>(static_cast<long>(kChunk), section.size - start));
+    size_t size =
+        section.size - start < static_cast<long>(kChunk) ? static_cast<size_t>(section.size - start) : kChunk;
     if (!read_at(dump, section.offset + start, chunk, size)) return;
     for (size_t at = 0; at < size;) {
       if (start + static_cast<long>(at) + 1 < word_bytes && at + 1 < size) {
@@ -146,18 +141,19 @@ void write_piece(Dump &dump, const tq5_section &section) {
   bool whole = !section_cut_short(&section);
   if (section.kind == TQ5_SYMBOL_SECTION && whole) {
     if (name_fits_a_line(section.name, section.held)) {
-      std::fprintf(dump.text, "symbol %04X", section.address);
+      fprintf(dump.text, "symbol %04X", section.address);
       if (section.held > 0) {
-        std::fputc(' ', dump.text);
-        std::fwrite(section.name, 1, static_cast<size_t>(section.held), dump.text);
+        fputc(' ', dump.text);
+        fwrite(section.name, 1, static_cast<size_t>(section.held), dump.text);
       }
-      std::fputc('\n', dump.text);
+      fputc('\n', dump.text);
     } else {
-      std::string comment = is_irregular ? std::string(irregular)
-                                         : "symbol at " + hex_word(section.address) +
-                                               " whose name holds a '#', a control character, bytes that are "
-                                               "no UTF-8 or a blank at an end";
-      write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, comment.c_str());
+      if (!is_irregular)
+        snprintf(irregular, sizeof irregular,
+                 "symbol at %04X whose name holds a '#', a control character, bytes that are no UTF-8 or a "
+                 "blank at an end",
+                 section.address);
+      write_raw(dump, section, TQ5_SECTION_HEAD_SIZE, irregular);
     }
   } else if ((section.kind == TQ5_CODE_SECTION || section.kind == TQ5_DATA_SECTION) && whole) {
     write_words(dump, section);
@@ -170,11 +166,7 @@ void write_piece(Dump &dump, const tq5_section &section) {
 void observe(const tq5_section *section, void *context) {
   Dump *dump = static_cast<Dump *>(context);
   if (dump->out_of_memory || dump->read_error != 0) return;
-  try {
-    write_piece(*dump, *section);
-  } catch (const std::bad_alloc &) {
-    dump->out_of_memory = true;
-  }
+  write_piece(*dump, *section);
 }
 
 }  // namespace
@@ -186,8 +178,8 @@ Dumped object_to_text(FILE *object, FILE *text) {
   // cannot be allocated or a read that fails makes it fail.
   int result = parse_file_observed(object, nullptr, observe, &dump);
   int reason = errno;
-  bool read_failed = result != 0 && std::ferror(object);
-  if (result != 0) std::fclose(object);
+  bool read_failed = result != 0 && ferror(object);
+  if (result != 0) fclose(object);
   if (dump.read_error != 0 || read_failed) {
     errno = dump.read_error != 0 ? dump.read_error : reason;
     return Dumped::read_error;

@@ -5,7 +5,7 @@
 #ifndef TQ5_OBJMAKE_DUMP_H
 #define TQ5_OBJMAKE_DUMP_H
 
-#include <cstdio>
+#include <stdio.h>
 
 enum class Dumped { done, out_of_memory, read_error };
 

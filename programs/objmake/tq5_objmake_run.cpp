@@ -1,12 +1,9 @@
 #include "tq5_objmake_run.h"
 
+#include <errno.h>
+#include <limits.h>
+#include <string.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <new>
-#include <string>
 
 #include "tq5_command_line.h"
 #include "tq5_objmake_copy.h"
@@ -35,7 +32,7 @@ const struct option kLongOptions[] = {{"dump", no_argument, nullptr, 'd'},
 const CommandLine kCommandLine = {kProgram, ":dfh", kLongOptions};
 
 void print_help(FILE *out) {
-  std::fputs(
+  fputs(
       "Usage: tq5_objmake [-f] TEXT OBJECT\n"
       "       tq5_objmake --dump [--pipe-limit=SIZE] OBJECT [TEXT]\n"
       "Write the TQ5 object file OBJECT from its text form TEXT, or, with --dump,\n"
@@ -110,13 +107,11 @@ struct Run {
     close_input();
   }
   void close_input() {
-    if (input != nullptr && input != standard_input) std::fclose(input);
+    if (input != nullptr && input != standard_input) fclose(input);
     input = nullptr;
   }
-  const char *input_name() const { return std::strcmp(input_path, "-") == 0 ? "standard input" : input_path; }
-  const char *output_name() const {
-    return std::strcmp(output_path, "-") == 0 ? "standard output" : output_path;
-  }
+  const char *input_name() const { return strcmp(input_path, "-") == 0 ? "standard input" : input_path; }
+  const char *output_name() const { return strcmp(output_path, "-") == 0 ? "standard output" : output_path; }
 };
 
 Status failure(FILE *err, const char *where, const char *reason) {
@@ -124,12 +119,13 @@ Status failure(FILE *err, const char *where, const char *reason) {
   return kFailed;
 }
 
-// A failure that errno explains; wanting memory is said as such.
-Status failure_with_errno(FILE *err, const char *where, const char *what) {
+// A failure that errno explains, as "WHERE: WHAT[ OBJECT]: REASON";
+// wanting memory is said as such.
+Status failure_with_errno(FILE *err, const char *where, const char *what, const char *object = NULL) {
   if (errno == ENOMEM) return failure(err, where, "out of memory");
-  char reason[256];
-  std::snprintf(reason, sizeof reason, "%s: %s", what, std::strerror(errno));
-  return failure(err, where, reason);
+  report(err, "%s: %s: %s%s%s: %s", kProgram, where, what, object != NULL ? " " : "",
+         object != NULL ? object : "", strerror(errno));
+  return kFailed;
 }
 
 // Reports why the output cannot be opened or put in place.
@@ -143,7 +139,7 @@ Status open_both(Run &run, FILE *out) {
   char *inputs[] = {const_cast<char *>(run.input_path)};
   if (output_is_an_input(run.output_path, inputs, 1))
     return failure(run.err, run.output_name(), "is also an input; not overwritten");
-  run.input = std::strcmp(run.input_path, "-") == 0 ? run.standard_input : std::fopen(run.input_path, "rb");
+  run.input = strcmp(run.input_path, "-") == 0 ? run.standard_input : fopen(run.input_path, "rb");
   if (run.input == nullptr) return failure_with_errno(run.err, run.input_path, "cannot open");
   // What goes to standard output is held back until it is whole.
   if (!open_output(&run.output, run.output_path, out, true)) return output_failure(run);
@@ -163,14 +159,14 @@ Status make(const Request &request, Run &run, FILE *out) {
     return failure(run.err, run.output_name(),
                    "an object file is not written to a terminal (--force writes it)");
   TextError error;
-  if (!text_to_object(run.input, run.output.stream, error)) {
-    std::string line = std::string(kProgram) + ": " + run.input_name();
-    if (error.line != 0) line += ":" + std::to_string(error.line);
-    line += ": " + error.reason;
-    report_bytes(run.err, line.data(), line.size());
-    return kFailed;
-  }
-  return commit(run);
+  if (text_to_object(run.input, run.output.stream, error)) return commit(run);
+  const char *reason = error.reason.data();
+  if (error.line != 0)
+    report_with_bytes(run.err, reason, error.reason.size(), "%s: %s:%ld: ", kProgram, run.input_name(),
+                      error.line);
+  else
+    report_with_bytes(run.err, reason, error.reason.size(), "%s: %s: ", kProgram, run.input_name());
+  return kFailed;
 }
 
 // The input of --dump as a file it can read by offsets.
@@ -188,10 +184,10 @@ Status take_object(const Request &request, Run &run, FILE **object) {
       return failure_with_errno(run.err, run.input_name(), "cannot read");
     case Copied::too_long: {
       char reason[160];
-      std::snprintf(reason, sizeof reason,
-                    "more than %ld bytes, the most --dump copies of what is no regular file "
-                    "(--pipe-limit allows more)",
-                    request.pipe_limit);
+      snprintf(reason, sizeof reason,
+               "more than %ld bytes, the most --dump copies of what is no regular file "
+               "(--pipe-limit allows more)",
+               request.pipe_limit);
       return failure(run.err, run.input_name(), reason);
     }
     case Copied::read_failed:
@@ -199,10 +195,7 @@ Status take_object(const Request &request, Run &run, FILE **object) {
     case Copied::write_failed:
       break;
   }
-  int reason = errno;
-  std::string what = std::string("cannot copy it into ") + scratch_directory();
-  errno = reason;
-  return failure_with_errno(run.err, run.input_name(), what.c_str());
+  return failure_with_errno(run.err, run.input_name(), "cannot copy it into", scratch_directory());
 }
 
 Status dump(const Request &request, Run &run, FILE *out) {
@@ -228,16 +221,16 @@ Status dump(const Request &request, Run &run, FILE *out) {
 // A size: a whole number of bytes, or of KiB, MiB or GiB with K, M or G.
 bool parse_size(const char *text, long *bytes) {
   char digits[32];
-  size_t length = std::strlen(text);
+  size_t length = strlen(text);
   if (length == 0 || length >= sizeof digits) return false;
   long unit = 1;
   const char *units = "KMG";
-  const char *suffix = std::strchr(units, text[length - 1]);
+  const char *suffix = strchr(units, text[length - 1]);
   if (suffix != nullptr) {
     unit = 1L << (10 * (suffix - units + 1));
     --length;
   }
-  std::memcpy(digits, text, length);
+  memcpy(digits, text, length);
   digits[length] = '\0';
   long number;
   if (!parse_decimal(digits, LONG_MAX / unit, &number)) return false;
@@ -245,7 +238,9 @@ bool parse_size(const char *text, long *bytes) {
   return true;
 }
 
-Status run_command_line(int argc, char **argv, FILE *in, FILE *out, FILE *err) {
+}  // namespace
+
+int objmake_main(int argc, char **argv, FILE *in, FILE *out, FILE *err) {
   Request request;
   optind = 0;
   int option;
@@ -256,7 +251,7 @@ Status run_command_line(int argc, char **argv, FILE *in, FILE *out, FILE *err) {
         if (option == 'h')
           print_help(out);
         else
-          std::fputs("tq5_objmake " TQ5_VERSION_STRING "\n", out);
+          fputs("tq5_objmake " TQ5_VERSION_STRING "\n", out);
         if (flushed(out)) return kDone;
         return failure_with_errno(err, "standard output", "cannot write");
       case 'd':
@@ -278,20 +273,8 @@ Status run_command_line(int argc, char **argv, FILE *in, FILE *out, FILE *err) {
   }
   int files = argc - optind;
   if (request.dumping && (files < 1 || files > 2))
-    return static_cast<Status>(usage_error(kCommandLine, err, "--dump takes OBJECT and, if you like, TEXT"));
-  if (!request.dumping && files != 2)
-    return static_cast<Status>(usage_error(kCommandLine, err, "give TEXT and OBJECT"));
+    return usage_error(kCommandLine, err, "--dump takes OBJECT and, if you like, TEXT");
+  if (!request.dumping && files != 2) return usage_error(kCommandLine, err, "give TEXT and OBJECT");
   Run run(argv[optind], files == 2 ? argv[optind + 1] : "-", in, err);
   return request.dumping ? dump(request, run, out) : make(request, run, out);
-}
-
-}  // namespace
-
-int objmake_main(int argc, char **argv, FILE *in, FILE *out, FILE *err) {
-  try {
-    return run_command_line(argc, argv, in, out, err);
-  } catch (const std::bad_alloc &) {
-    report(err, "%s: out of memory", kProgram);
-    return kFailed;
-  }
 }

@@ -1,11 +1,12 @@
 #include "tq5_objmake_text.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "tq5_assemble.h"
+#include "tq5_buffer.h"
+#include "tq5_literal.h"
 #include "tq5_loader.h"
 #include "tq5_objmake_chars.h"
 
@@ -51,10 +52,10 @@ enum class Got { line, end, too_long, failed };
 // A byte order mark at the start of the text is passed over.
 bool read_more(Lines &lines) {
   size_t wanted = kLinesSize - lines.end;
-  size_t got = std::fread(lines.buffer + lines.end, 1, wanted, lines.in);
+  size_t got = fread(lines.buffer + lines.end, 1, wanted, lines.in);
   lines.end += got;
   if (got < wanted) {
-    if (std::ferror(lines.in)) {
+    if (ferror(lines.in)) {
       lines.error = errno != 0 ? errno : EIO;
       return false;
     }
@@ -62,8 +63,9 @@ bool read_more(Lines &lines) {
   }
   if (lines.first_read) {
     lines.first_read = false;
-    if (lines.end - lines.begin >= 3 && std::memcmp(lines.buffer + lines.begin, "\xEF\xBB\xBF", 3) == 0)
-      lines.begin += 3;
+    const Literal kByteOrderMark = "\xEF\xBB\xBF";
+    if (starts_with(lines.buffer + lines.begin, lines.end - lines.begin, kByteOrderMark))
+      lines.begin += kByteOrderMark.length;
   }
   return true;
 }
@@ -71,17 +73,14 @@ bool read_more(Lines &lines) {
 enum class Keyword { none, code, data, symbol, raw };
 
 Keyword keyword_of(const Piece &word) {
-  switch (word.length) {
-    case 3:
-      return std::memcmp(word.at, "raw", 3) == 0 ? Keyword::raw : Keyword::none;
-    case 4:
-      if (std::memcmp(word.at, "code", 4) == 0) return Keyword::code;
-      return std::memcmp(word.at, "data", 4) == 0 ? Keyword::data : Keyword::none;
-    case 6:
-      return std::memcmp(word.at, "symbol", 6) == 0 ? Keyword::symbol : Keyword::none;
-    default:
-      return Keyword::none;
-  }
+  static const struct {
+    Literal name;
+    Keyword keyword;
+  } kKeywords[] = {
+      {"code", Keyword::code}, {"data", Keyword::data}, {"symbol", Keyword::symbol}, {"raw", Keyword::raw}};
+  for (const auto &known : kKeywords)
+    if (same_bytes(word.at, word.length, known.name)) return known.keyword;
+  return Keyword::none;
 }
 
 // The first run of bytes between white space of the whole line, comment
@@ -141,7 +140,7 @@ size_t comment_start(const char *line, size_t length) {
   size_t comment;
   if (keyword_of(first_word(line, length)) == Keyword::none && starts_as_instruction(line, length, &comment))
     return comment;
-  const void *hash = std::memchr(line, '#', length);
+  const void *hash = memchr(line, '#', length);
   return hash == nullptr ? length : static_cast<size_t>(static_cast<const char *>(hash) - line);
 }
 
@@ -157,10 +156,10 @@ Got long_line(Lines &lines, const char **line, size_t *length) {
   if (comment >= kLongestLine) return Got::too_long;
   size_t at = lines.begin + comment + 1;
   // To the front: the bytes from `at` on are not moved over.
-  std::memmove(buffer, buffer + lines.begin, comment + 1);
+  memmove(buffer, buffer + lines.begin, comment + 1);
   bool blank = true;
   for (;;) {
-    const void *newline = std::memchr(buffer + at, '\n', lines.end - at);
+    const void *newline = memchr(buffer + at, '\n', lines.end - at);
     size_t stop =
         newline == nullptr ? lines.end : static_cast<size_t>(static_cast<const char *>(newline) - buffer);
     for (; blank && at < stop; ++at) blank = is(buffer[at], kBlank);
@@ -184,7 +183,7 @@ Got next_line(Lines &lines, const char **line, size_t *length) {
   for (;;) {
     const char *start = lines.buffer + lines.begin;
     size_t held = lines.end - lines.begin;
-    const void *newline = std::memchr(lines.buffer + scanned, '\n', lines.end - scanned);
+    const void *newline = memchr(lines.buffer + scanned, '\n', lines.end - scanned);
     if (newline != nullptr || lines.at_end) {
       if (newline == nullptr && held == 0) return Got::end;
       size_t size =
@@ -196,7 +195,7 @@ Got next_line(Lines &lines, const char **line, size_t *length) {
       return Got::line;
     }
     if (held > kLongestLine) return long_line(lines, line, length);
-    std::memmove(lines.buffer, start, held);
+    memmove(lines.buffer, start, held);
     lines.begin = 0;
     lines.end = scanned = held;
     if (!read_more(lines)) return Got::failed;
@@ -214,11 +213,11 @@ struct Translation {
   bool open = false;
   uint16_t header = 0, address = 0;
   size_t words = 0;
-  std::string *reason = nullptr;
+  Reason *reason = nullptr;
 };
 
 void flush(Translation &t) {
-  if (t.used > 0) std::fwrite(t.output, 1, t.used, t.out);
+  if (t.used > 0) fwrite(t.output, 1, t.used, t.out);
   t.used = 0;
 }
 
@@ -226,11 +225,11 @@ void emit(Translation &t, const void *bytes, size_t size) {
   if (size > kOutputSize - t.used) {
     flush(t);
     if (size >= kOutputSize) {
-      std::fwrite(bytes, 1, size, t.out);
+      fwrite(bytes, 1, size, t.out);
       return;
     }
   }
-  std::memcpy(t.output + t.used, bytes, size);
+  memcpy(t.output + t.used, bytes, size);
   t.used += size;
 }
 
@@ -271,15 +270,13 @@ void open_section(Translation &t, uint16_t header, uint16_t address) {
   t.words = 0;
 }
 
-bool fail(Translation &t, const std::string &reason) {
-  *t.reason = reason;
-  return false;
+// Says `before`, the token echoed, then `after`; false.
+bool refused_at(Translation &t, Literal before, const Piece &token, Literal after) {
+  return refused(t.reason, before, token.at, token.length, after);
 }
 
-std::string echoed(const Piece &token) { return echoed_token(token.at, token.length); }
-
 bool add_word(Translation &t, uint16_t word) {
-  if (t.words == kMostWords) return fail(t, "a section has at most 65535 words");
+  if (t.words == kMostWords) return refused(t.reason, "a section has at most 65535 words");
   put_word(t.section + TQ5_SECTION_HEAD_SIZE + 2 * t.words++, word);
   return true;
 }
@@ -288,8 +285,8 @@ bool add_word(Translation &t, uint16_t word) {
 bool read_words(Translation &t, const char *line, size_t length, size_t at) {
   Word word;
   while (next_word(line, length, &at, &word)) {
-    if (!word.hex) return fail(t, "unexpected '" + echoed(word.token) + "'");
-    if (!t.open) return fail(t, "word '" + echoed(word.token) + "' outside a code or data section");
+    if (!word.hex) return refused_at(t, "unexpected '", word.token, "'");
+    if (!t.open) return refused_at(t, "word '", word.token, "' outside a code or data section");
     if (!add_word(t, word.value)) return false;
   }
   return true;
@@ -301,7 +298,7 @@ bool read_raw(Translation &t, const char *line, size_t length, size_t at) {
   Word word;
   while (next_word(line, length, &at, &word)) {
     if (!word.hex || (word.token.length != 2 && word.token.length != 4))
-      return fail(t, "unexpected '" + echoed(word.token) + "'");
+      return refused_at(t, "unexpected '", word.token, "'");
     if (word.token.length == 2)
       emit_byte(t, static_cast<uint8_t>(word.value));
     else
@@ -313,12 +310,12 @@ bool read_raw(Translation &t, const char *line, size_t length, size_t at) {
 // A symbol's name: the rest of the line before its comment, from `at` on,
 // trimmed of blanks.
 bool read_symbol(Translation &t, uint16_t address, const char *line, size_t length, size_t at) {
-  const void *hash = std::memchr(line + at, '#', length - at);
+  const void *hash = memchr(line + at, '#', length - at);
   size_t end = hash == nullptr ? length : static_cast<size_t>(static_cast<const char *>(hash) - line);
   while (at < end && is(line[at], kBlank)) ++at;
   while (end > at && is(line[end - 1], kBlank)) --end;
   size_t size = end - at;
-  if (size > 0xFFFF) return fail(t, "a name has at most 65535 bytes");
+  if (size > 0xFFFF) return refused(t.reason, "a name has at most 65535 bytes");
   uint8_t head[TQ5_SECTION_HEAD_SIZE];
   put_head(head, TQ5_SYMBOL_HEADER, address, size);
   emit(t, head, sizeof head);
@@ -333,7 +330,8 @@ bool read_keyword_line(Translation &t, Keyword keyword, const char *line, size_t
     return read_raw(t, line, length, at);
   }
   Word address;
-  if (!next_word(line, length, &at, &address) || !address.hex) return fail(t, "expected an address");
+  if (!next_word(line, length, &at, &address) || !address.hex)
+    return refused(t.reason, "expected an address");
   close_section(t);
   if (keyword == Keyword::symbol) return read_symbol(t, address.value, line, length, at);
   open_section(t, keyword == Keyword::code ? TQ5_CODE_HEADER : TQ5_DATA_HEADER, address.value);
@@ -345,7 +343,7 @@ bool read_line(Translation &t, const char *line, size_t length) {
     uint16_t word;
     switch (assemble_instruction(line, length, &word, t.reason)) {
       case Instruction::assembled:
-        if (!t.open) return fail(t, "an instruction outside a code or data section");
+        if (!t.open) return refused(t.reason, "an instruction outside a code or data section");
         return add_word(t, word);
       case Instruction::wrong:
         return false;
@@ -364,19 +362,19 @@ bool read_line(Translation &t, const char *line, size_t length) {
 }  // namespace
 
 bool text_to_object(FILE *in, FILE *out, TextError &error) {
-  char *memory = static_cast<char *>(std::malloc(kLinesSize + kOutputSize + kSectionSize));
-  if (memory == nullptr) {
+  Buffer<char> memory;
+  if (!memory.resize(kLinesSize + kOutputSize + kSectionSize)) {
     error.line = 0;
     error.reason = "out of memory";
     return false;
   }
   Lines lines;
   lines.in = in;
-  lines.buffer = memory;
+  lines.buffer = memory.data();
   Translation t;
   t.out = out;
-  t.output = reinterpret_cast<uint8_t *>(memory + kLinesSize);
-  t.section = reinterpret_cast<uint8_t *>(memory + kLinesSize + kOutputSize);
+  t.output = reinterpret_cast<uint8_t *>(memory.data() + kLinesSize);
+  t.section = reinterpret_cast<uint8_t *>(memory.data() + kLinesSize + kOutputSize);
   t.reason = &error.reason;
   bool read = true;
   for (long number = 1; read; ++number) {
@@ -386,13 +384,15 @@ bool text_to_object(FILE *in, FILE *out, TextError &error) {
     if (got == Got::end) break;
     read = got == Got::line && read_line(t, line, length);
     if (got == Got::too_long) error.reason = "line too long";
-    if (got == Got::failed) error.reason = "cannot read: " + std::string(std::strerror(lines.error));
+    if (got == Got::failed) {
+      const char *why = strerror(lines.error);
+      error.reason.add("cannot read: ").add(why, strlen(why));
+    }
     if (!read) error.line = got == Got::failed ? 0 : number;
   }
   if (read) {
     close_section(t);
     flush(t);
   }
-  std::free(memory);
   return read;
 }

@@ -17,9 +17,10 @@
 #ifndef TQ5_OBJMAKE_TEXT_H
 #define TQ5_OBJMAKE_TEXT_H
 
-#include <cstddef>
-#include <cstdio>
-#include <string>
+#include <stddef.h>
+#include <stdio.h>
+
+#include "tq5_objmake_reason.h"
 
 // The most bytes of a line before its comment: room for the longest line
 // that --dump writes, a symbol with a name of 65535 bytes.
@@ -27,7 +28,7 @@ const size_t kLongestLine = 131072;
 
 struct TextError {
   long line = 0;
-  std::string reason;  // may hold zero bytes, echoed from the text
+  Reason reason;  // may hold zero bytes, echoed from the text
 };
 
 // Translates the text form read from `in` into the object file's bytes,

@@ -23,11 +23,7 @@ bool write_diff(const DiffRequest &request, MemoryText *text, Write write) {
   FILE *out = text->open();
   Gathered gathered;
   AssemblyTexts assembly;
-  if (out == nullptr || !gathered.begin(out)) return false;
-  if (!begin_assembly_texts(&assembly)) {
-    gathered.end();
-    return false;
-  }
+  if (out == nullptr || !gathered.begin(out) || !begin_assembly_texts(&assembly)) return false;
   DiffOutput output;
   output.out = &gathered;
   output.assembly = &assembly;
@@ -35,8 +31,7 @@ bool write_diff(const DiffRequest &request, MemoryText *text, Write write) {
   output.old_name = request.old_name.c_str();
   output.new_name = request.new_name.c_str();
   bool written = write(diff_options(request), output);
-  end_assembly_texts(&assembly);
-  gathered.end();
+  gathered.flush();
   return text->close() && written;
 }
 

@@ -41,7 +41,7 @@ struct Reading {
   std::string error;  // why the current file failed
 };
 
-void record_piece(void *context, const tq5_section *section, const char *warning) {
+void record_piece(void *context, const tq5_section *section, const char *warning) noexcept {
   Reading *reading = static_cast<Reading *>(context);
   try {
     reading->pieces->push_back(Piece{reading->files->size() - 1, *section, std::string(), warning != NULL,
@@ -55,10 +55,14 @@ void record_piece(void *context, const tq5_section *section, const char *warning
   }
 }
 
-bool record_end(void *context, const char *, const FileSummary &summary, const char *error) {
+bool record_end(void *context, const char *, const FileSummary &summary, const char *error) noexcept {
   Reading *reading = static_cast<Reading *>(context);
   reading->files->back().summary = summary;
-  if (error != NULL) reading->error = error;
+  try {
+    if (error != NULL) reading->error = error;
+  } catch (const std::bad_alloc &) {
+    reading->out_of_memory = true;
+  }
   return !reading->out_of_memory;
 }
 
