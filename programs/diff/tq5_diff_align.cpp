@@ -1,9 +1,8 @@
 #include "tq5_diff_align.h"
 
 #include <limits.h>
-#include <stdlib.h>
-#include <string.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_bits.h"
 #include "tq5_diff_region.h"
 #include "tq5_diff_shortest.h"
@@ -34,80 +33,38 @@ struct Pending {
   int depth;
 };
 
-// The working of one alignment. (No destructor: end() frees.)
+// The working of one alignment.
 struct Aligner {
   Marked s;
+  size_t n = 0, m = 0;
+  uint32_t classes = 0;
   ShortestSearch shortest;
+  // The sparse search and the bits, begun when first needed.
   SparseSearch sparse;
   BitSearch bits;
+  bool sparse_begun = false, bits_begun = false;
   // Of each class, within the region being looked at (zero between): its
   // elements in a and in b, and whether the sparse search takes it.
-  uint32_t *count_a = nullptr, *count_b = nullptr;
-  uint8_t *wanted = nullptr;
+  Buffer<uint32_t> count_a, count_b;
+  Buffer<uint8_t> wanted;
   // The matching pairs of the region's classes by their larger count, made
   // when first needed.
-  unsigned long *pairs_by_count = nullptr;
-  Pending *pending = nullptr;
-  size_t pending_count = 0, pending_room = 0;
-  struct {
-    size_t n, m;
-    uint32_t classes;
-  } sizes = {0, 0, 0};
-  bool sparse_begun = false, bits_begun = false;
+  Buffer<unsigned long> pairs_by_count;
+  Buffer<Pending> pending;
 
-  bool begin(size_t n, size_t m, uint32_t classes);
-  // The sparse search and the bits, begun when first needed; false when out
-  // of memory.
-  bool begin_sparse();
-  bool begin_bits();
-  void end();
+  // False when out of memory.
+  bool begin(size_t n_elements, size_t m_elements, uint32_t class_count) {
+    n = n_elements;
+    m = m_elements;
+    classes = class_count;
+    return shortest.begin(n, m) && count_a.resize(classes + 1, 0) && count_b.resize(classes + 1, 0) &&
+           wanted.resize(classes + 1, 0);
+  }
+  bool begin_sparse() { return sparse_begun || (sparse_begun = sparse.begin(n, m, classes)); }
+  bool begin_bits() { return bits_begun || (bits_begun = bits.begin(classes)); }
 };
 
-bool Aligner::begin(size_t n, size_t m, uint32_t classes) {
-  sizes = {n, m, classes};
-  count_a = static_cast<uint32_t *>(calloc(classes + 1, sizeof(uint32_t)));
-  count_b = static_cast<uint32_t *>(calloc(classes + 1, sizeof(uint32_t)));
-  wanted = static_cast<uint8_t *>(calloc(classes + 1, 1));
-  return shortest.begin(n, m) && count_a != nullptr && count_b != nullptr && wanted != nullptr;
-}
-
-bool Aligner::begin_sparse() {
-  if (sparse_begun) return true;
-  sparse_begun = sparse.begin(sizes.n, sizes.m, sizes.classes);
-  if (!sparse_begun) sparse.end();
-  return sparse_begun;
-}
-
-bool Aligner::begin_bits() {
-  if (bits_begun) return true;
-  bits_begun = bits.begin(sizes.classes);
-  if (!bits_begun) bits.end();
-  return bits_begun;
-}
-
-void Aligner::end() {
-  shortest.end();
-  if (sparse_begun) sparse.end();
-  if (bits_begun) bits.end();
-  free(count_a);
-  free(count_b);
-  free(wanted);
-  free(pairs_by_count);
-  free(pending);
-}
-
-bool push(Aligner &al, const Region &r, int depth) {
-  if (r.size() == 0) return true;
-  if (al.pending_count == al.pending_room) {
-    size_t room = al.pending_room > 0 ? 2 * al.pending_room : 64;
-    Pending *grown = static_cast<Pending *>(realloc(al.pending, room * sizeof(Pending)));
-    if (grown == nullptr) return false;
-    al.pending = grown;
-    al.pending_room = room;
-  }
-  al.pending[al.pending_count++] = {r, depth};
-  return true;
-}
+bool push(Aligner &al, const Region &r, int depth) { return r.size() == 0 || al.pending.push({r, depth}); }
 
 // The integer square root.
 long root(long value) {
@@ -140,7 +97,7 @@ void clear_classes(Aligner &al, const Region &r) {
 // The region's script from the common subsequence of all its classes.
 bool mark_common(Aligner &al, const Region &r) {
   for (long x = r.xoff; x < r.xlim; ++x) al.wanted[al.s.a[x]] = 1;
-  if (!al.begin_sparse() || !al.sparse.find(al.s, r, al.wanted)) return false;
+  if (!al.begin_sparse() || !al.sparse.find(al.s, r, al.wanted.data())) return false;
   replace(al.s, r);
   for (size_t k = 0; k < al.sparse.count(); ++k) {
     al.s.a_changed[al.sparse.pairs()[k].x] = false;
@@ -158,13 +115,8 @@ uint32_t larger_count(const Aligner &al, uint32_t c) {
 // larger counts whose matching pairs are at most kAnchorPairs an element.
 // False when none is, or (*room false) when out of memory.
 bool want_rarer(Aligner &al, const Region &r, bool *room) {
-  *room = true;
-  if (al.pairs_by_count == nullptr) {
-    al.pairs_by_count =
-        static_cast<unsigned long *>(calloc(al.sizes.n + al.sizes.m + 1, sizeof(unsigned long)));
-    *room = al.pairs_by_count != nullptr;
-    if (!*room) return false;
-  }
+  *room = al.pairs_by_count.size() > 0 || al.pairs_by_count.resize(al.n + al.m + 1, 0);
+  if (!*room) return false;
   uint32_t most = 0;
   for (long x = r.xoff; x < r.xlim; ++x) {
     const uint32_t c = al.s.a[x];
@@ -197,7 +149,7 @@ bool anchor(Aligner &al, const Region &r, int depth, bool *anchored) {
   *anchored = false;
   bool room;
   if (!want_rarer(al, r, &room)) return room;
-  if (!al.begin_sparse() || !al.sparse.find(al.s, r, al.wanted)) return false;
+  if (!al.begin_sparse() || !al.sparse.find(al.s, r, al.wanted.data())) return false;
   const size_t count = al.sparse.count();
   *anchored = count > 0;
   long x = r.xoff, y = r.yoff;
@@ -272,8 +224,9 @@ bool align_region(Aligner &al, Region r, int depth) {
 
 // Aligns the regions pending; false when out of memory.
 bool align_pending(Aligner &al) {
-  while (al.pending_count > 0) {
-    const Pending next = al.pending[--al.pending_count];
+  while (!al.pending.empty()) {
+    const Pending next = al.pending[al.pending.size() - 1];
+    (void)al.pending.resize(al.pending.size() - 1);  // smaller: cannot fail
     if (!align_region(al, next.region, next.depth)) return false;
   }
   return true;
@@ -294,19 +247,11 @@ size_t mark_unmatched(Aligner &al, const Marked &s, size_t n, size_t m) {
 
 // The elements that some script keeps, gathered, with their places.
 struct Matched {
-  uint32_t *classes = nullptr;
-  int32_t *at = nullptr;
-  bool *changed = nullptr;
+  Buffer<uint32_t> classes;
+  Buffer<int32_t> at;
+  Buffer<bool> changed;
   bool begin(size_t count) {
-    classes = static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
-    at = static_cast<int32_t *>(malloc(count * sizeof(int32_t)));
-    changed = static_cast<bool *>(calloc(count, 1));
-    return classes != nullptr && at != nullptr && changed != nullptr;
-  }
-  void end() {
-    free(classes);
-    free(at);
-    free(changed);
+    return classes.resize(count) && at.resize(count) && changed.resize(count, false);
   }
 };
 
@@ -326,17 +271,16 @@ size_t gather(const uint32_t *classes, const bool *changed, size_t count, Matche
 // others, whose marks the alignment leaves as they are.
 bool align_matched(Aligner &al, const Marked &s, size_t n, size_t m, size_t unmatched) {
   Matched kept;
-  bool done = kept.begin(n + m - unmatched + 1);
-  if (done) {
-    const size_t kept_n = gather(s.a, s.a_changed, n, kept, 0);
-    const size_t kept_m = gather(s.b, s.b_changed, m, kept, kept_n);
-    al.s = {kept.classes, kept.classes + kept_n, kept.changed, kept.changed + kept_n};
-    done = push(al, {0, static_cast<long>(kept_n), 0, static_cast<long>(kept_m)}, 0) && align_pending(al);
-    for (size_t i = 0; done && i < kept_n; ++i) s.a_changed[kept.at[i]] = kept.changed[i];
-    for (size_t j = 0; done && j < kept_m; ++j) s.b_changed[kept.at[kept_n + j]] = kept.changed[kept_n + j];
-  }
-  kept.end();
-  return done;
+  if (!kept.begin(n + m - unmatched + 1)) return false;
+  const size_t kept_n = gather(s.a, s.a_changed, n, kept, 0);
+  const size_t kept_m = gather(s.b, s.b_changed, m, kept, kept_n);
+  al.s = {kept.classes.data(), kept.classes.data() + kept_n, kept.changed.data(),
+          kept.changed.data() + kept_n};
+  if (!push(al, {0, static_cast<long>(kept_n), 0, static_cast<long>(kept_m)}, 0) || !align_pending(al))
+    return false;
+  for (size_t i = 0; i < kept_n; ++i) s.a_changed[kept.at[i]] = kept.changed[i];
+  for (size_t j = 0; j < kept_m; ++j) s.b_changed[kept.at[kept_n + j]] = kept.changed[kept_n + j];
+  return true;
 }
 
 }  // namespace
@@ -346,15 +290,10 @@ bool align_sequences(const uint32_t *a, size_t n, const uint32_t *b, size_t m, u
   if (n + m > INT_MAX / 4) return false;
   const Marked s = {a, b, a_changed, b_changed};
   Aligner al;
-  bool done = al.begin(n, m, classes);
-  if (done) {
-    // The elements no script keeps are set aside, and the rest aligned alone.
-    const size_t unmatched = mark_unmatched(al, s, n, m);
-    al.s = s;
-    done = unmatched > 0
-               ? align_matched(al, s, n, m, unmatched)
-               : push(al, {0, static_cast<long>(n), 0, static_cast<long>(m)}, 0) && align_pending(al);
-  }
-  al.end();
-  return done;
+  if (!al.begin(n, m, classes)) return false;
+  // The elements no script keeps are set aside, and the rest aligned alone.
+  const size_t unmatched = mark_unmatched(al, s, n, m);
+  al.s = s;
+  return unmatched > 0 ? align_matched(al, s, n, m, unmatched)
+                       : push(al, {0, static_cast<long>(n), 0, static_cast<long>(m)}, 0) && align_pending(al);
 }

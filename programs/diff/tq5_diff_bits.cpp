@@ -1,40 +1,18 @@
 #include "tq5_diff_bits.h"
 
-#include <stdlib.h>
 #include <string.h>
 
-bool BitSearch::begin(uint32_t classes) {
-  mask_of_ = static_cast<int32_t *>(malloc((classes > 0 ? classes : 1) * sizeof(int32_t)));
-  if (mask_of_ == nullptr) return false;
-  memset(mask_of_, 0xFF, classes * sizeof(int32_t));
-  return true;
-}
-
-void BitSearch::end() {
-  free(mask_of_);
-  free(masks_);
-  free(rows_);
-  *this = BitSearch();
-}
-
-// Grows a block of 64-bit words to at least `words`; false when out of memory.
-static bool grow(uint64_t **block, size_t *room, size_t words) {
-  if (words <= *room) return true;
-  uint64_t *grown = static_cast<uint64_t *>(realloc(*block, words * sizeof(uint64_t)));
-  if (grown == nullptr) return false;
-  *block = grown;
-  *room = words;
-  return true;
-}
-
-bool BitSearch::reserve(long masks, long rows, long words) {
-  return grow(&masks_, &mask_room_, static_cast<size_t>(masks * words)) &&
-         grow(&rows_, &row_room_, static_cast<size_t>((rows + 1) * words));
-}
+bool BitSearch::begin(uint32_t classes) { return mask_of_.resize(classes, -1); }
 
 bool BitSearch::mark(const Marked &s, const Region &r) {
-  const long x = r.xlim - r.xoff, y = r.ylim - r.yoff;
-  if (!reserve(x < y ? x : y, bit_rows(r), bit_words(r))) return false;
+  const long x = r.xlim - r.xoff, y = r.ylim - r.yoff, words = bit_words(r);
+  if (r.empty_side()) {
+    replace(s, r);
+    return true;
+  }
+  if (!masks_.resize(static_cast<size_t>((x < y ? x : y) * words)) ||
+      !rows_.resize(static_cast<size_t>((bit_rows(r) + 1) * words)))
+    return false;
   if (y <= x)
     mark_rows(s.a + r.xoff, x, s.a_changed + r.xoff, s.b + r.yoff, y, s.b_changed + r.yoff);
   else
@@ -47,26 +25,27 @@ void BitSearch::mark_rows(const uint32_t *row, long rows, bool *row_changed, con
   const long words = (columns + 63) / 64;
   // Each class of the columns: a bit for each column that holds it.
   int32_t masks = 0;
+  uint64_t *const mask_bits = masks_.data(), *const row_bits = rows_.data();
   for (long j = 0; j < columns; ++j) {
     int32_t &mask = mask_of_[column[j]];
     if (mask < 0) {
       mask = masks++;
-      memset(masks_ + mask * words, 0, words * sizeof(uint64_t));
+      memset(mask_bits + mask * words, 0, words * sizeof(uint64_t));
     }
-    masks_[mask * words + j / 64] |= uint64_t{1} << (j % 64);
+    mask_bits[mask * words + j / 64] |= uint64_t{1} << (j % 64);
   }
   // Row by row, a column's bit is clear where the longest common
   // subsequence of the rows so far and the columns up to it grows by one.
-  memset(rows_, 0xFF, words * sizeof(uint64_t));
+  memset(row_bits, 0xFF, words * sizeof(uint64_t));
   for (long i = 0; i < rows; ++i) {
-    const uint64_t *v = rows_ + i * words;
-    uint64_t *next = rows_ + (i + 1) * words;
+    const uint64_t *v = row_bits + i * words;
+    uint64_t *next = row_bits + (i + 1) * words;
     const int32_t mask = mask_of_[row[i]];
     if (mask < 0) {
       memcpy(next, v, words * sizeof(uint64_t));
       continue;
     }
-    const uint64_t *match = masks_ + mask * words;
+    const uint64_t *match = mask_bits + mask * words;
     uint64_t carry = 0;
     for (long w = 0; w < words; ++w) {
       const uint64_t u = v[w] & match[w];
@@ -83,7 +62,7 @@ void BitSearch::mark_rows(const uint32_t *row, long rows, bool *row_changed, con
   while (i > 0 && j > 0) {
     if (row[i - 1] == column[j - 1]) {
       --i, --j;
-    } else if ((rows_[i * words + (j - 1) / 64] >> ((j - 1) % 64)) & 1) {
+    } else if ((row_bits[i * words + (j - 1) / 64] >> ((j - 1) % 64)) & 1) {
       column_changed[--j] = true;
     } else {
       row_changed[--i] = true;

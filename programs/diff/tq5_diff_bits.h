@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_region.h"
 
 // The largest region it takes: the shorter side as columns, in words of 64,
@@ -28,27 +29,24 @@ inline long bit_words(const Region &r) {
 // Whether the region fits.
 inline bool fits_bits(const Region &r) { return bit_rows(r) * bit_words(r) <= kBitCells; }
 
-// Its working, grown as the regions need. (No destructor: end() frees.)
+// Its working, grown as the regions need.
 class BitSearch {
  public:
   // For sequences of `classes` classes; false when out of memory.
   bool begin(uint32_t classes);
-  void end();
   // Marks a shortest script of a region that fits, whose marks are clear.
   // False when out of memory.
   bool mark(const Marked &s, const Region &r);
 
  private:
-  bool reserve(long masks, long rows, long words);
   // Aligns `rows` elements of `row` against `columns` of `column`, marking
   // in row_changed and column_changed.
   void mark_rows(const uint32_t *row, long rows, bool *row_changed, const uint32_t *column, long columns,
                  bool *column_changed);
 
-  int32_t *mask_of_ = nullptr;           // of each class: its mask among masks_, or -1 (kept so)
-  uint64_t *masks_ = nullptr;            // of each class of the columns: the columns that hold it
-  uint64_t *rows_ = nullptr;             // the bits after each row, from the first (all ones)
-  size_t mask_room_ = 0, row_room_ = 0;  // in 64-bit words
+  Buffer<int32_t> mask_of_;  // of each class: its mask among masks_, or -1 (kept so)
+  Buffer<uint64_t> masks_;   // of each class of the columns: the columns that hold it
+  Buffer<uint64_t> rows_;    // the bits after each row, from the first (all ones)
 };
 
 #endif

@@ -1,7 +1,8 @@
 #include "tq5_diff_classes.h"
 
-#include <stdlib.h>
 #include <string.h>
+
+#include "tq5_buffer.h"
 
 namespace {
 
@@ -51,17 +52,11 @@ void sort_by_label(const Words &words, uint32_t *items, uint32_t *spare, size_t 
   memcpy(items, spare, count * sizeof *items);
 }
 
-// The scratch of one numbering, freed whatever became of it.
+// The working of one numbering.
 struct Scratch {
-  uint32_t *by_contents = nullptr;  // the class + 1 of an unlabelled word of each contents; 0: none yet
-  uint32_t *bucket_ends = nullptr;  // the labelled words of each contents, as ends in `items`
-  uint32_t *items = nullptr, *spare = nullptr;
-  void release() {
-    free(by_contents);
-    free(bucket_ends);
-    free(items);
-    free(spare);
-  }
+  Buffer<uint32_t> by_contents;  // the class + 1 of an unlabelled word of each contents; 0: none yet
+  Buffer<uint32_t> bucket_ends;  // the labelled words of each contents, as ends in `items`
+  Buffer<uint32_t> items, spare;
 };
 
 // Numbers the labelled words: sorted by contents, then by label, each run of
@@ -81,7 +76,7 @@ void number_labelled(const Words &words, Scratch &s, size_t labelled, const Clas
   uint32_t begin = 0;
   for (size_t c = 0; c < kContentsValues && begin < labelled; ++c) {
     const uint32_t bucket_end = s.bucket_ends[c];
-    sort_by_label(words, s.items + begin, s.spare, bucket_end - begin);
+    sort_by_label(words, s.items.data() + begin, s.spare.data(), bucket_end - begin);
     for (uint32_t at = begin; at < bucket_end; ++at) {
       if (at == begin || words.before(s.items[at - 1], s.items[at])) ++*classes;
       class_of[s.items[at]] = *classes - 1;
@@ -110,20 +105,14 @@ bool number_classes(const row_of_memory *const *old_rows, size_t n, const row_of
   for (size_t i = 0; labels && i < n; ++i) labelled += old_rows[i]->label != NULL;
   for (size_t j = 0; labels && j < m; ++j) labelled += new_rows[j]->label != NULL;
   Scratch s;
-  s.by_contents = static_cast<uint32_t *>(calloc(kContentsValues, sizeof(uint32_t)));
-  if (labelled > 0) {
-    s.bucket_ends = static_cast<uint32_t *>(calloc(kContentsValues, sizeof(uint32_t)));
-    s.items = static_cast<uint32_t *>(malloc(labelled * sizeof(uint32_t)));
-    s.spare = static_cast<uint32_t *>(malloc(labelled * sizeof(uint32_t)));
-  }
-  bool room = s.by_contents != NULL &&
-              (labelled == 0 || (s.bucket_ends != NULL && s.items != NULL && s.spare != NULL));
+  const bool room = s.by_contents.resize(kContentsValues, 0) &&
+                    (labelled == 0 || (s.bucket_ends.resize(kContentsValues, 0) && s.items.resize(labelled) &&
+                                       s.spare.resize(labelled)));
   if (room) {
     *classes = 0;
-    number_unlabelled(old_rows, n, labels, s.by_contents, old_classes, classes);
-    number_unlabelled(new_rows, m, labels, s.by_contents, new_classes, classes);
+    number_unlabelled(old_rows, n, labels, s.by_contents.data(), old_classes, classes);
+    number_unlabelled(new_rows, m, labels, s.by_contents.data(), new_classes, classes);
     if (labelled > 0) number_labelled(words, s, labelled, {old_classes, new_classes, n}, classes);
   }
-  s.release();
   return room;
 }

@@ -1,7 +1,6 @@
 #include "tq5_diff_shortest.h"
 
 #include <limits.h>
-#include <stdlib.h>
 
 namespace {
 
@@ -20,7 +19,7 @@ bool middle_snake(const Marked &s, ShortestSearch &search, const Region &r, long
   const long dmin = xoff - ylim, dmax = xlim - yoff;  // the diagonals inside the region
   const long fmid = xoff - yoff, bmid = xlim - ylim;  // where each search starts
   const bool odd = ((bmid - fmid) & 1) != 0;
-  int *fd = search.forward + search.offset, *bd = search.backward + search.offset;
+  int *fd = search.forward.data() + search.offset, *bd = search.backward.data() + search.offset;
   fd[dmin - 1] = fd[dmax + 1] = kNotForward;
   bd[dmin - 1] = bd[dmax + 1] = kNotBackward;
   fd[fmid] = static_cast<int>(xoff);
@@ -95,14 +94,14 @@ inline long step_start(const int *before, long d, long i, long n, long m, bool *
 // Marks the script of a stripped region found going forward alone within
 // `most` steps (at most kTracedSteps), the reach of each step on each of its
 // diagonals kept; false, with nothing marked, when there is none so short.
-bool mark_traced(const Marked &s, const ShortestSearch &search, const Region &r, long most) {
+bool mark_traced(const Marked &s, ShortestSearch &search, const Region &r, long most) {
   const uint32_t *a = s.a + r.xoff, *b = s.b + r.yoff;
   const long n = r.xlim - r.xoff, m = r.ylim - r.yoff;
   long d = 0;
   for (bool found = false; !found; ++d) {
     if (d > most) return false;
-    int *reach = search.traced + d * (d + 1) / 2;
-    const int *before = search.traced + (d - 1) * d / 2;
+    int *reach = search.traced.data() + d * (d + 1) / 2;
+    const int *before = search.traced.data() + (d - 1) * d / 2;
     for (long i = 0; i <= d; ++i) {
       bool deletion;
       long x = d == 0 ? 0 : step_start(before, d, i, n, m, &deletion);
@@ -116,7 +115,7 @@ bool mark_traced(const Marked &s, const ShortestSearch &search, const Region &r,
   }
   // Back from the end, a step at a time.
   for (long step = d - 1, i = (n - m + step) / 2; step > 0; --step) {
-    const int *before = search.traced + (step - 1) * step / 2;
+    const int *before = search.traced.data() + (step - 1) * step / 2;
     bool deletion;
     const long x = step_start(before, step, i, n, m, &deletion);
     if (deletion) {
@@ -134,19 +133,10 @@ bool mark_traced(const Marked &s, const ShortestSearch &search, const Region &r,
 bool ShortestSearch::begin(size_t n, size_t m) {
   if (n + m > INT_MAX / 4) return false;
   offset = static_cast<long>(m) + 1;
-  forward = static_cast<int *>(malloc((n + m + 3) * sizeof(int)));
-  backward = static_cast<int *>(malloc((n + m + 3) * sizeof(int)));
   // No script is longer than both sequences.
   const size_t most = n + m < static_cast<size_t>(kTracedSteps) ? n + m : static_cast<size_t>(kTracedSteps);
-  traced = static_cast<int *>(malloc((most + 1) * (most + 2) / 2 * sizeof(int)));
-  return forward != nullptr && backward != nullptr && traced != nullptr;
-}
-
-void ShortestSearch::end() {
-  free(forward);
-  free(backward);
-  free(traced);
-  *this = ShortestSearch();
+  return forward.resize(n + m + 3) && backward.resize(n + m + 3) &&
+         traced.resize((most + 1) * (most + 2) / 2);
 }
 
 bool mark_shortest(const Marked &s, ShortestSearch &search, Region r, long most) {

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_region.h"
 
 // The steps of a script found going forward alone.
@@ -14,15 +15,13 @@ const long kTracedSteps = 1024;
 
 // The furthest reach of the search on each diagonal, going forward and
 // back, for sequences of up to n and m elements, and of each step going
-// forward alone. (No destructor: the program runs without the C++ runtime;
-// end() frees.)
+// forward alone.
 struct ShortestSearch {
-  int *forward = nullptr, *backward = nullptr;
-  long offset = 0;        // diagonal k = x - y is at k + offset
-  int *traced = nullptr;  // step d's diagonals -d, -d + 2, ... d at d * (d + 1) / 2
+  Buffer<int> forward, backward;
+  long offset = 0;     // diagonal k = x - y is at k + offset
+  Buffer<int> traced;  // step d's diagonals -d, -d + 2, ... d at d * (d + 1) / 2
   // False when out of memory (or for n + m above INT_MAX / 4).
   bool begin(size_t n, size_t m);
-  void end();
 };
 
 // Marks a shortest script of the region, whose marks are all clear, when

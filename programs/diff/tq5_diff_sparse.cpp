@@ -1,55 +1,9 @@
 #include "tq5_diff_sparse.h"
 
-#include <stdlib.h>
-#include <string.h>
-
-namespace {
-
-// The first node room, grown by doubling.
-const size_t kFirstNodes = 1024;
-
-template <typename T>
-T *items(size_t count) {
-  return static_cast<T *>(malloc((count > 0 ? count : 1) * sizeof(T)));
-}
-
-}  // namespace
-
 bool SparseSearch::begin(size_t n, size_t m, uint32_t classes) {
   const size_t shorter = n < m ? n : m;
-  classes_ = classes;
-  last_ = items<int32_t>(classes);
-  earlier_ = items<int32_t>(m);
-  tails_ = items<int32_t>(shorter + 1);
-  tail_nodes_ = items<int32_t>(shorter + 1);
-  pairs_ = items<CommonPair>(shorter + 1);
-  if (last_ == nullptr || earlier_ == nullptr || tails_ == nullptr || tail_nodes_ == nullptr ||
-      pairs_ == nullptr)
-    return false;
-  memset(last_, 0xFF, classes * sizeof *last_);
-  return true;
-}
-
-void SparseSearch::end() {
-  free(last_);
-  free(earlier_);
-  free(tails_);
-  free(tail_nodes_);
-  free(nodes_);
-  free(pairs_);
-  *this = SparseSearch();
-}
-
-bool SparseSearch::add_node(const Node &node) {
-  if (node_count_ == node_room_) {
-    size_t room = node_room_ > 0 ? 2 * node_room_ : kFirstNodes;
-    Node *grown = static_cast<Node *>(realloc(nodes_, room * sizeof(Node)));
-    if (grown == nullptr) return false;
-    nodes_ = grown;
-    node_room_ = room;
-  }
-  nodes_[node_count_++] = node;
-  return true;
+  return last_.resize(classes, -1) && earlier_.resize(m) && tails_.resize(shorter + 1) &&
+         tail_nodes_.resize(shorter + 1) && pairs_.reserve(shorter + 1);
 }
 
 bool SparseSearch::find(const Marked &s, const Region &r, const uint8_t *wanted) {
@@ -62,7 +16,8 @@ bool SparseSearch::find(const Marked &s, const Region &r, const uint8_t *wanted)
     last_[b[y]] = y;
   }
   size_t length = 0;
-  node_count_ = 0;
+  nodes_.clear();
+  pairs_.clear();
   bool room = true;
   for (int32_t x = static_cast<int32_t>(r.xoff); room && x < r.xlim; ++x) {
     if (!wanted[a[x]]) continue;
@@ -90,19 +45,19 @@ bool SparseSearch::find(const Marked &s, const Region &r, const uint8_t *wanted)
         }
       }
       if (low < length && tails_[low] == y) continue;
-      if (!add_node({x, y, low > 0 ? tail_nodes_[low - 1] : -1})) {
+      if (!nodes_.push({x, y, low > 0 ? tail_nodes_[low - 1] : -1})) {
         room = false;
         break;
       }
       tails_[low] = y;
-      tail_nodes_[low] = static_cast<int32_t>(node_count_ - 1);
+      tail_nodes_[low] = static_cast<int32_t>(nodes_.size() - 1);
       if (low == length) ++length;
     }
   }
   for (int32_t y = yoff; y < r.ylim; ++y) last_[b[y]] = -1;
-  count_ = 0;
   if (!room) return false;
-  count_ = length;
+  // Room for them all was reserved at the start.
+  (void)pairs_.resize(length);
   size_t at = length;
   for (int32_t node = length > 0 ? tail_nodes_[length - 1] : -1; node >= 0; node = nodes_[node].before)
     pairs_[--at] = {nodes_[node].x, nodes_[node].y};

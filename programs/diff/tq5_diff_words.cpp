@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "tq5_buffer.h"
 #include "tq5_diff_align.h"
 #include "tq5_diff_classes.h"
 #include "tq5_diff_slide.h"
@@ -79,28 +80,15 @@ bool by_address(const DiffOptions &options, const ComparedMemory &old_side, cons
 // The words compared of both memories in the range, each in ascending
 // address, their classes and the alignment's marks.
 struct Sequences {
-  const row_of_memory **old_rows = nullptr, **new_rows = nullptr;
+  Buffer<const row_of_memory *> old_rows, new_rows;
   size_t n = 0, m = 0;
-  uint32_t *old_classes = nullptr, *new_classes = nullptr;
-  bool *old_changed = nullptr, *new_changed = nullptr;
+  Buffer<uint32_t> old_classes, new_classes;
+  Buffer<bool> old_changed, new_changed;
   // Room for `room` words on each side; false when out of memory.
   bool begin(size_t room) {
-    old_rows = static_cast<const row_of_memory **>(blocks(room, sizeof(row_of_memory *)));
-    new_rows = static_cast<const row_of_memory **>(blocks(room, sizeof(row_of_memory *)));
-    old_classes = static_cast<uint32_t *>(blocks(room, sizeof(uint32_t)));
-    new_classes = static_cast<uint32_t *>(blocks(room, sizeof(uint32_t)));
-    old_changed = static_cast<bool *>(calloc(room + 1, 1));
-    new_changed = static_cast<bool *>(calloc(room + 1, 1));
-    return old_rows != NULL && new_rows != NULL && old_classes != NULL && new_classes != NULL &&
-           old_changed != NULL && new_changed != NULL;
-  }
-  void end() {
-    free(old_rows);
-    free(new_rows);
-    free(old_classes);
-    free(new_classes);
-    free(old_changed);
-    free(new_changed);
+    return old_rows.resize(room) && new_rows.resize(room) && old_classes.resize(room) &&
+           new_classes.resize(room) && old_changed.resize(room + 1, false) &&
+           new_changed.resize(room + 1, false);
   }
 };
 
@@ -172,12 +160,13 @@ bool align_words(const DiffOptions &options, Sequences &s, WordScript *script) {
   uint32_t classes;
   script->entries = static_cast<WordEntry *>(blocks(s.n + s.m, sizeof(WordEntry)));
   if (script->entries == NULL ||
-      !number_classes(s.old_rows, s.n, s.new_rows, s.m, options.labels, s.old_classes, s.new_classes,
-                      &classes) ||
-      !align_sequences(s.old_classes, s.n, s.new_classes, s.m, classes, s.old_changed, s.new_changed))
+      !number_classes(s.old_rows.data(), s.n, s.new_rows.data(), s.m, options.labels, s.old_classes.data(),
+                      s.new_classes.data(), &classes) ||
+      !align_sequences(s.old_classes.data(), s.n, s.new_classes.data(), s.m, classes, s.old_changed.data(),
+                       s.new_changed.data()))
     return false;
-  keep_in_place({s.old_classes, s.old_rows, s.old_changed, s.n},
-                {s.new_classes, s.new_rows, s.new_changed, s.m});
+  keep_in_place({s.old_classes.data(), s.old_rows.data(), s.old_changed.data(), s.n},
+                {s.new_classes.data(), s.new_rows.data(), s.new_changed.data(), s.m});
   Maker maker = {script, options.labels};
   make_entries(s, &maker);
   mark_move_edges(script);
@@ -187,14 +176,10 @@ bool align_words(const DiffOptions &options, Sequences &s, WordScript *script) {
 bool aligned(const DiffOptions &options, const ComparedMemory &old_side, const ComparedMemory &new_side,
              WordScript *script) {
   Sequences s;
-  bool made = s.begin(options.stop - options.start);
-  if (made) {
-    s.n = collect_rows(options, old_side, s.old_rows);
-    s.m = collect_rows(options, new_side, s.new_rows);
-    made = align_words(options, s, script);
-  }
-  s.end();
-  return made;
+  if (!s.begin(options.stop - options.start)) return false;
+  s.n = collect_rows(options, old_side, s.old_rows.data());
+  s.m = collect_rows(options, new_side, s.new_rows.data());
+  return align_words(options, s, script);
 }
 
 }  // namespace
