@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
+#include "tq5_diff_sides.h"
 #include "tq5_digits.h"
 
 namespace {
@@ -69,7 +70,7 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
   fputs(", ", output.out->stream());
 }
 
-// A document's start: {"old": NAME, "new": NAME
+// A document's start: {"old": NAME, "new": NAME, WARNINGS
 void write_names(const DiffOutput &output) {
   output.out->flush();
   FILE *out = output.out->stream();
@@ -77,6 +78,29 @@ void write_names(const DiffOutput &output) {
   write_json_text(out, output.old_name, output.terminal);
   fputs(", \"new\": ", out);
   write_json_text(out, output.new_name, output.terminal);
+  fputs(", ", out);
+  JsonArray warnings;
+  warnings.begin(out, "warnings", "  ");
+  long more = 0;
+  const LoadReport *const reports[] = {output.old_report, output.new_report};
+  for (const LoadReport *report : reports) {
+    if (report == NULL) continue;
+    more += report->more_warnings;
+    for (size_t k = 0; k < report->warnings.size(); ++k) {
+      const SideWarning &warning = report->warnings[k];
+      warnings.item();
+      fputs("{\"file\": ", out);
+      write_json_text(out, warning.file, output.terminal);
+      if (warning.offset >= 0)
+        fprintf(out, ", \"offset\": %ld, \"text\": ", warning.offset);
+      else
+        fputs(", \"offset\": null, \"text\": ", out);
+      write_json_text(out, report->texts.data() + warning.text, false);
+      putc('}', out);
+    }
+  }
+  warnings.end();
+  fprintf(out, ", \"more_warnings\": %ld", more);
 }
 
 }  // namespace
@@ -88,20 +112,27 @@ void begin_diff_json(const DiffOutput &output, JsonArray *items, const char *nam
 }
 
 void end_diff_json(const DiffOutput &output, const char *const *names, const long *values, int count,
-                   int status) {
+                   int similarity, int status) {
   output.out->flush();
   FILE *out = output.out->stream();
   fputs("\"summary\": {", out);
   for (int i = 0; i < count; ++i) fprintf(out, "%s\"%s\": %ld", i == 0 ? "" : ", ", names[i], values[i]);
+  putc('}', out);
+  if (similarity >= 0) fprintf(out, ", \"similarity\": %d", similarity);
   if (status < 0)
-    fputs("}}\n", out);
+    fputs("}\n", out);
   else
-    fprintf(out, "}, \"status\": %d}", status);
+    fprintf(out, ", \"status\": %d}", status);
 }
 
-void write_failed_pair_json(const DiffOutput &output) {
+void write_failed_pair_json(const DiffOutput &output, const char *file, const char *reason) {
   write_names(output);
-  fputs(", \"status\": 2}", output.out->stream());
+  FILE *out = output.out->stream();
+  fputs(", \"error\": {\"file\": ", out);
+  write_json_text(out, file, output.terminal);
+  fputs(", \"text\": ", out);
+  write_json_text(out, reason, output.terminal);
+  fputs(output.many ? "}, \"status\": 2}" : "}, \"status\": 2}\n", out);
 }
 
 void write_words_json(const DiffOptions &options, const WordScript &script, const DiffOutput &output,
@@ -135,5 +166,5 @@ void write_words_json(const DiffOptions &options, const WordScript &script, cons
   const WordSummary &s = script.summary;
   static const char *const kNames[] = {"changed", "removed", "added", "relabelled", "moved"};
   const long values[] = {s.changed, s.removed, s.added, s.relabelled, s.moved};
-  end_diff_json(output, kNames, values, aligned ? 5 : 4, status);
+  end_diff_json(output, kNames, values, aligned ? 5 : 4, similarity(s), status);
 }

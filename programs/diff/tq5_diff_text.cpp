@@ -152,9 +152,9 @@ void write_file_header(const DiffOutput &output) {
   if (output.many) {
     begin_line(output, Line::file);
     output.out->write("tq5_diff ");
-    write_name(output, output.old_name);
+    write_name(output, output.old_path != NULL ? output.old_path : output.old_name);
     output.out->write(" ");
-    write_name(output, output.new_name);
+    write_name(output, output.new_path != NULL ? output.new_path : output.new_name);
     end_line(output, Line::file);
   }
   write_header_line(output, "--- ", output.old_name);
@@ -235,6 +235,9 @@ void write_words_stat(const DiffOptions &options, const DiffOutput &output, cons
       if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);
     }
   }
+  put = put_text(put, ", similarity ");
+  put = put_decimal(put, static_cast<unsigned long>(similarity(summary)));
+  *put++ = '%';
   *put++ = '\n';
   output.out->done(put);
 }
