@@ -50,7 +50,7 @@ void slide_run(const AlignedSide &r, const AlignedSide &o, size_t p, size_t leng
 
 // Whether the run r[p, p + length) has an equal word to go on past (or,
 // `whole`, back past): most runs have none.
-bool may_slide(const AlignedSide &r, size_t p, size_t length, bool whole) {
+inline bool may_slide(const AlignedSide &r, size_t p, size_t length, bool whole) {
   const bool on = p + length < r.count && r.classes[p] == r.classes[p + length];
   return on || (whole && p > 0 && r.classes[p + length - 1] == r.classes[p - 1]);
 }

@@ -203,15 +203,6 @@ void release_script(WordScript *script) {
   *script = WordScript();
 }
 
-size_t move_run(const WordScript &script, size_t first) {
-  const long by = entry_move(script.entries[first]);
-  size_t end = first + 1;
-  while (end < script.count && script.entries[end].change == WordChange::moved &&
-         entry_move(script.entries[end]) == by)
-    ++end;
-  return end;
-}
-
 bool words_differ(const DiffOptions &options, const ComparedMemory &old_side,
                   const ComparedMemory &new_side) {
   return !walk_compared(options, old_side, new_side,

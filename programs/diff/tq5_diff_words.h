@@ -90,7 +90,14 @@ inline long entry_move(const WordEntry &entry) {
 // The run of moves that begins at entry `first` (a moved one): the moved
 // entries after it, one after another, that moved as far. Returns the
 // entry past the run.
-size_t move_run(const WordScript &script, size_t first);
+inline size_t move_run(const WordScript &script, size_t first) {
+  const long by = entry_move(script.entries[first]);
+  size_t end = first + 1;
+  while (end < script.count && script.entries[end].change == WordChange::moved &&
+         entry_move(script.entries[end]) == by)
+    ++end;
+  return end;
+}
 
 // Whether the memories differ in what is compared at all; cheaper than a
 // script.
