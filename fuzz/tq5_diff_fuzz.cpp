@@ -275,16 +275,18 @@ void check_layouts(const Layout &old_layout, const Layout &new_layout, const Dif
                    DiffOutput output) {
   Alignment alignment;
   if (!align_layouts(old_layout, new_layout, &alignment)) abort();
-  size_t old_next = 0, new_next = 0;
-  for (size_t i = 0; i < alignment.entries.size(); ++i) {
-    const AlignedPiece &entry = alignment.entries[i];
+  size_t old_next = 0, new_next = 0, entries = 0;
+  AlignedPlace place;
+  AlignedPiece entry;
+  while (next_aligned(alignment, &place, &entry)) {
     check(!shows_old(entry) || entry.old_piece == old_next++, "OLD's pieces in order, once each");
     check(!shows_new(entry) || entry.new_piece == new_next++, "NEW's pieces in order, once each");
+    ++entries;
   }
-  const size_t old_count = old_layout.pieces.size(), new_count = new_layout.pieces.size();
-  check(old_next == old_count && new_next == new_count, "every piece is shown");
-  bool equal = old_count == new_count;
-  for (size_t i = 0; equal && i < old_count; ++i)
+  check(old_next == old_layout.count && new_next == new_layout.count, "every piece is shown");
+  check(entries == alignment.count, "the entries are counted");
+  bool equal = old_layout.count == new_layout.count;
+  for (size_t i = 0; equal && i < old_layout.count; ++i)
     equal = section_row(old_layout, i) == section_row(new_layout, i);
   check(equal == !alignment.differs(), "the layouts differ exactly when their rows do");
   gathered(&output, null_stream, [&] {

@@ -219,9 +219,17 @@ TEST(SectionsJson, ListTheFirstWarningsAndCountTheOthers) {
               json::parse(R"({"offset": 7992, "text": "word 0042 is no section header; passed over"})"));
     EXPECT_EQ(file["more_warnings"], 500);
     EXPECT_EQ(file["error"], c.error);
+    // Standard error has the same first 1000, then the count of the others.
     size_t lines = 0;
     for (size_t at = 0; (at = run.err.find(": warning: ", at)) != std::string::npos; ++at) ++lines;
-    EXPECT_EQ(lines, 1500u);
+    EXPECT_EQ(lines, 1000u);
+    const std::string end =
+        "tq5_listing: irregular.obj: warning: byte 0x1F38: word 0042 is no section header; passed over\n"
+        "tq5_listing: irregular.obj: 500 more warnings not shown\n" +
+        std::string(c.status == 0 ? ""
+                                  : "tq5_listing: irregular.obj: malformed object file (1500 warnings)\n");
+    ASSERT_GE(run.err.size(), end.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
   }
 }
 

@@ -74,6 +74,8 @@ def files(work):
     with open(os.path.join(work, "hostile.obj"), "wb") as out:
         # A stray word, a section the end cuts short and a lone byte after them.
         out.write(hostile + bytes([0x00, 0x42, 0xCA, 0xDE, 0x40, 0x10, 0x00, 0x05, 0x12, 0x34, 0x77]))
+    # A file name that is not UTF-8: its bytes beside it.
+    shutil.copy(os.path.join(EXAMPLES, "formats.obj"), os.path.join(os.fsencode(work), b"caf\xe9.obj"))
     open(os.path.join(work, "empty.obj"), "wb").close()
 
 

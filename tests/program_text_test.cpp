@@ -28,9 +28,12 @@ TEST(Escaping, ShowsWhatATerminalWouldActOnAsBytes) {
       {"UTF-8 of two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"no-break space, after the C1 controls", "\xC2\xA0", "\xC2\xA0"},
-      {"paragraph separator and the space after the bidi controls", "\xE2\x80\xA9\xE2\x80\xAF",
-       "\xE2\x80\xA9\xE2\x80\xAF"},
+      {"the neighbours of the marks and the separators",
+       "\xD8\x9B\xD8\x9D\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF",
+       "\xD8\x9B\xD8\x9D\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF"},
       {"before and after the isolates", "\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x81\xA5\xE2\x81\xAA"},
+      {"format characters that move nothing: soft hyphen, zero widths, BOM",
+       "\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF", "\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF"},
       // C0 controls, DEL and the backslash
       {"escape sequence", "\x1B[31mEVIL", "\\x1B[31mEVIL"},
       {"backslash", "a\\b", "a\\\\b"},
@@ -48,6 +51,13 @@ TEST(Escaping, ShowsWhatATerminalWouldActOnAsBytes) {
       // bidirectional controls
       {"embeddings and overrides", "\xE2\x80\xAA\xE2\x80\xAE", "\\xE2\\x80\\xAA\\xE2\\x80\\xAE"},
       {"isolates", "\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+      {"marks: Arabic letter, left-to-right, right-to-left", "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F",
+       "\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},
+      // line and paragraph separators
+      {"separators",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9"},
       // bytes that are no UTF-8
       {"bytes that begin nothing", "\xFF\xFE\xC0\x80", "\\xFF\\xFE\\xC0\\x80"},
       {"a sequence cut short, then text", "\xE2\x82x", "\\xE2\\x82x"},

@@ -1,10 +1,11 @@
 // Bytes from outside (labels, file names, option values, text lines) made
 // safe for a terminal, by one rule: every byte below 0x20, 0x7F, every byte
 // that is not part of well-formed UTF-8, and every byte of a C1 control
-// (U+0080 to U+009F) or a bidirectional control (U+202A to U+202E, U+2066 to
-// U+2069) shows as \xHH (upper-case hex), a backslash as \\; all other
-// UTF-8 stays as it is. So no byte from a file or a command line can drive
-// the terminal.
+// (U+0080 to U+009F), of a bidirectional mark, embedding, override or
+// isolate (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) or of
+// a line or paragraph separator (U+2028, U+2029) shows as \xHH (upper-case
+// hex), a backslash as \\; all other UTF-8 stays as it is. So no byte from
+// a file or a command line can drive the terminal.
 #ifndef TQ5_ESCAPE_H
 #define TQ5_ESCAPE_H
 

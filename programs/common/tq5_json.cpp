@@ -84,6 +84,15 @@ void write_json_text(FILE *out, const char *text, bool terminal) {
     write_json_string(out, text, strlen(text), terminal);
 }
 
+void write_json_member(FILE *out, const char *name, const char *text, bool terminal) {
+  const size_t length = strlen(text);
+  fprintf(out, "\"%s\": ", name);
+  write_json_string(out, text, length, terminal);
+  if (is_utf8(text, length)) return;
+  fprintf(out, ", \"%s_bytes\": ", name);
+  write_json_bytes(out, text, length);
+}
+
 char *put_json_string(char *out, const char *bytes, size_t length, bool terminal) {
   json_string(reinterpret_cast<const unsigned char *>(bytes), length, terminal,
               [&](const char *piece, size_t size) {

@@ -10,12 +10,19 @@
 // Writes `length` bytes as a JSON string, quotes included: valid UTF-8
 // passes through, control characters, quotes and backslashes are escaped as
 // JSON requires, and every byte that is not part of valid UTF-8 becomes
-// U+FFFD. With `terminal`, DEL and the C1 and bidirectional controls that a
-// terminal would act on are written as \u escapes too (the same string).
+// U+FFFD. With `terminal`, DEL and the other characters that a terminal
+// would act on (is_terminal_control, tq5_utf8.h) are written as \u escapes
+// too (the same string).
 void write_json_string(FILE *out, const char *bytes, size_t length, bool terminal);
 
 // A NUL-terminated text as a JSON string, or null for a null text.
 void write_json_text(FILE *out, const char *text, bool terminal);
+
+// A text that is not null (a file name) as the member `name` of an object:
+// `"name": ` and its string, and where it is not valid UTF-8 also
+// `, "name_bytes": ` and its bytes as write_json_bytes writes them, so that
+// no two names read the same.
+void write_json_member(FILE *out, const char *name, const char *text, bool terminal);
 
 // The most bytes the JSON string of `length` bytes takes, quotes included.
 constexpr size_t json_string_room(size_t length) { return 6 * length + 2; }

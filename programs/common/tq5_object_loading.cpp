@@ -41,7 +41,7 @@ void observe(const tq5_section *section, void *context) {
   bool irregular = describe_irregularity(section, text, sizeof text);
   if (irregular) {
     ++summary.warnings;
-    if (reading->options->warnings)
+    if (reading->options->warnings && summary.warnings <= kListedWarnings)
       report(reading->err, "%s: %s: warning: byte 0x%04lX: %s", reading->program, reading->name,
              section->offset, text);
   }
@@ -100,7 +100,10 @@ bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
   }
   bool loaded = file != NULL && parse_object(reading, file, memory, reason, size);
   if (loaded && reading->summary.sections == 0) warn_of_file(reading, kHoldsNoSection);
-  const long warnings = reading->summary.warnings;
+  const long warnings = reading->summary.warnings, more = warnings - kListedWarnings;
+  if (reading->options->warnings && more > 0)
+    report(reading->err, "%s: %s: %ld more warning%s not shown", reading->program, reading->name, more,
+           plural(more));
   if (loaded && reading->options->strict && warnings > 0) {
     snprintf(reason, size, "malformed object file (%ld warning%s)", warnings, plural(warnings));
     loaded = false;

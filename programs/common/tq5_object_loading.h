@@ -47,6 +47,11 @@ struct ObjectWatcher {
 // "PROGRAM: FILE: warning: holds no section".
 const char kHoldsNoSection[] = "holds no section";
 
+// The most warnings shown of one OBJECT: standard error has its first ones
+// and a line that counts the rest, a view of its pieces lists as many, so
+// that however irregular a file, what is said of it is bounded.
+const long kListedWarnings = 1000;
+
 // The segments of a memory unless the user says otherwise: 16 words each,
 // so that loading walks short lists.
 const long kDefaultSegments = 4096;
@@ -65,8 +70,9 @@ const char *object_name(const char *path);
 
 // Loads OBJECT `path` ("-": standard input) into `memory`, warning about
 // irregular pieces and a file that holds no section on `err` as
-// "PROGRAM: FILE: warning: ..." (unless -w),
-// and telling `watcher` (unless null). False after reporting
+// "PROGRAM: FILE: warning: ..." (unless -w; the first kListedWarnings, then
+// "PROGRAM: FILE: N more warnings not shown"), and telling `watcher`
+// (unless null). False after reporting
 // "PROGRAM: FILE: REASON": it could not be opened or loaded, drew a warning
 // with --strict, or memory ran out.
 bool load_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,

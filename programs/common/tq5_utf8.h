@@ -20,8 +20,10 @@ uint32_t utf8_code_point(const unsigned char *bytes, size_t length);
 bool is_utf8(const char *bytes, size_t length);
 
 // Whether a terminal acts on the code point rather than showing it: the C0
-// controls and DEL, the C1 controls U+0080 to U+009F, and the bidirectional
-// controls U+202A to U+202E and U+2066 to U+2069.
+// controls and DEL, the C1 controls U+0080 to U+009F, what reorders text
+// (the bidirectional marks U+061C, U+200E and U+200F, embeddings and
+// overrides U+202A to U+202E, isolates U+2066 to U+2069) and what breaks a
+// line (the separators U+2028 and U+2029).
 bool is_terminal_control(uint32_t code_point);
 
 #endif

@@ -74,10 +74,10 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
 void write_names(const DiffOutput &output) {
   output.out->flush();
   FILE *out = output.out->stream();
-  fputs("{\"old\": ", out);
-  write_json_text(out, output.old_name, output.terminal);
-  fputs(", \"new\": ", out);
-  write_json_text(out, output.new_name, output.terminal);
+  putc('{', out);
+  write_json_member(out, "old", output.old_name, output.terminal);
+  fputs(", ", out);
+  write_json_member(out, "new", output.new_name, output.terminal);
   fputs(", ", out);
   JsonArray warnings;
   warnings.begin(out, "warnings", "  ");
@@ -89,8 +89,8 @@ void write_names(const DiffOutput &output) {
     for (size_t k = 0; k < report->warnings.size(); ++k) {
       const SideWarning &warning = report->warnings[k];
       warnings.item();
-      fputs("{\"file\": ", out);
-      write_json_text(out, warning.file, output.terminal);
+      putc('{', out);
+      write_json_member(out, "file", warning.file, output.terminal);
       if (warning.offset >= 0)
         fprintf(out, ", \"offset\": %ld, \"text\": ", warning.offset);
       else
@@ -128,8 +128,11 @@ void end_diff_json(const DiffOutput &output, const char *const *names, const lon
 void write_failed_pair_json(const DiffOutput &output, const char *file, const char *reason) {
   write_names(output);
   FILE *out = output.out->stream();
-  fputs(", \"error\": {\"file\": ", out);
-  write_json_text(out, file, output.terminal);
+  fputs(", \"error\": {", out);
+  if (file != NULL)
+    write_json_member(out, "file", file, output.terminal);
+  else
+    fputs("\"file\": null", out);
   fputs(", \"text\": ", out);
   write_json_text(out, reason, output.terminal);
   fputs(output.many ? "}, \"status\": 2}" : "}, \"status\": 2}\n", out);

@@ -27,13 +27,15 @@
 // (write_json_bytes). S is similarity() of tq5_diff_words.h. WARNINGS are
 //   "warnings": [{"file": NAME, "offset": N or null, "text": T}, ...],
 //   "more_warnings": N
-// the first kListedSideWarnings warnings of each file's loading (OLD's,
+// the first kListedWarnings warnings of each file's loading (OLD's,
 // then NEW's; of a piece at its byte offset, of the whole file with none)
 // and how many more. `status` as end_diff_json takes it.
 void write_words_json(const DiffOptions &options, const WordScript &script, const DiffOutput &output,
                       int status);
 
-// What every document begins with: {"old": NAME, "new": NAME, WARNINGS,
+// What every document begins with: {"old": NAME, "new": NAME (a name that
+// is not valid UTF-8 with its "old_bytes" or "new_bytes", write_json_member),
+// WARNINGS,
 // and the array `name`, whose items follow.
 void begin_diff_json(const DiffOutput &output, JsonArray *items, const char *name);
 

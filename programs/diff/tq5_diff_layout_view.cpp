@@ -30,10 +30,13 @@ void write_piece_line(const DiffOutput &output, Line kind, const Layout &layout,
   end_line(output, kind);
 }
 
+// The hunk's entries, walked again from its first: the pieces of each file
+// before it, which its header counts from.
 void write_hunk(const DiffOutput &output, const Alignment &alignment, const Hunk &hunk) {
   write_hunk_header(output, hunk, NULL);
-  for (size_t i = hunk.first; i <= hunk.last; ++i) {
-    const AlignedPiece &entry = alignment.entries[i];
+  AlignedPlace place = {hunk.old_start - (hunk.old_count > 0), hunk.new_start - (hunk.new_count > 0)};
+  AlignedPiece entry;
+  for (size_t i = hunk.first; i <= hunk.last && next_aligned(alignment, &place, &entry); ++i) {
     if (entry.change == PieceChange::same) {
       write_piece_line(output, Line::context, *alignment.new_layout, entry.new_piece);
       continue;
@@ -70,17 +73,14 @@ void write_piece_json(const DiffOutput &output, const Layout &layout, size_t ind
 
 bool write_layouts_text(const DiffOptions &options, const Alignment &alignment, const DiffOutput &output) {
   HunkFinder hunks;
-  if (!hunks.begin(options.context, alignment.entries.size())) return false;
+  if (!hunks.begin(options.context, alignment.count)) return false;
   auto found = [&](const Hunk &hunk) { write_hunk(output, alignment, hunk); };
   if (alignment.differs()) write_file_header(output);
-  size_t old_before = 0, new_before = 0;
-  for (size_t i = 0; i < alignment.entries.size(); ++i) {
-    const AlignedPiece &entry = alignment.entries[i];
-    hunks.entry({i, old_before, new_before}, shows_old(entry), shows_new(entry),
+  AlignedPlace place, before;
+  AlignedPiece entry;
+  for (size_t i = 0; before = place, next_aligned(alignment, &place, &entry); ++i)
+    hunks.entry({i, before.old_before, before.new_before}, shows_old(entry), shows_new(entry),
                 entry.change != PieceChange::same, found);
-    old_before += shows_old(entry);
-    new_before += shows_new(entry);
-  }
   hunks.finish(found);
   return true;
 }
@@ -98,8 +98,9 @@ void write_layouts_json(const Alignment &alignment, const DiffOutput &output, in
   JsonArray sections;
   begin_diff_json(output, &sections, "sections");
   FILE *out = output.out->stream();
-  for (size_t i = 0; i < alignment.entries.size(); ++i) {
-    const AlignedPiece &entry = alignment.entries[i];
+  AlignedPlace place;
+  AlignedPiece entry;
+  while (next_aligned(alignment, &place, &entry)) {
     // A moved pair is told once, at its place in NEW.
     if (entry.change == PieceChange::same || (entry.change == PieceChange::moved && entry.at_old)) continue;
     sections.item();

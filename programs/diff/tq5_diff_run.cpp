@@ -85,6 +85,12 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
   } else if (options.stat) {
     write_layouts_stat(output, alignment, stat_name(output));
   }
+  // A name that could not be read back was shown empty: the pair is trouble.
+  char reason[320];
+  const Side *sides[] = {&old_side, &new_side};
+  for (const Side *side : sides)
+    if (layout_failed(side->layout, reason, sizeof reason))
+      status = trouble(err, object_name(side->path), reason);
   return status;
 }
 

@@ -25,7 +25,7 @@ bool fail(const char *program, Side *side, const char *file, const char *reason,
 
 void keep_warning(Reading *reading, long offset, const char *warning) {
   LoadReport &report = reading->side->report;
-  if (static_cast<long>(report.warnings.size()) == kListedSideWarnings) {
+  if (static_cast<long>(report.warnings.size()) == kListedWarnings) {
     ++report.more_warnings;
     return;
   }
@@ -83,7 +83,10 @@ bool load_side(const char *program, const DiffOptions &options, Side *side, FILE
     }
     return false;
   }
-  if (side->layout.out_of_memory) return fail(program, side, report.name, "out of memory", err);
+  finish_layout(&side->layout);
+  char reason[sizeof report.reason];
+  if (layout_failed(side->layout, reason, sizeof reason))
+    return fail(program, side, report.name, reason, err);
   return true;
 }
 

@@ -13,9 +13,6 @@
 #include "tq5_diff_layout.h"
 #include "tq5_diff_options.h"
 
-// The most warnings of a file that its report lists; it counts the others.
-const long kListedSideWarnings = 1000;
-
 // A warning kept: the file it is of (as messages name it), its piece's
 // offset (-1 for one of the whole file), and its text at `text` in the
 // report's texts.
@@ -26,7 +23,7 @@ struct SideWarning {
 };
 
 // What a file's loading said, for the writers: its name (as messages name
-// it), its first warnings and how many more, and why it failed (an empty
+// it), its first kListedWarnings warnings and how many more, and why it failed (an empty
 // reason when it did not; a failure of no file's, `failed_file` null).
 struct LoadReport {
   const char *name = nullptr;

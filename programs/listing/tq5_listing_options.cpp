@@ -4,6 +4,7 @@
 
 #include "tq5_address_options.h"
 #include "tq5_command_line.h"
+#include "tq5_plural.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
 // Writes to `reason` why the options cannot go together; false when they can.
 bool refused_together(const ListingOptions &options, char *reason, size_t size) {
   if (options.segment >= options.segments) {
-    snprintf(reason, size, "--segment %ld is not below the %ld segments", options.segment, options.segments);
+    snprintf(reason, size, "--segment %ld is not below the %ld segment%s", options.segment, options.segments,
+             plural(options.segments));
     return true;
   }
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
@@ -167,11 +169,13 @@ void print_listing_help(FILE *out) {
       "Labels:\n"
       "      --escape-labels    show each byte of a label that a terminal would act\n"
       "                         on as \\xHH: bytes below 0x20, 0x7F, the C1 controls\n"
-      "                         (U+0080 to U+009F, or such bytes alone), the\n"
-      "                         bidirectional controls U+202A to U+202E and U+2066\n"
-      "                         to U+2069, and bytes that are no UTF-8; a backslash\n"
-      "                         as \\\\ (the default on a terminal; in JSON, the same\n"
-      "                         characters as \\u escapes)\n"
+      "                         (U+0080 to U+009F, or such bytes alone), what\n"
+      "                         reorders text (U+061C, U+200E, U+200F, U+202A to\n"
+      "                         U+202E, U+2066 to U+2069), the line and paragraph\n"
+      "                         separators U+2028 and U+2029, and bytes that are no\n"
+      "                         UTF-8; a backslash as \\\\ (the default on a\n"
+      "                         terminal; in JSON, the same characters as \\u\n"
+      "                         escapes)\n"
       "      --raw-labels       show labels byte for byte (the default elsewhere)\n"
       "                         The last of the two given holds. File names and\n"
       "                         option values in messages, and file names in the\n"
@@ -188,7 +192,7 @@ void print_listing_help(FILE *out) {
       "  for words in header position that are no section header, a section or\n"
       "  symbol that the end of the file cuts short, a symbol name with a zero byte\n"
       "  inside, and a lone byte at the end. They change neither the output nor the\n"
-      "  exit status.\n"
+      "  exit status. After a file's first 1000, one line counts the rest.\n"
       "\n"
       "Output:\n"
       "  -o, --output FILE      write to FILE instead of standard output (- is\n"

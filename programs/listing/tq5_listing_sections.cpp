@@ -35,8 +35,8 @@ bool begin_file(void *context, const char *path, FILE *file) noexcept {
   view->more_warnings = 0;
   FILE *out = view->out;
   view->files.item();
-  fputs("{\"file\": ", out);
-  write_json_text(out, path, view->terminal);
+  putc('{', out);
+  write_json_member(out, "file", path, view->terminal);
   struct stat status;
   if (file != NULL && fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
     fprintf(out, ", \"bytes\": %lld, ", static_cast<long long>(status.st_size));

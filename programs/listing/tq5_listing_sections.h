@@ -25,11 +25,6 @@ struct SectionsView {
   long more_warnings = 0;    // JSON: and those beyond kListedWarnings, counted alone
 };
 
-// The most warnings a file's JSON entry lists; the entry's "more_warnings"
-// counts those beyond them, so that a file's entry takes bounded memory
-// however irregular the file (each warning is on standard error as well).
-const long kListedWarnings = 1000;
-
 // Begins the view on `out`: the title row, or the "files" member. File
 // names are shown for a terminal when `terminal`, names of symbols when
 // `escape_labels`.
@@ -43,8 +38,9 @@ void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool ter
 //    "error": REASON or null}
 // with its first kListedWarnings warnings (of a piece at its offset, of the
 // whole file with none) and the number of the others (0 when every one is
-// listed). It shows no warnings when there was no
-// memory to gather them: the file then fails for it.
+// listed), and a NAME that is not valid UTF-8 with its "file_bytes" after
+// it (write_json_member). It shows no warnings when there was no memory to
+// gather them: the file then fails for it.
 ObjectWatcher sections_watcher(SectionsView *view);
 
 // Ends the view.

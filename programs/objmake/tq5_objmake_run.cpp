@@ -10,6 +10,7 @@
 #include "tq5_objmake_dump.h"
 #include "tq5_objmake_text.h"
 #include "tq5_output.h"
+#include "tq5_plural.h"
 #include "tq5_report.h"
 #include "tq5_streams.h"
 #include "tq5_temporary.h"
@@ -185,9 +186,9 @@ Status take_object(const Request &request, Run &run, FILE **object) {
     case Copied::too_long: {
       char reason[160];
       snprintf(reason, sizeof reason,
-               "more than %ld bytes, the most --dump copies of what is no regular file "
+               "more than %ld byte%s, the most --dump copies of what is no regular file "
                "(--pipe-limit allows more)",
-               request.pipe_limit);
+               request.pipe_limit, plural(request.pipe_limit));
       return failure(run.err, run.input_name(), reason);
     }
     case Copied::read_failed:

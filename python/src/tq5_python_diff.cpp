@@ -23,7 +23,7 @@ DiffOptions diff_options(const DiffRequest &request) {
 bool report_warnings(const LoadedMemory &memory, LoadReport *report) {
   for (const Piece &piece : memory.pieces()) {
     if (!piece.irregular) continue;
-    if (static_cast<long>(report->warnings.size()) == kListedSideWarnings) {
+    if (static_cast<long>(report->warnings.size()) == kListedWarnings) {
       ++report->more_warnings;
       continue;
     }

@@ -28,8 +28,59 @@ const box = (page, selector) => page.$eval(selector, (element) => {
   return {left, top, right, bottom, width};
 });
 
-describe("the layout from a small phone to a wide screen", {skip}, () => {
-  for (const [width, height] of [[320, 640], [390, 844], [768, 1024], [1366, 768]]) {
+// What is wrong with the layout as shown, in the page: each visible
+// control's box (clipped by the boxes that scroll it) overlapping
+// another's, drawn over by something else at its middle, or past the
+// window's sides; the page wider than the window; the output showing fewer
+// than 60 characters a line where the window has room for them, else less
+// than 90% of its width.
+const layoutFaults = (page) => page.evaluate(() => {
+  const faults = [];
+  const named = (element) => element.id || element.textContent.trim().slice(0, 30) || element.tagName;
+  const clip = (element) => {
+    let {left, top, right, bottom} = element.getClientRects()[0];  // a link's first line, where it wraps
+    for (let box = element.parentElement; box !== null; box = box.parentElement) {
+      if (getComputedStyle(box).overflow === "visible") continue;
+      const outer = box.getBoundingClientRect();
+      [left, top, right, bottom] = [Math.max(left, outer.left), Math.max(top, outer.top), Math.min(right, outer.right), Math.min(bottom, outer.bottom)];
+    }
+    return {left, top, right, bottom};
+  };
+  const controls = [...document.querySelectorAll("button, select, textarea, summary, a[href], input:not([type=radio]), .mode label")]
+      .filter((element) => element.checkVisibility({visibilityProperty: true}))
+      .map((element) => ({element, box: clip(element)}))
+      .filter(({box}) => box.right - box.left >= 1 && box.bottom - box.top >= 1 && box.bottom > -window.scrollY);
+  const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  controls.forEach((one, index) => {
+    for (const other of controls.slice(index + 1))
+      if (!one.element.contains(other.element) && !other.element.contains(one.element) && overlap(one.box, other.box))
+        faults.push(`${named(one.element)} overlaps ${named(other.element)}`);
+    if (one.box.left < 0 || one.box.right > window.innerWidth) faults.push(`${named(one.element)} is past the window's sides`);
+  });
+  const scrolled = window.scrollY;
+  for (const {element, box} of controls) {
+    window.scrollTo(0, scrolled + (box.top + box.bottom) / 2 - window.innerHeight / 2);
+    const now = clip(element), hit = document.elementFromPoint((now.left + now.right) / 2, (now.top + now.bottom) / 2);
+    if (hit === null || !(element === hit || element.contains(hit) || (element.labels && [...element.labels].includes(hit))))
+      faults.push(`${named(element)} is under ${hit === null ? "nothing" : named(hit)}`);
+  }
+  window.scrollTo(0, 0);
+  if (document.documentElement.scrollWidth > window.innerWidth) faults.push("the page is wider than the window");
+  const listing = document.getElementById("listing"), probe = document.createElement("span");
+  probe.textContent = "0".repeat(100);
+  listing.querySelector(".lines").append(probe);
+  const characters = (listing.clientWidth - 1.6 * parseFloat(getComputedStyle(document.documentElement).fontSize)) /
+                     (probe.getBoundingClientRect().width / 100);
+  probe.remove();
+  const room = 700;  // px: 60 characters and the margins; side by side, the panel is beside the room for them
+  if (window.innerWidth >= room ? characters < 60 : listing.getBoundingClientRect().width < 0.9 * window.innerWidth)
+    faults.push(`the output shows ${characters.toFixed(1)} characters a line`);
+  return faults;
+});
+
+describe("every width from a small phone to a wide screen, in every mode", {skip}, () => {
+  for (const [width, height] of [[320, 640], [390, 844], [768, 1024], [900, 800], [901, 800], [960, 800], [1024, 768], [1280, 800],
+                                 [1366, 768], [1440, 900], [1600, 900], [1920, 1080], [2560, 1440]]) {
     test(`${width}x${height}`, async () => {
       const tab = await openPage(started, {width, height});
       const empty = await box(tab.page, "#listing");
@@ -37,19 +88,14 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       assert.deepEqual(await box(tab.page, "#listing"), empty, "the listing stays where it was when files load");
       await tab.load(example("labels.obj"));
       assert.deepEqual(await box(tab.page, "#listing"), empty, "and when a file fails");
-      await tab.load(example("formats.obj"));
+      await tab.load(example("formats.obj"), example("segments.obj"));
       // The output and the side panel, in the mode shown.
       async function checkLayout(mode) {
-        const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
         if (width === 1366) assert.ok((await box(tab.page, "#controls")).bottom <= 120, `${mode}: the controls take 120 px at most`);
-        if (width < 900) {
-          assert.ok(listing.width >= 0.9 * width, `${mode}: the output takes ${listing.width} of ${width} px`);
-          assert.ok(aside.top >= listing.bottom, `${mode}: the side panel is under the output`);
-        } else {
-          assert.ok(aside.left >= listing.right, `${mode}: the side panel is beside the output`);
-        }
-        // Nothing is wider than the window; the output scrolls inside itself to its widest line.
-        assert.ok(await tab.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), mode);
+        assert.deepEqual(await layoutFaults(tab.page), [], mode);
+        const listing = await box(tab.page, "#listing"), aside = await box(tab.page, "aside");
+        if (width <= 900) assert.ok(aside.top >= listing.bottom, `${mode}: the side panel is under the output`);
+        // The output scrolls inside itself to its widest line.
         assert.ok(await tab.page.$eval("#listing", (listing) =>
           listing.scrollWidth >= Math.max(...[...listing.querySelectorAll(".line")].map((line) => line.scrollWidth))), mode);
       }
@@ -61,8 +107,14 @@ describe("the layout from a small phone to a wide screen", {skip}, () => {
       await tab.mode("write");
       await checkLayout("write");
       const writer = await box(tab.page, "#writer");
-      if (width < 900) assert.ok(writer.bottom <= (await box(tab.page, "#listing")).top, "the editor is above the listing");
+      if (width <= 900) assert.ok(writer.bottom <= (await box(tab.page, "#listing")).top, "the editor is above the listing");
       else assert.ok(writer.right <= (await box(tab.page, "#listing")).left, "the editor is beside the listing");
+      await tab.changing(() => {
+        const source = document.getElementById("source");
+        source.value += "  ADD R1\n";
+        source.dispatchEvent(new Event("input"));
+      });
+      await checkLayout("write, the text with an error");
       assert.deepEqual(tab.noise, []);
       await tab.page.close();
     });
@@ -117,6 +169,48 @@ for (const size of sizes) {
 
       assert.equal(await pointerEvents(), 0, "no pointer was used");
       assert.deepEqual(stops.filter((now) => !now.ring), [], "every stop shows a focus ring");
+      assert.deepEqual(tab.noise, []);
+      await page.close();
+    });
+
+    test("a skip link first; one live region, which announces a change of verdict and not each pause", async () => {
+      const tab = await openPage(started, size);
+      const {page} = tab;
+      await page.keyboard.press("Tab");
+      assert.deepEqual(await page.evaluate(() => {
+        const link = document.activeElement, box = link.getBoundingClientRect();
+        return [link.textContent, box.top >= 0 && box.bottom <= innerHeight];
+      }), ["Skip to the output", true]);
+      await page.keyboard.press("Enter");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "listing");
+      assert.equal(await page.evaluate(() => location.hash), "", "the fragment stays the view's");
+      const live = () => page.$$eval("[aria-live], [role=status], [role=alert], [role=log], output",
+                                     (regions) => regions.map((region) => region.id));
+      assert.deepEqual(await live(), ["verdict"]);
+      // Each change of the verdict region's text, as a screen reader would hear it.
+      await page.evaluate(() => {
+        window.announced = [];
+        new MutationObserver(() => window.announced.push(document.getElementById("verdict").textContent))
+          .observe(document.getElementById("verdict"), {childList: true, characterData: true, subtree: true});
+      });
+      await tab.mode("write");
+      const type = (more) => tab.changing((more) => {
+        const source = document.getElementById("source");
+        source.value += more;
+        source.dispatchEvent(new Event("input"));
+      }, more);
+      for (const more of ["# one\n", "# two\n", "  ADD R1\n", "# three\n", "# four\n"]) await type(more);
+      await page.$eval("#source", (source) => {
+        source.value = source.value.replace("  ADD R1\n", "");
+        source.dispatchEvent(new Event("input"));
+      });
+      await page.waitForFunction(() => document.getElementById("source-error").textContent === "");
+      await tab.mode("list");
+      assert.deepEqual(await page.evaluate(() => window.announced), [
+        "The text makes formats.obj: 17 lines listed.", "The text has an error at line 26; the listing is the last good one.",
+        "The text makes formats.obj: 17 lines listed.", "No file loaded.",
+      ]);
+      assert.deepEqual(await live(), ["verdict"]);
       assert.deepEqual(tab.noise, []);
       await page.close();
     });

@@ -47,7 +47,7 @@ for (const size of sizes) {
       const expected = nativeText([], example("formats.obj"), edited);
       const lines = expected.split("\n").slice(0, -1);
       assert.equal(await tab.shown(), expected);
-      assert.match(await tab.text("#status"), new RegExp(`^The files differ \\(exit status 1\\): ${lines.length} lines, compared in \\d+ ms`));
+      assert.equal(await tab.text("#status"), `The files differ (exit status 1): ${lines.length} lines.`);
       // Each kind of line as the program's colours mark it.
       for (const [kind, wanted] of [["file", lines.slice(0, 2)], ["hunk", lines.filter((line) => line.startsWith("@@"))],
                                     ["removed", lines.slice(2).filter((line) => line.startsWith("-"))],
@@ -115,7 +115,7 @@ for (const size of sizes) {
 
     test("a failure says so with the program's errors, and saves nothing; a warning opens the file's bytes", async () => {
       await tab.mode("compare", example("labels.obj"), example("overview.obj"));
-      assert.equal(await tab.text("#status"), "The comparison failed with exit status 2; see Errors.");
+      assert.equal(await tab.text("#status"), "The comparison failed with exit status 2: see Errors.");
       // The native run writes the modules' message on standard error before the error line.
       assert.equal(`${await tab.text("#messages")}\n${await tab.text("#error-lines")}\n`,
                    runNativeDiff([], example("labels.obj"), example("overview.obj")).stderr);

@@ -50,7 +50,9 @@ for (const size of sizes) {
       assert.equal(await tab.page.$("#listing .line.target"), null);
       // From another view, the listing comes back to show the word.
       await tab.set("#view", "syms");
+      const shown = await tab.shownCount();
       await enter("#goto-address", "3004");
+      await tab.shownAfter(shown);
       assert.equal(await tab.page.$eval("#view", (view) => view.value), "listing");
       assert.match((await tab.target()).text, /^LOOP3004 /);
       await tab.load(example("formats.obj"), example("segments.obj"));
@@ -221,6 +223,57 @@ for (const size of sizes) {
   });
 }
 
+describe("any fragment, at load and on a running page", {skip}, () => {
+  const tab = usePage(started, sizes[1]);
+
+  test("each value checked: what the page does not take is left out and said, the rest kept, the page at work", async () => {
+    const controls = () => tab.page.evaluate(() => ({
+      modes: [...document.querySelectorAll("input[name=mode]:checked")].map((radio) => radio.value),
+      shown: document.body.dataset.mode, view: document.getElementById("view").value,
+      D: document.getElementById("disassemble-all").checked, segments: document.getElementById("segments").value,
+      start: document.getElementById("start-address").value, find: document.getElementById("find-text").value.length,
+    }));
+    const plain = {modes: ["list"], shown: "list", view: "listing", D: false, segments: "4096", start: "", find: 0};
+    const evil = "<img src=x onerror=alert(1)>";
+    for (const [fragment, kept, said] of [
+      ["mode=bogus", {}, ["mode=bogus (not a value it takes)"]],
+      ["mode=List", {}, ["mode=List (not a value it takes)"]],
+      ["mode=", {}, ["mode= (not a value it takes)"]],
+      ["mode=compare&mode=write", {modes: ["compare"], shown: "compare"}, ["mode=write (given twice)"]],
+      [`view=${encodeURIComponent(evil)}&D=1`, {D: true}, [`view=${evil} (not a value it takes)`]],
+      ["segments=3&segment=-1&U=1e9&start=zz&at=12345&segments=256", {},
+       ["segments=3 (not a value it takes)", "segment=-1 (not a value it takes)", "U=1e9 (not a value it takes)",
+        "start=zz (not a value it takes)", "at=12345 (not a value it takes)", "segments=256 (given twice)"]],
+      ["D=yes&strict=0&start=3004&segments=256", {start: "3004", segments: "256"},
+       ["D=yes (not a value it takes)", "strict=0 (not a value it takes)"]],
+      ["__proto__=1&constructor=x&%E2%80%AEevil%0A=1", {},
+       ["__proto__=1 (not an option of this page)", "constructor=x (not an option of this page)",
+        "\\u202Eevil\\u000A=1 (not an option of this page)"]],
+      [`find=${"x".repeat(2000)}`, {}, [`find=${"x".repeat(40)}… (not a value it takes)`]],
+      ["&&=&%zz", {}, ["= (not an option of this page)", "%zz= (not an option of this page)"]],
+    ]) {
+      const expected = Object.assign({}, plain, kept);
+      const note = `The link asks for what this page does not take, left out: ${said.join(", ")}. The rest of the link is kept.`;
+      // At load, then set on a page that lists a file: the file stays, and the mode shown works.
+      await tab.open("#" + fragment);
+      assert.deepEqual(await controls(), expected, `at load: #${fragment}`);
+      assert.equal(await tab.text("#link-note"), note, `at load: #${fragment}`);
+      await tab.open("");
+      assert.equal(await tab.page.$eval("#link-note", (part) => part.hidden), true);
+      await tab.load(example("formats.obj"));
+      await tab.changing((hash) => { location.hash = hash; }, "#" + fragment);
+      assert.deepEqual(await controls(), expected, `on a running page: #${fragment}`);
+      assert.equal(await tab.text("#link-note"), note, `on a running page: #${fragment}`);
+      if (expected.shown === "list") {
+        assert.deepEqual(await tab.texts("#file-list .file-name"), ["formats.obj"], fragment);
+        assert.match(await tab.text("#status"), /^Listed 1 file: \d+ lines\.$/, fragment);
+      } else {
+        assert.equal(await tab.text("#status"), "Choose OLD and NEW to compare them.", fragment);
+      }
+    }
+  });
+});
+
 describe("the full 64K-word image", {skip}, () => {
   test("the Sections view: its pieces one Tab stop, walked by the arrow keys, focus kept over scrolling and a resize", async () => {
     const tab = await openPage(started, sizes[1]);
@@ -297,12 +350,25 @@ describe("the full 64K-word image", {skip}, () => {
     const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
     const filter = await typing("#symbol-filter", "word_at_4321_");
     assert.deepEqual(await tab.texts("#symbols button"), [`10E1 ${label(4321)}`]);
-    // A label longer than the panel is cut, and shown whole on focus (and under the pointer, as its title).
-    const whole = () => tab.page.$eval("#symbols button", (button) => button.scrollWidth <= button.clientWidth);
-    assert.equal(await whole(), false, "a long label is cut");
-    await tab.page.focus("#symbols button");
-    assert.equal(await whole(), true, "and whole on focus");
-    assert.equal(await tab.page.$eval("#symbols button", (button) => button.title), `10E1 ${label(4321)}`);
+    // A label longer than the panel is cut; shown whole under the pointer (its title) and, while
+    // it has focus, in a line under the list that covers none of its rows.
+    await typing("#symbol-filter", "word_at_432");
+    await tab.page.evaluate(() => [...document.querySelectorAll("#symbols button")].find((button) =>
+      button.textContent.includes("_4321_")).focus());
+    const seen = await tab.page.evaluate(() => {
+      const focused = document.activeElement, whole = document.getElementById("symbols-whole");
+      const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const box = document.getElementById("symbols").parentElement.getBoundingClientRect();  // the rows in sight
+      const rows = [...document.querySelectorAll("#symbols button")].map((button) => button.getBoundingClientRect())
+          .filter((row) => overlap(row, box)).map((row) => ({left: row.left, right: row.right, top: Math.max(row.top, box.top),
+                                                             bottom: Math.min(row.bottom, box.bottom)}));
+      return {cut: focused.scrollWidth > focused.clientWidth, title: focused.title, whole: whole.hidden ? null : whole.textContent,
+              covered: rows.filter((row) => overlap(row, focused.getBoundingClientRect())).length - 1,
+              under: rows.filter((row) => overlap(row, whole.getBoundingClientRect())).length, rows: rows.length};
+    });
+    assert.deepEqual(seen, {cut: true, title: `10E1 ${label(4321)}`, whole: `10E1 ${label(4321)}`, covered: 0, under: 0,
+                            rows: seen.rows});
+    assert.ok(seen.rows > 1, `${seen.rows} rows drawn`);
     const find = await typing("#find-text", "at_4321_");
     assert.equal(await tab.text("#find-count"), "1 of 1");
     console.log(`65,536 long labels in the page: a key in the symbol filter ${median(filter).toFixed(1)} ms (median, ` +
@@ -314,17 +380,24 @@ describe("the full 64K-word image", {skip}, () => {
   test("listed, gone about in and redrawn; the times printed", async () => {
     const tab = await openPage(started, sizes[1]);
     await tab.load(fullImage());
-    assert.match(await tab.text("#status"), /^1 file, 65537 lines: listed in \d+ ms, shown in \d+ ms$/);
+    assert.equal(await tab.text("#status"), "Listed 1 file: 65,537 lines.");
+    await tab.page.click("#more summary");
+    await tab.page.click("#timings");
+    assert.match(await tab.text("#status"), /^Listed 1 file: 65,537 lines\. Timings: \d+ ms in the engine, \d+ ms to draw\.$/);
     assert.equal(await tab.page.$eval("#symbols li", (item) => item.getAttribute("aria-setsize")), "1024");
-    // Each action's time in the page, five times, from the event to its drawing done; with the
-    // "listed in" of the status after it.
-    const time = (work) => tab.page.evaluate((work) => {
+    // Each action's time in the page, five times, from the event to its drawing done (a run
+    // of the engine shown); with the time in the engine that the status gives.
+    const time = (work) => tab.page.evaluate(async (work) => {
       const times = [];
       for (let run = 0; run < 5; ++run) {
-        const started = performance.now();
-        new Function(work)();
+        const started = performance.now(), shown = Number(document.body.dataset.shown);
+        const ran = new Function(work)();
+        if (ran) await new Promise((done) => requestAnimationFrame(function wait() {
+          if (Number(document.body.dataset.shown) > shown) done();
+          else requestAnimationFrame(wait);
+        }));
         document.getElementById("listing").getBoundingClientRect();
-        const status = document.getElementById("status").textContent.match(/listed in (\d+) ms/);
+        const status = document.getElementById("status").textContent.match(/(\d+) ms in the engine/);
         times.push([performance.now() - started, Number(status[1])]);
       }
       return times;
@@ -343,11 +416,11 @@ describe("the full 64K-word image", {skip}, () => {
     assert.match(await tab.text("#find-count"), /^\d+ of \d+$/);
     await tab.page.$eval("#find-text", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
     // Toggling -D against the listing run within the same redraws.
-    const toggles = await time(`document.getElementById("disassemble-all").click();`);
+    const toggles = await time(`document.getElementById("disassemble-all").click(); return true;`);
     const [toggle, listing] = [median(toggles), median(toggles, 1)];
     console.log(`full 64K-word image in the page: ${await tab.text("#status")}; medians of 5: symbol click ${median(click).toFixed(1)} ms, ` +
                 `go to ${median(goTo).toFixed(1)} ms, find ${median(find).toFixed(1)} ms, -D toggled and redrawn ${toggle.toFixed(1)} ms ` +
-                `(listing ${listing} ms, ${(toggle / Math.max(listing, 1)).toFixed(2)} times)`);
+                `(${listing} ms in the engine, ${(toggle / Math.max(listing, 1)).toFixed(2)} times)`);
     assert.deepEqual(tab.noise, []);
     await tab.page.close();
   });

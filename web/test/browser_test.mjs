@@ -2,14 +2,16 @@
 // what tq5_listing writes on a terminal and saves what it writes to a file,
 // byte for byte; labels with control bytes and newlines keep one line of the
 // page to one line of the listing; failures say so and save nothing; files
-// are chosen, added, dropped and removed.
+// are chosen, added, dropped and removed; the latest choice wins over a
+// slower read, and a newer choice stops a run of the engine that never ends.
 // usage: TQ5_WEB_BUILD=build-web TQ5_LISTING=build/tq5_listing node --test web/test/
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import {describe, test} from "node:test";
 
-import {example, overviewWith, runNative, scratch, sizes, skip, symbol, usePage, useBrowser} from "../testing/browser.mjs";
+import {example, overviewWith, runNative, runNativeDiff, scratch, sizes, skip, symbol, usePage, useBrowser}
+  from "../testing/browser.mjs";
 import {malformed} from "../testing/native.mjs";
 
 const started = useBrowser();
@@ -26,9 +28,9 @@ for (const size of sizes) {
         assert.equal(await tab.shown(), fs.readFileSync(example(listing), "latin1"), listing);
         assert.deepEqual(await tab.save(files[0].replace(".obj", ".lst")), fs.readFileSync(example(listing)), "saved " + listing);
       }
-      // Copy gives the text shown.
+      // Copy gives the text shown, and says so on its button.
       await tab.page.click("#copy");
-      await tab.page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Copied"));
+      await tab.page.waitForFunction(() => document.getElementById("copy").textContent === "Copied");
       assert.equal(await tab.page.evaluate(() => navigator.clipboard.readText()),
                    fs.readFileSync(example("library_labels.lst"), "latin1"));
     });
@@ -73,7 +75,8 @@ for (const size of sizes) {
       for (const [files, strict, startAddress, status, error, messages] of [
         [["labels.obj"], false, "", 1, "tq5_listing: labels.obj: a symbol names an address that no code or data section filled", true],
         [["segments.obj"], true, "", 1, "tq5_listing: segments.obj: malformed object file (1 warning)", false],
-        [["overview.obj"], false, "12345", 2, /^tq5_listing: --start-address takes a hexadecimal address/, false],
+        [["overview.obj"], false, "12345", 2, "tq5_listing: --start-address takes a hexadecimal address from 0 to FFFF, not '12345'",
+         false],
       ]) {
         await tab.load(example("overview.obj"));
         await tab.page.$eval("#strict", (box, on) => { box.checked = on; }, strict);
@@ -83,8 +86,7 @@ for (const size of sizes) {
         assert.equal(await disabled("#save"), true);
         assert.equal(await disabled("#copy"), true);
         assert.equal(await tab.page.$eval("#error", (part) => part.hidden), false);
-        if (error instanceof RegExp) assert.match(await tab.text("#error-lines"), error);
-        else assert.equal(await tab.text("#error-lines"), error);
+        assert.equal(await tab.text("#error-lines"), error);  // the command line's hint of --help left out
         assert.equal(await tab.page.$eval("#messages-part", (part) => part.hidden), !messages);
         if (messages) assert.notEqual(await tab.text("#messages"), "");
         assert.equal(await tab.shown(), "");
@@ -158,6 +160,79 @@ describe("the latest choice of a file wins over a slower, earlier one", {skip}, 
       await new Promise((done) => setTimeout(done, 600));
       assert.deepEqual(await tab.texts(shown), ["formats.obj"], `${mode}: ${slowly === drop ? "drop" : "choose"}`);
       if (mode === "list") assert.equal(await tab.shown(), fs.readFileSync(example("formats.lst"), "latin1"));
+    }
+  });
+});
+
+describe("a newer choice stops a run of the engine that never ends", {skip}, () => {
+  const marker = "SPIN_FOREVER";
+  const tab = usePage(started, sizes[1], async (tab) => {
+    // The engine's Worker, wrapped: a task whose input holds the marker (in
+    // a file's bytes or a text) never ends, as a WebAssembly call that never
+    // returns; it says so first. The Workers started and ended are counted.
+    await tab.page.evaluateOnNewDocument((marker) => {
+      const Real = Worker, terminate = Real.prototype.terminate;
+      Object.assign(window, {engineStarts: 0, engineEnds: 0, engineSpinning: false});
+      Real.prototype.terminate = function () {
+        ++window.engineEnds;
+        window.engineSpinning = false;
+        return terminate.call(this);
+      };
+      window.Worker = function (url, options) {
+        ++window.engineStarts;
+        const script = JSON.stringify(new URL(url, location.href).href);
+        const source = `const load = self.importScripts;
+          self.importScripts = (...urls) => load(...urls.map((url) => new URL(url, ${script}).href));
+          const holds = (value) => typeof value === "string" ? value.includes(${JSON.stringify(marker)}) :
+            value instanceof Uint8Array ? holds(new TextDecoder("latin1").decode(value)) :
+            value !== null && typeof value === "object" && Object.values(value).some(holds);
+          importScripts(${script});
+          const handle = self.onmessage;
+          self.onmessage = (event) => {
+            if (!holds(event.data.input)) return handle(event);
+            postMessage({spinning: true});
+            for (;;);
+          };`;
+        const worker = new Real(URL.createObjectURL(new Blob([source], {type: "text/javascript"})), options);
+        worker.addEventListener("message", (event) => { if (event.data.spinning) window.engineSpinning = true; });
+        return worker;
+      };
+    }, marker);
+    await tab.reload();
+  });
+
+  test("in List, Compare and Write, the page answers meanwhile and shows the newer choice", async () => {
+    const spinning = overviewWith("spin.obj", ...symbol(1, marker));
+    const upload = (selector, file) => async () => (await tab.page.$(selector)).uploadFile(file);
+    const diffText = (oldFile, newFile) => new TextDecoder().decode(runNativeDiff(["--escape-labels"], oldFile, newFile).stdout);
+    for (const [mode, first, endless, doing, newer, expected] of [
+      ["list", () => tab.load(example("formats.obj")), upload("#files", spinning), "Listing",
+       upload("#files", example("segments.obj")), fs.readFileSync(example("segments.lst"), "latin1")],
+      ["compare", () => tab.mode("compare", example("formats.obj"), example("segments.obj")), upload("#new-file", spinning),
+       "Comparing", upload("#new-file", example("overview.obj")), diffText(example("formats.obj"), example("overview.obj"))],
+      ["write", () => tab.set("#example", "formats"), upload("#dump-file", spinning), "Opening the object file",
+       () => tab.set("#example", "overview"), fs.readFileSync(example("overview.lst"), "latin1")],
+    ]) {
+      await tab.mode(mode);
+      await first();
+      const [starts, ends] = await tab.page.evaluate(() => [window.engineStarts, window.engineEnds]);
+      await endless();
+      await tab.page.waitForFunction(() => window.engineSpinning);
+      // After a moment the page says that the engine is at work, the output shown before staying.
+      await tab.page.waitForFunction(() => document.getElementById("listing").getAttribute("aria-busy") === "true");
+      assert.equal(await tab.text("#status"), `${doing}… The output shown stays until it is done.`, mode);
+      // The page answers while the engine spins: Find, in the output shown before.
+      await tab.page.$eval("#find-text", (field) => { field.value = ""; });
+      await tab.page.type("#find-text", "R1");
+      assert.match(await tab.text("#find-count"), /^1 of \d+$/, mode);
+      await tab.page.$eval("#find-text", (field) => { field.value = ""; field.dispatchEvent(new Event("input")); });
+      const shown = await tab.shownCount();
+      await newer();
+      await tab.shownAfter(shown);
+      assert.equal(await tab.shown(), expected, mode);
+      assert.equal(await tab.page.$eval("#listing", (listing) => listing.hasAttribute("aria-busy")), false, mode);
+      assert.deepEqual(await tab.page.evaluate(() => [window.engineStarts, window.engineEnds, window.engineSpinning]),
+                       [starts + 1, ends + 1, false], `${mode}: the spinning Worker ended, another started`);
     }
   });
 });

@@ -132,13 +132,13 @@ function cleanUp() {
   for (const directory of made.splice(0)) fs.rmSync(directory, {recursive: true, force: true});
 }
 
-// A page of the served build at `size` (and in the dark theme with
-// `dark`), with helpers. `noise` gathers every console message, page
+// A page of the served build at `size` ({width, height}, and `touch`: a
+// finger for a pointer) and in the dark theme with `dark`, with helpers. `noise` gathers every console message, page
 // error, failed request and response of 400 or more.
 export async function openPage(started, size, {dark = false} = {}) {
   const page = await started().browser.newPage();
   await page.bringToFront();  // the keyboard, and the file chooser it opens, go to the page in front
-  await page.setViewport({width: size.width, height: size.height});
+  await page.setViewport({width: size.width, height: size.height, hasTouch: size.touch === true});
   await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: dark ? "dark" : "light"}]);
   const noise = [];
   page.on("console", (message) => noise.push(`console ${message.type()}: ${message.text()}`));
