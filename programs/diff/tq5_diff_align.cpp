@@ -79,14 +79,22 @@ long root(long value) {
 long most_steps(long size) { return root(2 * kVisits * size) + 1; }
 
 // Counts the region's classes; returns its matching pairs.
-unsigned long count_classes(Aligner &al, const Region &r) {
+// The region's classes counted: its matching pairs, and the most pairs a
+// script could keep (of each class, the fewer of its elements in a and b).
+struct Counted {
+  unsigned long pairs;
+  long most_kept;
+};
+
+Counted count_classes(Aligner &al, const Region &r) {
   for (long y = r.yoff; y < r.ylim; ++y) ++al.count_b[al.s.b[y]];
-  unsigned long pairs = 0;
+  Counted counted = {0, 0};
   for (long x = r.xoff; x < r.xlim; ++x) {
-    ++al.count_a[al.s.a[x]];
-    pairs += al.count_b[al.s.a[x]];
+    const uint32_t c = al.s.a[x];
+    counted.most_kept += ++al.count_a[c] <= al.count_b[c];
+    counted.pairs += al.count_b[c];
   }
-  return pairs;
+  return counted;
 }
 
 void clear_classes(Aligner &al, const Region &r) {
@@ -207,12 +215,15 @@ bool align_region(Aligner &al, Region r, int depth) {
   if (fits_bits(r)) return mark_small(al, r);
   const long size = r.size();
   bool done;
-  if (count_classes(al, r) <= static_cast<unsigned long>(kExactPairs * size)) {
+  const Counted counted = count_classes(al, r);
+  if (counted.pairs <= static_cast<unsigned long>(kExactPairs * size)) {
     done = mark_common(al, r);
     clear_classes(al, r);
     return done;
   }
-  if (mark_shortest(al.s, al.shortest, r, most_steps(size))) {
+  // Myers' search is tried where its bound could hold a script so short.
+  const long most = most_steps(size);
+  if (size - 2 * counted.most_kept <= most && mark_shortest(al.s, al.shortest, r, most)) {
     clear_classes(al, r);
     return true;
   }
