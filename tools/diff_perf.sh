@@ -90,8 +90,8 @@ disjoint 0 disjoint: no word in common
 random 0 random: the image's values
 random16 0 random 16-bit words
 reversed 0 reversed
-values 2 two values, 345 words inserted
-values 4 four values, 345 words inserted
+values 2 two values, 1,000 words inserted
+values 4 four values, 1,000 words inserted
 values-apart 2 two values, drawn apart
 values-apart 4 four values, drawn apart
 block 0 a block of 10,000 words moved

@@ -50,10 +50,10 @@ bool make_pair(const char *name, unsigned long n, Words *old_words, Words *new_w
     *old_words = bench;
     new_words->assign(bench.rbegin(), bench.rend());
   } else if (std::strcmp(name, "values") == 0 || std::strcmp(name, "values-apart") == 0) {
-    // n values: NEW has 345 words more here and there, or is drawn apart.
-    *old_words = random_words(65536 - 400, static_cast<uint32_t>(n), 3);
-    *new_words = name[6] == '\0' ? spread_inserts(*old_words, 345, static_cast<uint32_t>(n), 4)
-                                 : random_words(65536 - 400, static_cast<uint32_t>(n), 4);
+    // n values: NEW has 1,000 words more here and there, or is drawn apart.
+    *old_words = random_words(65536 - 1000, static_cast<uint32_t>(n), 3);
+    *new_words = name[6] == '\0' ? spread_inserts(*old_words, 1000, static_cast<uint32_t>(n), 4)
+                                 : random_words(65536 - 1000, static_cast<uint32_t>(n), 4);
   } else if (std::strcmp(name, "block") == 0) {
     *old_words = bench;
     *new_words = block_moved(bench, 20000, 10000, 40000);

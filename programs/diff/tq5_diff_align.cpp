@@ -23,6 +23,8 @@ const int kAnchorDepth = 3;
 // quarters of each window's path kept.
 const long kWindow = 1024;
 const long kWindowKept = 3;
+// How often Myers' search is tried again on a window after it failed.
+const long kWindowRetry = 16;
 // A diagonal of Myers' search costs about as much as this many words of a
 // row of the bits.
 const long kCellsPerVisit = 2;
@@ -170,20 +172,26 @@ bool anchor(Aligner &al, const Region &r, int depth, bool *anchored) {
   return !*anchored || push(al, {x, r.xlim, y, r.ylim}, depth + 1);
 }
 
+// The deletions and insertions that Myers' search may look for in a region
+// that fits the bits, so that it costs less than the bits.
+long small_steps(const Region &r) { return root(bit_rows(r) * bit_words(r) / kCellsPerVisit) + 1; }
+
 // The shortest script of a region that fits the bits: by Myers' search
 // when it is so short that the search costs less, else from the bits.
 // False when out of memory.
 bool mark_small(Aligner &al, const Region &r) {
-  return mark_shortest(al.s, al.shortest, r, root(bit_rows(r) * bit_words(r) / kCellsPerVisit) + 1) ||
-         (al.begin_bits() && al.bits.mark(al.s, r));
+  return mark_shortest(al.s, al.shortest, r, small_steps(r)) || (al.begin_bits() && al.bits.mark(al.s, r));
 }
 
 // The last resort: the region aligned window by window along its diagonal,
-// each window's shortest script kept for the first half of its path.
+// each window's shortest script kept for the first three quarters of its
+// path. Myers' search goes first where the window before found its script
+// by it, and again every kWindowRetry windows.
 bool align_windows(Aligner &al, const Region &r) {
   const Marked &s = al.s;
   long x = r.xoff, y = r.yoff;
-  for (;;) {
+  bool searching = true;
+  for (long windows = 1;; ++windows) {
     const long left_x = r.xlim - x, left_y = r.ylim - y, left = left_x + left_y;
     Region w = {x, r.xlim, y, r.ylim};
     if (left > kWindow) {
@@ -191,7 +199,9 @@ bool align_windows(Aligner &al, const Region &r) {
       w.ylim = y + (kWindow - (w.xlim - x));
     }
     unmark(s, w);
-    if (!(al.begin_bits() && al.bits.mark(s, w))) return false;
+    searching =
+        (searching || windows % kWindowRetry == 0) && mark_shortest(s, al.shortest, w, small_steps(w));
+    if (!searching && !(al.begin_bits() && al.bits.mark(s, w))) return false;
     if (w.xlim == r.xlim && w.ylim == r.ylim) return true;
     const long start = x + y, kept = w.size() * kWindowKept / 4;
     while (x + y - start < kept) {

@@ -1,20 +1,20 @@
 // Two sequences aligned: which elements of each an edit script deletes or
-// inserts, the rest kept as equal pairs in order. Region by region, after
+// inserts, the rest kept as equal pairs in order. Elements whose class the
+// other sequence lacks are set aside first; then region by region, after
 // the equal elements at its ends:
-//  - when its elements match few others (at most kExactPairs matching
-//    pairs an element), a longest common subsequence from those pairs, the
-//    shortest script;
-//  - else the shortest script by Myers' search, within a bound on its cost
-//    (kVisits diagonals looked at an element of the region, and a share of
-//    kSmallVisits, so that two sequences of a few hundred elements always
-//    have their shortest script);
+//  - a region that fits the bits (tq5_diff_bits.h) has its shortest script,
+//    by Myers' search where it is short, else from the bits;
+//  - a region whose elements match few others (at most kExactPairs
+//    matching pairs an element) has it from those pairs (tq5_diff_sparse.h);
+//  - else Myers' search looks for it within a cost of kVisits diagonals an
+//    element, where the classes' counts leave a script so short possible;
 //  - past it, the longest common subsequence of the elements of its rarer
 //    classes (as many as kAnchorPairs matching pairs an element allow)
 //    anchors the region, and each stretch between anchors is a region in
 //    turn, up to kAnchorDepth passes deep;
 //  - and a region with no rarer elements, or past that depth, is aligned
 //    window by window along its diagonal, the shortest script of each
-//    window (kWindow elements) kept for its first half.
+//    window (kWindow elements) kept for three quarters of its path.
 // Every pass looks at each element a bounded number of times, so the cost
 // stays near linear whatever the sequences hold.
 #ifndef TQ5_DIFF_ALIGN_H
