@@ -410,6 +410,12 @@ TEST(Diff, AlignsWordsThatMoved) {
        1,
        kDiffHeader +
            "@@ -1,1 +1,1 @@ 4000-4000\n-4000  0001\n+4000  0009\n@@ -2,0 +3,1 @@ 4002-4002\n+4002  0002\n"},
+      {"a changed pair at two addresses is no move: the range from the lowest to the highest",
+       "data 3001\n  1111\n",
+       "data 2999\n  2222\n",
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ -1,1 +1,1 @@ 2999-3001\n-3001  1111  SUB R0 R4 R1\n+2999  2222\n"},
       {"of the shortest scripts, the one that keeps words where they were: an equal word inserted in a run",
        "data 1000\n  0001 15DD\ndata 3000\n  15DD 5E06\n",
        "data 1000\n  0001 15DD 15DD\ndata 3000\n  15DD 5E06\n",
