@@ -80,7 +80,6 @@ long root(long value) {
 // of `size` elements: half their square is its cost.
 long most_steps(long size) { return root(2 * kVisits * size) + 1; }
 
-// Counts the region's classes; returns its matching pairs.
 // The region's classes counted: its matching pairs, and the most pairs a
 // script could keep (of each class, the fewer of its elements in a and b).
 struct Counted {
