@@ -46,7 +46,10 @@ TQ5_API FILE *open_file(const char *file_name);
  *  - a symbol names an address without a row: writes "for_symbol malloc fails";
  *    (both to the modules' message stream without a newline, then flushed)
  *  - a read fails with an error (ferror is then set on the stream and errno
- *    says why); nothing is written. */
+ *    says why); nothing is written.
+ * After either message the stream stands just after what the parse took:
+ * the symbol whose address has no row, or the count of the name that could
+ * not be allocated. */
 TQ5_API int parse_file(FILE *my_obj_file, tq5_memory_segmented *memory);
 
 /* What the loader found at one place of a file. The pieces it reports tile
@@ -83,6 +86,14 @@ typedef void (*tq5_section_observer)(const tq5_section *section, void *context);
  * is stored and no symbol is looked up: the file's layout is read alone. */
 TQ5_API int parse_file_observed(FILE *my_obj_file, tq5_memory_segmented *memory,
                                 tq5_section_observer observer, void *context);
+
+/* parse_file_observed telling every piece but the code and data sections
+ * that the file holds whole, the most common and the most regular pieces:
+ * for an observer that looks for what else a file holds (its symbols, stray
+ * words, a lone byte, a section that the end of the file cuts short), at no
+ * cost per section of words. The offsets of the pieces told are the same. */
+TQ5_API int parse_file_observed_except_words(FILE *my_obj_file, tq5_memory_segmented *memory,
+                                             tq5_section_observer observer, void *context);
 
 #ifdef __cplusplus
 }

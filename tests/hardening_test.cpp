@@ -17,6 +17,7 @@
 
 #include "../tools/bench_image.h"
 #include "output_files.h"
+#include "program_outputs.h"
 #include "programs.h"
 #include "run_program.h"
 
@@ -26,22 +27,6 @@ using namespace std::string_literals;
 
 const std::string kOverview = file_text(example("overview.obj"));
 const std::string kOverviewListing = file_text(example("overview.lst"));
-
-// The temporary files an output left in `directory`.
-std::vector<std::string> temporaries(const std::string &directory) {
-  std::vector<std::string> names;
-  DIR *dir = opendir(directory.c_str());
-  for (struct dirent *entry; dir != nullptr && (entry = readdir(dir)) != nullptr;)
-    if (std::string(entry->d_name).rfind(".tq5_output.", 0) == 0) names.push_back(entry->d_name);
-  if (dir != nullptr) closedir(dir);
-  return names;
-}
-
-ProgramRun run(const std::string &program, std::vector<std::string> args, const std::string &directory,
-               RunSetup setup = RunSetup()) {
-  args.insert(args.begin(), program);
-  return run_program(args, directory, setup);
-}
 
 // A directory holding overview.obj as io.obj, its hard link hard.obj, a
 // symbolic link to it, and a text form io.tq5.
@@ -236,21 +221,6 @@ TEST(Outputs, StayAsTheyWereWhenWritingFails) {
     EXPECT_EQ(temporaries(directory), std::vector<std::string>()) << c.name;
   }
 }
-
-// A small file system mounted for one test in its own namespace; none when
-// the test may not mount file systems.
-struct Mounted {
-  std::string path;
-  Mounted(const char *type, const char *options) {
-    std::string directory = fresh_directory();
-    if (own_mount_namespace() && mount("none", directory.c_str(), type, 0, options) == 0) path = directory;
-  }
-  ~Mounted() {
-    if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
-  }
-  Mounted(const Mounted &) = delete;
-  Mounted &operator=(const Mounted &) = delete;
-};
 
 // Fills the file system of `directory` to the last byte.
 void fill(const std::string &directory) {

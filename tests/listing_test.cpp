@@ -227,6 +227,7 @@ TEST(Listing, RunsOutOfMemoryCleanly) {
       {"-D", "--escape-labels", example("segments.obj"), example("formats.obj")},
       {"--sections", "--format=json", "-t", example("segments.obj"), example("overview.obj")},
       {"--format=json", "--start-address=3004", example("formats.obj")},
+      {"-t", "--escape-labels", example("library.obj"), example("labels.obj")},
   };
   for (const std::vector<std::string> &view : views) {
     std::vector<std::string> argv = {kListing};

@@ -62,16 +62,25 @@ void record_piece(const tq5_section *piece, void *pieces) {
   static_cast<std::vector<std::string> *>(pieces)->push_back(piece_text(*piece));
 }
 
+// Whether a piece as piece_text shows it is a code or data section that the
+// file holds whole.
+bool whole_words(const std::string &piece) {
+  if (piece.rfind("code@", 0) != 0 && piece.rfind("data@", 0) != 0) return false;
+  size_t count = piece.find(" N="), held = piece.find(" held=");
+  return count != std::string::npos && piece.substr(count + 3, held - count - 3) == piece.substr(held + 6);
+}
+
 // Parses `bytes` into `table` (null: the layout alone) with parse_file, or
-// with parse_file_observed into `pieces`; closes the stream if the parse
-// left it open.
-Loaded load_into(tq5_memory_segmented *table, const Bytes &bytes,
-                 std::vector<std::string> *pieces = nullptr) {
+// with parse_file_observed (parse_file_observed_except_words when
+// `except_words`) into `pieces`; closes the stream if the parse left it open.
+Loaded load_into(tq5_memory_segmented *table, const Bytes &bytes, std::vector<std::string> *pieces = nullptr,
+                 bool except_words = false) {
   int descriptors = open_descriptors();
   FILE *file = open_object(bytes);
   StdoutCapture out;
-  int result =
-      pieces != nullptr ? parse_file_observed(file, table, record_piece, pieces) : parse_file(file, table);
+  int result = pieces == nullptr ? parse_file(file, table)
+               : except_words    ? parse_file_observed_except_words(file, table, record_piece, pieces)
+                                 : parse_file_observed(file, table, record_piece, pieces);
   Loaded loaded{result, out.finish(), open_descriptors() == descriptors};
   if (!loaded.closed) std::fclose(file);
   return loaded;
@@ -302,6 +311,89 @@ TEST(ParseFile, LongSectionsReadInPieces) {
   }
 }
 
+// A parse that fails leaves the stream just after what it took, whether it
+// read ahead (a file) or exactly (a pipe): after the symbol whose address
+// has no row, or before the name that could not be allocated.
+TEST(ParseFile, FailureLeavesTheStreamWhereItStopped) {
+  struct Case {
+    const char *name;
+    Bytes bytes;
+    long failing;
+    const char *message;
+    int next;
+  } cases[] = {
+      {"symbol without a row", kOverview + Bytes{0xC3, 0xB7, 0x20, 0x00, 0x00, 0x02, 'N', 'O', 0x5A}, 0,
+       "for_symbol malloc fails", 0x5A},
+      {"no memory for a name", kOverview, 4, "temp_char malloc fails", 'M'},
+  };
+  for (const Case &c : cases) {
+    for (bool piped : {false, true}) {
+      const std::string name = std::string(c.name) + (piped ? ", pipe" : ", file");
+      FILE *stream = piped ? pipe_holding(c.bytes) : open_object(c.bytes);
+      ASSERT_NE(stream, nullptr) << name;
+      Table table(1, to_zero);
+      StdoutCapture out;
+      {
+        injector::Armed fail(c.failing, injector::Mode::once);
+        EXPECT_EQ(parse_file(stream, table.t), 1) << name;
+      }
+      EXPECT_EQ(out.finish(), c.message) << name;
+      EXPECT_EQ(getc(stream), c.next) << name;
+      std::fclose(stream);
+    }
+  }
+}
+
+// Pieces of every kind and size, far more than one read ahead takes, so that
+// the reads' boundaries fall inside headers, counts, words and names: a file
+// read ahead, and a pipe read exactly, tell the same pieces, whole or cut
+// anywhere near a boundary.
+TEST(ParseFileObserved, PiecesAcrossTheReads) {
+  Bytes file = {0xCA, 0xDE, 0x00, 0x00, 0x00, 0x10};  // 16 words at 0000 for the symbols to name
+  for (int i = 0; i < 16; ++i) file = file + Bytes{0x10, static_cast<uint8_t>(i)};
+  std::vector<std::string> expected = {"code@0+38 A=0 N=16 held=16"};
+  for (unsigned i = 0; file.size() < 50000; ++i) {
+    char text[64];
+    const long offset = static_cast<long>(file.size());
+    const unsigned words = i % 4, address = i % 16, letters = i % 7;
+    if (i % 5 == 4) {
+      file = file + Bytes{0x00, static_cast<uint8_t>(i)};
+      std::snprintf(text, sizeof text, "stray@%ld+2 first=%X held=1", offset, i & 0xFF);
+    } else if (i % 2 == 0) {
+      file = file + Bytes{0xDA, 0xDA, 0x00, static_cast<uint8_t>(address), 0x00, static_cast<uint8_t>(words)};
+      for (unsigned k = 0; k < words; ++k) file = file + Bytes{0x50, static_cast<uint8_t>(i + k)};
+      std::snprintf(text, sizeof text, "data@%ld+%u A=%u N=%u held=%u", offset, 6 + 2 * words, address, words,
+                    words);
+    } else {
+      std::string name(letters, static_cast<char>('a' + i % 26));
+      file = file +
+             Bytes{0xC3, 0xB7, 0x00, static_cast<uint8_t>(address), 0x00, static_cast<uint8_t>(letters)} +
+             text_bytes(name);
+      std::snprintf(text, sizeof text, "symbol@%ld+%u A=%u N=%u held=%u '%s' labelled", offset, 6 + letters,
+                    address, letters, letters, name.c_str());
+    }
+    expected.push_back(text);
+  }
+  std::vector<size_t> sizes = {file.size()};
+  for (size_t boundary : {size_t{16384}, size_t{32768}})
+    for (size_t size = boundary - 7; size <= boundary + 7; ++size) sizes.push_back(size);
+  for (size_t size : sizes) {
+    std::vector<std::string> told[2];
+    for (bool piped : {false, true}) {
+      const Bytes bytes(file.begin(), file.begin() + static_cast<long>(size));
+      FILE *stream = piped ? pipe_holding(bytes) : open_object(bytes);
+      ASSERT_NE(stream, nullptr);
+      Table table(16, [](void *, void *address) { return address_at(address) % 16; });
+      EXPECT_EQ(parse_file_observed(stream, table.t, record_piece, &told[piped]), 0) << "size " << size;
+      EXPECT_EQ(rows_of(table.t).size(), 16u) << "size " << size;
+    }
+    if (size == file.size()) {
+      EXPECT_EQ(told[0], expected);
+    }
+    EXPECT_EQ(told[0], told[1]) << "size " << size;
+  }
+}
+
 TEST(ParseFile, NoMemory) {
   const Bytes relabel = kOverview + Bytes{0xC3, 0xB7, 0x00, 0x00, 0x00, 0x02, 'G', 'O'};
   struct Case {
@@ -398,6 +490,16 @@ TEST(ParseFileObserved, TellsEveryPieceOfTheFile) {
     Loaded loaded = load_into(table.t, c.bytes, &pieces);
     EXPECT_EQ(loaded.result, c.result) << "case " << c.name;
     EXPECT_EQ(pieces, c.pieces) << "case " << c.name;
+    // Told all but the code and data sections held whole, at the same offsets.
+    std::vector<std::string> others;
+    for (const std::string &piece : c.pieces)
+      if (!whole_words(piece)) others.push_back(piece);
+    Table again(1, to_zero);
+    pieces.clear();
+    loaded = load_into(again.t, c.bytes, &pieces, true);
+    EXPECT_EQ(loaded.result, c.result) << "case " << c.name << ", except words";
+    EXPECT_EQ(pieces, others) << "case " << c.name << ", except words";
+    EXPECT_EQ(rows_of(again.t), rows_of(table.t)) << "case " << c.name << ", except words";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/bench_image.h"
 #include "programs.h"
 #include "run_program.h"
 
@@ -197,6 +198,13 @@ TEST(Dump, RebuildsEveryFileByteForByte) {
   for (const char *name : {"overview.obj", "formats.obj", "segments.obj", "library.obj", "labels.obj"})
     files.push_back({name, file_text(example(name))});
   for (const Malformed &m : kMalformed) files.push_back({m.name, m.bytes});
+  // Larger than what is read at a time: sections across the reads, and a
+  // run of stray words longer than one read.
+  const std::vector<uint8_t> labelled = object_writer::bench_image(65536, 0, 1),
+                             sections = object_writer::one_word_image(3000, true);
+  files.push_back({"every word of a memory labelled", std::string(labelled.begin(), labelled.end())});
+  files.push_back({"stray words, then one-word sections",
+                   std::string(300000, '\0') + std::string(sections.begin(), sections.end())});
   for (const auto &[name, bytes] : files) {
     write_file(directory + "/in.obj", bytes);
     ProgramRun dumped = objmake({"--dump", "in.obj"}, directory);

@@ -125,6 +125,12 @@ TEST(OutputTargets, AreDecidedFromThePathWithoutWritingAByte) {
   }
   int read_only = open("/dev/null", O_RDONLY), write_only = open("/dev/null", O_WRONLY);
   const std::string unopened = std::to_string(std::max(read_only, write_only) + 100);
+  // Deleted files, reached by this process's descriptors' links in /proc
+  // as another process reaches them: one open for writing, one for reading.
+  int deleted_writable = open((d + "/deleted").c_str(), O_RDWR | O_CREAT, 0600);
+  int deleted_readable = open((d + "/deleted").c_str(), O_RDONLY);
+  ASSERT_EQ(unlink((d + "/deleted").c_str()), 0);
+  const std::string descriptors = "/proc/" + std::to_string(getpid()) + "/fd/";
 
   struct Case {
     std::string path;
@@ -144,6 +150,10 @@ TEST(OutputTargets, AreDecidedFromThePathWithoutWritingAByte) {
       {"/dev/fd/" + std::to_string(read_only), OutputWay::refused, EBADF, nullptr},
       {"/dev/fd/" + unopened, OutputWay::refused, EBADF, nullptr},
       {d + "/standard", OutputWay::through_descriptor, STDOUT_FILENO, nullptr},
+      {descriptors + std::to_string(deleted_writable), OutputWay::through_descriptor, deleted_writable,
+       nullptr},
+      {descriptors + std::to_string(deleted_readable), OutputWay::overwritten_in_place, 0,
+       "has no name to be replaced by"},
       {"/dev/null", OutputWay::written_directly, 0, nullptr},
       {d + "/fifo", OutputWay::written_directly, 0, nullptr},
       {d + "/alone", OutputWay::replaced, 0, nullptr},
@@ -203,8 +213,7 @@ TEST(OutputTargets, AreDecidedFromThePathWithoutWritingAByte) {
     EXPECT_EQ(target.file, -1) << what;
     EXPECT_TRUE(tree(d) == before) << what << ": the decision changed a file";
   }
-  close(read_only);
-  close(write_only);
+  for (int fd : {read_only, write_only, deleted_writable, deleted_readable}) close(fd);
   chmod((d + "/locked").c_str(), 0755);
   chmod((d + "/closed").c_str(), 0755);
   if (mounts) {

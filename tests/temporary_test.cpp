@@ -107,6 +107,31 @@ TEST(Temporaries, LeaveNothingWhenASignalEndsTheProgram) {
   }
 }
 
+// One made for a directory that lets no name go (append-only) takes a new
+// target's place in one step and never has a name of its own: over a file
+// that came meanwhile it fails, and that file stays as it was.
+TEST(Temporaries, UnnamedOnlyOnesNeverHaveANameOfTheirOwn) {
+  Directory directory;
+  if (!has_unnamed_files(directory.path))
+    GTEST_SKIP() << "left out: the file system of /tmp has no unnamed files";
+  write_file(directory / "there", "kept");
+  for (const char *target : {"new", "there"}) {
+    Temporary temporary;
+    int fd = make_temporary(directory.fd, TemporaryKind::unnamed_only, nullptr, &temporary);
+    ASSERT_NE(fd, -1) << target << ": " << strerror(errno);
+    ASSERT_EQ(write(fd, "NEW", 3), 3);
+    const bool placed = put_in_place(&temporary, fd, target);
+    EXPECT_EQ(placed, std::string(target) == "new") << target;
+    if (!placed) {
+      EXPECT_EQ(errno, EEXIST) << target;
+    }
+    close(fd);
+  }
+  EXPECT_EQ(file_text(directory / "new"), "NEW");
+  EXPECT_EQ(file_text(directory / "there"), "kept");
+  EXPECT_EQ(names_in(directory.path), (std::set<std::string>{"new", "there"}));
+}
+
 // What cannot be made or put in place leaves the directory as it was: more
 // named files than the handler's table holds, and a target that is a
 // directory, which no rename replaces.

@@ -7,6 +7,7 @@
 
 #include "programs.h"
 #include "run_program.h"
+#include "tq5_object_writer.h"
 
 namespace {
 
@@ -138,6 +139,31 @@ TEST(Symbols, OneLinePerLabelledWord) {
   write_file(directory + "/relabel.obj", bytes_of({0xC3, 0xB7, 0x30, 0x04, 0x00, 0x04, 'L', 'O', 'O', 'Q'}));
   EXPECT_EQ(shown({"-t", example("formats.obj"), "relabel.obj"}, directory),
             "3000 START\n3004 LOOQ\n300C END\n4000 TABLE\n");
+}
+
+// The lines are put by hand and gathered a block at a time: thousands of
+// them cross the blocks, and labels longer than a line's room (one with
+// bytes a terminal would act on) go whole, escaped or as they are.
+TEST(Symbols, ManyAndLongLabels) {
+  std::vector<uint8_t> image;
+  object_writer::put_section(image, object_writer::kCode, 0x0100, std::vector<uint16_t>(3000, 0x1000));
+  std::vector<std::string> labels;
+  for (int i = 0; i < 3000; ++i) labels.push_back("LABEL" + std::to_string(i));
+  labels[1000] = std::string(3000, 'L') + "\x1B\\" + std::string(3000, 'M');
+  labels[2999] = std::string(64000, 'N');
+  std::string raw, escaped;
+  for (int i = 0; i < 3000; ++i) {
+    object_writer::put_symbol(image, static_cast<uint16_t>(0x100 + i), labels[i]);
+    char address[8];
+    std::snprintf(address, sizeof address, "%04X ", 0x100 + i);
+    raw += address + labels[i] + "\n";
+    escaped += address +
+               (i == 1000 ? std::string(3000, 'L') + "\\x1B\\\\" + std::string(3000, 'M') : labels[i]) + "\n";
+  }
+  std::string directory = fresh_directory();
+  write_file(directory + "/many.obj", std::string(image.begin(), image.end()));
+  EXPECT_EQ(shown({"-t", "many.obj"}, directory), raw);
+  EXPECT_EQ(shown({"--escape-labels", "-t", "many.obj"}, directory), escaped);
 }
 
 const std::string kEvil = bytes_of({0xCA, 0xDE, 0x30, 0x00, 0x00, 0x01, 0x12, 0x83, 0xC3, 0xB7, 0x30, 0x00,

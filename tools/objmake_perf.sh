@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures tq5_objmake both ways: the instructions (callgrind) of making the
 # full-memory benchmark image back from its text form against those of
-# --dump of it, and the wall time of rebuilding 100 MB of stray words from
+# --dump of it, the same for 100,000 one-word sections (tools/tq5_image
+# --one-word), and the wall time of rebuilding 100 MB of stray words from
 # their text form against xxd -r -p rebuilding the same 100 MB from xxd -p's
 # hexadecimal, in RUNS pairs whose order alternates (the median of the
 # pairs' ratios). Every rebuilt file is checked to be the original.
@@ -23,16 +24,29 @@ instructions() {
 grouped() { printf '%s' "$1" | rev | sed 's/\([0-9]\{3\}\)/\1,/g; s/,$//' | rev; }
 
 "$1/tools/tq5_image" 65536 "$work/image.obj"
-"$objmake" --dump "$work/image.obj" "$work/image.tq5"
-"$objmake" "$work/image.tq5" "$work/rebuilt.obj"
-cmp "$work/image.obj" "$work/rebuilt.obj"
-make=$(instructions "$objmake" "$work/image.tq5" "$work/made.obj")
-dump=$(instructions "$objmake" --dump "$work/image.obj" "$work/dumped.tq5")
-echo "| 64K-word image | instructions | against the dump |"
+"$1/tools/tq5_image" --one-word 100000 "$work/sections.obj"
+echo "| | instructions | against the dump |"
 echo "|---|---:|---:|"
-printf '| the text (%s bytes) to its object file | %s | %s |\n' "$(grouped "$(wc -c <"$work/image.tq5")")" \
-  "$(grouped "$make")" "$(awk -v a="$make" -v b="$dump" 'BEGIN { printf "%.2f", a / b }')"
-printf '| `--dump` of that object file | %s | 1 |\n' "$(grouped "$dump")"
+# Both ways for an object file: its text made by --dump, checked to make
+# the file again, then each way's instructions.
+both_ways() {
+  local name=$1 object=$work/$2.obj
+  "$objmake" --dump "$object" "$work/$2.tq5"
+  "$objmake" "$work/$2.tq5" "$work/rebuilt.obj"
+  cmp "$object" "$work/rebuilt.obj"
+  make=$(instructions "$objmake" "$work/$2.tq5" "$work/made.obj")
+  dump=$(instructions "$objmake" --dump "$object" "$work/dumped.tq5")
+  printf '| %s: the text (%s bytes) to its object file | %s | %s |\n' "$name" \
+    "$(grouped "$(wc -c <"$work/$2.tq5")")" "$(grouped "$make")" \
+    "$(awk -v a="$make" -v b="$dump" 'BEGIN { printf "%.2f", a / b }')"
+  printf '| `--dump` of that object file | %s | 1 |\n' "$(grouped "$dump")"
+  goals+=("--dump / text to object instructions, $name: $(awk -v a="$dump" -v b="$make" 'BEGIN { printf "%.3f", a / b }')")
+}
+goals=()
+both_ways "64K-word image" image
+both_ways "100,000 one-word sections" sections
+echo
+printf '%s\n' "${goals[@]}"
 echo
 
 # The 100 MB rebuild, both ways, in turns.

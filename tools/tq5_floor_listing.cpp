@@ -41,7 +41,7 @@ struct Input {
 Input input;
 
 // The next byte, or -1 at the end of the file.
-inline int next_byte() {
+__attribute__((always_inline)) inline int next_byte() {
   if (input.at == input.size) {
     input.size = fread(input.chunk, 1, kChunk, input.file);
     input.at = 0;
@@ -51,7 +51,7 @@ inline int next_byte() {
 }
 
 // The next big-endian word; false at the end of the file.
-inline bool next_word(uint16_t *word) {
+__attribute__((always_inline)) inline bool next_word(uint16_t *word) {
   if (input.size - input.at >= 2) {
     *word = static_cast<uint16_t>(input.chunk[input.at] << 8 | input.chunk[input.at + 1]);
     input.at += 2;
@@ -60,6 +60,22 @@ inline bool next_word(uint16_t *word) {
   int high = next_byte(), low = high < 0 ? -1 : next_byte();
   if (low < 0) return false;
   *word = static_cast<uint16_t>(high << 8 | low);
+  return true;
+}
+
+// The next `count` bytes into `out`, copied whole where the chunk holds
+// them; false at the end of the file.
+inline bool next_bytes(char *out, size_t count) {
+  if (input.size - input.at >= count) {
+    memcpy(out, input.chunk + input.at, count);
+    input.at += count;
+    return true;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    int byte = next_byte();
+    if (byte < 0) return false;
+    out[i] = static_cast<char>(byte);
+  }
   return true;
 }
 
@@ -84,13 +100,9 @@ __attribute__((noinline)) bool load(tq5_memory_segmented *memory) {
     }
     char *name = static_cast<char *>(malloc(static_cast<size_t>(count) + 1));
     if (name == NULL) return false;
-    for (uint16_t i = 0; i < count; ++i) {
-      int byte = next_byte();
-      if (byte < 0) {
-        free(name);
-        return true;
-      }
-      name[i] = static_cast<char>(byte);
+    if (!next_bytes(name, count)) {
+      free(name);
+      return true;
     }
     name[count] = '\0';
     row_of_memory *row = search_address(*bucket_of(memory, &address), address);

@@ -4,7 +4,8 @@
 // listing_main over those bytes once to warm the caches, then kTimedRuns
 // times in a row (read through a memory stream as standard input, the
 // output written into a memory stream, as the web entry keeps it), and
-// prints the mean milliseconds of those runs.
+// prints the mean milliseconds of those runs; for a line "1", one run
+// alone, timed as it comes.
 // usage: tq5_listing_speed OBJECT [OPTION...]   (one measure for each line read)
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,13 +68,20 @@ int main(int argc, char **argv) {
   for (int i = 2; i < argc; ++i) arguments.push_back(argv[i]);
   arguments.insert(arguments.end(), {end, dash, NULL});
   // A line at a time on the descriptor itself: the stdin stream stands for OBJECT meanwhile.
-  char command;
-  while (read(STDIN_FILENO, &command, 1) == 1) {
-    if (command != '\n') continue;
-    int status = run_once(bytes, arguments);
+  char line[8], byte;
+  size_t length = 0;
+  while (read(STDIN_FILENO, &byte, 1) == 1) {
+    if (byte != '\n') {
+      if (length < sizeof line) line[length++] = byte;
+      continue;
+    }
+    const bool alone = length == 1 && line[0] == '1';
+    length = 0;
+    const int runs = alone ? 1 : kTimedRuns;
+    int status = alone ? 0 : run_once(bytes, arguments);
     double started = now_ms();
-    for (int run = 0; run < kTimedRuns && status == 0; ++run) status = run_once(bytes, arguments);
-    double took = (now_ms() - started) / kTimedRuns;
+    for (int run = 0; run < runs && status == 0; ++run) status = run_once(bytes, arguments);
+    double took = (now_ms() - started) / runs;
     if (status != 0) {
       fprintf(stderr, "tq5_listing_speed: the listing ended with status %d\n", status);
       return 1;

@@ -7,9 +7,13 @@
 // collection, or a slower spell, is shared out among the runs rather than
 // falling on one), taken in pairs, their order alternating, over RUNS
 // pairs; prints the median of each and the median of the pairs' ratios.
-// Then, labelled as such, the whole process: the native
-// `tq5_listing -o /dev/null` spawned (start-up, linking and reading the
-// file included) against the same warm call.
+// Then what the page does: one call at a time, as a user's choices come,
+// of tq5.runText([bytes]).text (the page's call: the output as the text it
+// shows) and of tq5.listing([bytes]), each against one native run, in
+// pairs whose order alternates; with the page faults of each call (the
+// fresh memory its string takes). Then, labelled as such, the whole
+// process: the native `tq5_listing -o /dev/null` spawned (start-up,
+// linking and reading the file included) against the same warm call.
 // Run it on one processor (taskset -c 3 node tools/web_speed.mjs): the
 // harness then waits on the processor that runs node, at the same clock,
 // rather than waking on an idle one.
@@ -39,8 +43,8 @@ const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.leng
 // The native listing in its own process, a run for each line it is sent.
 const harness = spawn(path.resolve(build, "tools/tq5_listing_speed"), [image], {stdio: ["pipe", "pipe", "inherit"]});
 const answers = readline.createInterface({input: harness.stdout})[Symbol.asyncIterator]();
-async function nativeRun() {
-  harness.stdin.write("\n");
+async function nativeRun(alone = false) {
+  harness.stdin.write(alone ? "1\n" : "\n");
   const answer = await answers.next();
   if (answer.done) throw new Error("tq5_listing_speed ended");
   return Number(answer.value);
@@ -72,7 +76,6 @@ for (let run = 0; run < Number(runs); ++run) {
   webTimes.push(webMs);
   ratios.push(webMs / nativeMs);
 }
-harness.stdin.end();
 const nativeMs = median(nativeTimes), webMs = median(webTimes);
 const processors = (fs.readFileSync("/proc/self/status", "latin1").match(/^Cpus_allowed_list:\s*(.*)$/m) || [])[1];
 if (processors !== undefined && !/^\d+$/.test(processors))
@@ -80,6 +83,41 @@ if (processors !== undefined && !/^\d+$/.test(processors))
 console.log(`64K-word image, in-process, warm, ${runs} pairs in alternating order: native listing_main ` +
             `${nativeMs.toFixed(2)} ms, tq5.listing() in node ${webMs.toFixed(2)} ms (medians), ` +
             `ratio ${median(ratios).toFixed(2)} (median of the pairs')`);
+
+// What the page does: a call at a time against a native run at a time.
+const faults = () => process.resourceUsage().minorPageFault;
+for (const [name, call] of [["tq5.runText([bytes]).text", () => tq5.runText([bytes]).text],
+                            ["tq5.listing([bytes])", () => tq5.listing([bytes])]]) {
+  const nativeOnes = [], webOnes = [], ratiosOne = [], faulted = [];
+  const webOne = () => {
+    const before = faults();
+    const ms = time(call);
+    faulted.push(faults() - before);
+    return ms;
+  };
+  for (let warm = 0; warm < 10; ++warm) {
+    await nativeRun(true);
+    webOne();
+  }
+  faulted.length = 0;
+  for (let run = 0; run < Number(runs); ++run) {
+    let nativeMs, webMs;
+    if (run % 2 === 0) {
+      nativeMs = await nativeRun(true);
+      webMs = webOne();
+    } else {
+      webMs = webOne();
+      nativeMs = await nativeRun(true);
+    }
+    nativeOnes.push(nativeMs);
+    webOnes.push(webMs);
+    ratiosOne.push(webMs / nativeMs);
+  }
+  console.log(`what the page does, a call at a time, ${runs} pairs in alternating order: native listing_main ` +
+              `${median(nativeOnes).toFixed(2)} ms, ${name} ${median(webOnes).toFixed(2)} ms (medians), ` +
+              `ratio ${median(ratiosOne).toFixed(2)} (median of the pairs'), ${median(faulted)} page faults a call`);
+}
+harness.stdin.end();
 
 // The whole process against the warm call, as the page's first measure had it.
 const processTimes = [], callTimes = [];

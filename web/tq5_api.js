@@ -83,13 +83,31 @@ function tq5Arguments(program, options) {
 }
 
 // Bytes as text, one character a byte: node's Buffer does it at memory
-// speed; elsewhere in slices small enough for fromCharCode's arguments.
-function tq5ByteText(bytes) {
+// speed; elsewhere bytes that are all ASCII (`ascii`) are their UTF-8,
+// which TextDecoder makes at its speed, and others go in slices small
+// enough for fromCharCode's arguments.
+function tq5ByteText(bytes, ascii) {
   if (typeof Buffer === "function") return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString("latin1");
+  if (ascii) return new TextDecoder().decode(bytes);
   let text = "";
   for (let at = 0; at < bytes.length; at += 8192)
     text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
   return text;
+}
+
+// Whether the last run's output (0) or diagnostics (1) is all ASCII, asked
+// only where it makes a text faster: off node, for a character a byte.
+function tq5Ascii(which) { return typeof Buffer !== "function" && _tq5_web_ascii(which) !== 0; }
+
+// What the last run wrote to its output (0) or diagnostics (1) as text:
+// its UTF-8 decoded, each byte that is no part of it U+FFFD; or, with
+// `byBytes`, a character a byte. Output that is all ASCII is both, which
+// node makes the faster way.
+function tq5WrittenText(which, byBytes) {
+  const bytes = tq5Written(which);
+  if (byBytes) return tq5ByteText(bytes, tq5Ascii(which));
+  if (typeof Buffer === "function" && _tq5_web_ascii(which) !== 0) return tq5ByteText(bytes, true);
+  return new TextDecoder().decode(bytes);
 }
 
 // What the last run wrote to its output (0) or diagnostics (1), in the
@@ -215,7 +233,7 @@ function tq5WarningsOf(document, names, first) {
 function tq5Warnings(files, names, args, alone) {
   const reading = (some) => {
     tq5Execute(tq5Listing, some, args.concat(["--sections", "--format=json"]));
-    return tq5Json(new TextDecoder().decode(tq5Written(0)));
+    return tq5Json(tq5WrittenText(0, false));
   };
   if (!alone) return tq5WarningsOf(reading(files), names, 0);
   let warnings = [];
@@ -298,9 +316,9 @@ function tq5DiffLoads(args) {
 // first asked for, `output`: text, a character a byte; and `json`: the
 // output parsed, for a run of format "json" (null when it is no whole document).
 function tq5WithBytes(result) {
-  const bytes = tq5Written(0).slice();
+  const bytes = tq5Written(0).slice(), ascii = tq5Ascii(0);
   result.bytes = bytes;
-  tq5Lazy(result, "output", () => tq5ByteText(bytes));
+  tq5Lazy(result, "output", () => tq5ByteText(bytes, ascii));
   tq5Lazy(result, "json", () => tq5Json(new TextDecoder().decode(bytes)));
   return result;
 }
@@ -309,7 +327,7 @@ function tq5WithBytes(result) {
 // decoded, each byte that is no part of it U+FFFD. Decoded where the
 // program wrote it, without a copy of the bytes.
 function tq5WithText(result) {
-  result.text = new TextDecoder().decode(tq5Written(0));
+  result.text = tq5WrittenText(0, false);
   tq5Lazy(result, "json", () => tq5Json(result.text));
   return result;
 }
@@ -320,7 +338,7 @@ function tq5Output(program, files, options) {
   const result = tq5Run(program, files, options);
   if (!program.results.includes(result.status))
     throw new Error(result.errors || program.name + " ended with status " + result.status);
-  return tq5ByteText(tq5Written(0));
+  return tq5WrittenText(0, true);
 }
 
 // tq5_listing over the files, loaded in order into one memory.
@@ -378,5 +396,5 @@ Module["dump"] = function (file) {
   const bytes = file instanceof Uint8Array ? file : file instanceof ArrayBuffer ? new Uint8Array(file) : file.bytes;
   const dumped = tq5WithFile("/tq5/object", bytes, (path) => _tq5_web_dump(path));
   if (dumped !== 0) throw new Error(dumped === 1 ? "tq5_objmake: out of memory" : "tq5_objmake: cannot read the object file");
-  return new TextDecoder().decode(tq5Written(0));
+  return tq5WrittenText(0, false);
 };

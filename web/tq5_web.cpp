@@ -4,6 +4,7 @@
 // diagnostics are kept in buffers that last from run to run, which the page
 // or node reads straight from the module's memory; the modules' own
 // messages are kept apart in a file.
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,6 +103,22 @@ extern "C" int tq5_web_diff(int argc, char **argv) { return run_captured(run_dif
 // tq5_web_size(which); they stay until the next run.
 extern "C" const char *tq5_web_bytes(int which) { return captured[which].data(); }
 extern "C" size_t tq5_web_size(int which) { return captured[which].size(); }
+
+// Whether every byte of the last run's output (0) or diagnostics (1) is
+// ASCII: then its UTF-8 text is a character a byte, which a runtime makes
+// faster than it decodes UTF-8. Looked at eight bytes at a time.
+extern "C" int tq5_web_ascii(int which) {
+  const Buffer<char> &bytes = captured[which];
+  const size_t size = bytes.size(), whole = size / 8 * 8;
+  uint64_t seen = 0;
+  for (size_t at = 0; at < whole; at += 8) {
+    uint64_t eight;
+    memcpy(&eight, bytes.data() + at, 8);
+    seen |= eight;
+  }
+  for (size_t at = whole; at < size; ++at) seen |= static_cast<unsigned char>(bytes[at]);
+  return (seen & 0x8080808080808080u) == 0;
+}
 
 // The lines of the last diff's text (LineRecord), their count in
 // tq5_web_line_count(): -1 when the record fell short for want of memory.

@@ -3,6 +3,8 @@
 #ifndef TQ5_DIGITS_H
 #define TQ5_DIGITS_H
 
+#include <string.h>
+
 // Two decimal digits, 00 to 99, at `out`.
 inline void put_digit_pair(char *out, unsigned long value) {
   static const char kPairs[] =
@@ -71,13 +73,11 @@ struct HexPairs {
 inline constexpr HexPairs kHexPairs;
 
 // The four upper-case hex digits of a 16-bit word at `out`, as %04X gives
-// them, a byte at a time, for the lines that show words; returns the end.
+// them, a byte's two at a time, for the lines that show words; returns the
+// end.
 inline char *put_hex4(char *out, unsigned value) {
-  const char *high = kHexPairs.pair[(value >> 8) & 0xFF], *low = kHexPairs.pair[value & 0xFF];
-  out[0] = high[0];
-  out[1] = high[1];
-  out[2] = low[0];
-  out[3] = low[1];
+  memcpy(out, kHexPairs.pair[(value >> 8) & 0xFF], 2);
+  memcpy(out + 2, kHexPairs.pair[value & 0xFF], 2);
   return out + 4;
 }
 

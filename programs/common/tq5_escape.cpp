@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "tq5_buffer.h"
+#include "tq5_gathered.h"
 #include "tq5_utf8.h"
 
 namespace {
@@ -193,6 +194,15 @@ void write_escaped(FILE *out, const char *bytes, size_t length, bool escape_them
   }
   escape(reinterpret_cast<const unsigned char *>(bytes), length,
          [&](const char *piece, size_t size) { fwrite(piece, 1, size, out); });
+}
+
+void write_escaped(Gathered &out, const char *bytes, size_t length, bool escape_them) {
+  if (!escape_them) {
+    out.write(bytes, length);
+    return;
+  }
+  escape(reinterpret_cast<const unsigned char *>(bytes), length,
+         [&](const char *piece, size_t size) { out.write(piece, size); });
 }
 
 bool is_plain_text(const char *text, size_t length) {

@@ -12,8 +12,12 @@
 #include <stddef.h>
 #include <stdio.h>
 
+class Gathered;
+
 // Writes the `length` bytes to `out`, escaped when `escape`.
 void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
+// The same into what `out` gathers.
+void write_escaped(Gathered &out, const char *bytes, size_t length, bool escape);
 
 // Whether the `length` bytes are plain text by the rule: well-formed UTF-8
 // holding nothing that a terminal acts on, so that only a backslash would

@@ -15,9 +15,8 @@
 // What one OBJECT gave.
 struct FileSummary {
   long pieces = 0;
-  long sections = 0;  // code, data and symbol sections
-  long words = 0;     // words of code and data sections held
-  long symbols = 0;   // symbols that labelled a word
+  long words = 0;    // words of code and data sections held
+  long symbols = 0;  // symbols that labelled a word
   long warnings = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_attributes.h"
 #include "tq5_outcome.h"
 #include "tq5_overwrite.h"
 #include "tq5_report.h"
@@ -57,15 +58,25 @@ bool refused(OutputFile *output) {
   return fail(output, OutputFailure::cannot_reserve);
 }
 
-// Opens the new file that is to replace the target; or, where its directory
-// takes none, the target to be overwritten in place.
+// Opens the new file that is to replace the target, with the old file's
+// attributes; or, where its directory takes none or it cannot keep the old
+// file's access control list, the target to be overwritten in place.
 bool open_replacement(OutputFile *output) {
   OutputTarget *target = &output->target;
-  int fd = make_temporary(target->directory, TemporaryKind::unnamed_first,
-                          target->exists ? &target->old : NULL, &output->temporary);
+  TemporaryKind kind = target->one_step ? TemporaryKind::unnamed_only : TemporaryKind::unnamed_first;
+  int fd = make_temporary(target->directory, kind, target->exists ? &target->old : NULL, &output->temporary);
   if (fd == -1) {
     if (errno != EACCES && errno != EPERM) return false;
     if (no_new_file_taken(target, errno) == OutputWay::overwritten_in_place) return hold_back(output);
+    return refused(output);
+  }
+  if (target->exists && !keep_attributes(target->file, fd)) {
+    int reason = errno;
+    close_quietly(&fd);
+    remove_temporary(&output->temporary);
+    errno = reason;
+    if (reason == ENOMEM) return false;
+    if (access_not_kept(target) == OutputWay::overwritten_in_place) return hold_back(output);
     return refused(output);
   }
   close_quietly(&target->file);

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_block_devices.h"
 #include "tq5_buffer.h"
 #include "tq5_literal.h"
 #include "tq5_outcome.h"
@@ -21,6 +22,22 @@ const char kOtherLinks[] = "has other hard links";
 const char kMountPoint[] = "is a mount point";
 const char kStickyDirectory[] = "cannot be replaced in its sticky directory";
 const char kNoNewFile[] = "cannot be replaced: its directory takes no new file";
+const char kAppendOnly[] = "cannot be replaced in its append-only directory";
+const char kAccessNotKept[] = "has an access control list that a new file cannot keep";
+const char kNoName[] = "has no name to be replaced by";
+const char kBlockDevice[] = "is a block device";
+
+// Whether two descriptions (by stat) are of the same file.
+bool same_file(const struct stat &one, const struct stat &other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `digits` is a descriptor's number, put into *fd.
+bool descriptor_number(const char *digits, int *fd) {
+  if (*digits == '\0' || strspn(digits, "0123456789") != strlen(digits) || strlen(digits) > 9) return false;
+  *fd = atoi(digits);
+  return true;
+}
 
 // Whether `path` names a descriptor: /dev/fd/N and the like, or
 // /dev/stdin, /dev/stdout or /dev/stderr. Its number goes to *fd.
@@ -34,10 +51,7 @@ bool names_descriptor(const char *path, int *fd) {
   }
   for (const Literal &directory : kDirectories) {
     if (!starts_with(path, directory)) continue;
-    const char *digits = path + directory.length;
-    if (*digits == '\0' || strspn(digits, "0123456789") != strlen(digits) || strlen(digits) > 9) return false;
-    *fd = atoi(digits);
-    return true;
+    return descriptor_number(path + directory.length, fd);
   }
   return false;
 }
@@ -55,8 +69,7 @@ int descriptor_of(const char *path) {
   struct stat file, open_file;
   if (stat(path, &file) != 0) return -1;
   for (fd = STDOUT_FILENO; fd <= STDERR_FILENO; ++fd)
-    if (fstat(fd, &open_file) == 0 && open_file.st_dev == file.st_dev && open_file.st_ino == file.st_ino)
-      return fd;
+    if (fstat(fd, &open_file) == 0 && same_file(open_file, file)) return fd;
   return -1;
 }
 
@@ -177,6 +190,45 @@ bool takes_no_new_file(const OutputTarget &target) {
 #endif
 }
 
+// Whether the target's directory is append-only (chattr +a): it takes new
+// files, but no name made in it can be removed or renamed over.
+bool is_append_only(const OutputTarget &target) {
+#if defined(STATX_ATTR_APPEND) && !defined(__EMSCRIPTEN__)
+  struct statx directory;
+  return statx(target.directory, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &directory) == 0 &&
+         (directory.stx_attributes_mask & STATX_ATTR_APPEND) &&
+         (directory.stx_attributes & STATX_ATTR_APPEND);
+#else
+  (void)target;
+  return false;
+#endif
+}
+
+// How far the system refuses opening to write a file that another user
+// left in a sticky directory anyone may write (fs.protected_regular): 0
+// not at all, 1 in a directory anyone may write, 2 also in one its group
+// may write.
+int protected_regular_level() {
+  char text[8] = "";
+  int fd = open("/proc/sys/fs/protected_regular", O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return 0;
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close_quietly(&fd);
+  return got > 0 ? atoi(text) : 0;
+}
+
+// Whether the system would refuse the user's shell opening the old file of
+// the target to write it, as it refuses a file that someone other than the
+// user and the directory's owner planted in a sticky directory that others
+// may write, when fs.protected_regular says so.
+bool is_protected(const OutputTarget &target, const struct stat &directory, uid_t user) {
+  if (!(directory.st_mode & S_ISVTX) || target.old.st_uid == directory.st_uid || target.old.st_uid == user)
+    return false;
+  if (!(directory.st_mode & (S_IWOTH | S_IWGRP))) return false;
+  int level = protected_regular_level();
+  return (directory.st_mode & S_IWOTH) ? level >= 1 : level >= 2;
+}
+
 // The target will be overwritten in place, for the reason `why`, unless its
 // file system cannot reserve the space for it.
 OutputWay overwrite_instead(OutputTarget *target, const char *why) {
@@ -186,9 +238,43 @@ OutputWay overwrite_instead(OutputTarget *target, const char *why) {
   return target->way;
 }
 
-// Decides for a regular file, or one to be made.
-OutputWay regular_file(const char *path, OutputTarget *target) {
+// The number N of a descriptor's link /proc/P/fd/N (P a process or a
+// task of one), or -1 for any other path.
+int proc_descriptor(const char *path) {
+  static const Literal kProc = "/proc/", kDescriptors = "/fd/";
+  if (!starts_with(path, kProc)) return -1;
+  const char *descriptors = strstr(path + kProc.length, kDescriptors.text);
+  int number;
+  if (descriptors == NULL || !descriptor_number(descriptors + kDescriptors.length, &number)) return -1;
+  return number;
+}
+
+// Decides for a path that leads to a regular file with no name (deleted,
+// or never named), which only a descriptor's link in /proc reaches: written
+// through the program's own descriptor of that number when that is this
+// file and open for writing; else opened by the path and overwritten in
+// place. Never by the link's text, which names no file ("x (deleted)").
+OutputWay reached_by_descriptor(const char *path, const struct stat &file, int standard_output,
+                                OutputTarget *target) {
+  int fd = proc_descriptor(path);
+  struct stat open_file;
+  int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
+  if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &open_file) == 0 &&
+      same_file(open_file, file))
+    return through_descriptor(target, fd, standard_output);
+  target->file = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (target->file == -1 || fstat(target->file, &target->old) != 0) return refuse(target, errno);
+  if (!S_ISREG(target->old.st_mode) || !same_file(target->old, file)) return refuse(target, EAGAIN);
+  target->exists = true;
+  return overwrite_instead(target, kNoName);
+}
+
+// Decides for a regular file, or one to be made; `file` is what the path
+// leads to as opening it would follow it, when it is there (null when not).
+OutputWay regular_file(const char *path, const struct stat *file, int standard_output, OutputTarget *target) {
+  if (file != NULL && file->st_nlink == 0) return reached_by_descriptor(path, *file, standard_output, target);
   if (!find_file(path, target)) return refuse(target, errno);
+  const bool append_only = is_append_only(*target);
   if (target->exists) {
     target->file = openat(target->directory, target->name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     struct stat directory;
@@ -196,14 +282,27 @@ OutputWay regular_file(const char *path, OutputTarget *target) {
         fstat(target->directory, &directory) != 0)
       return refuse(target, errno);
     uid_t user = geteuid();
+    if (is_protected(*target, directory, user)) return refuse(target, EACCES);
     if (target->old.st_nlink > 1) return overwrite_instead(target, kOtherLinks);
     if (is_mount_point(*target, directory)) return overwrite_instead(target, kMountPoint);
     if ((directory.st_mode & S_ISVTX) && target->old.st_uid != user && directory.st_uid != user)
       return overwrite_instead(target, kStickyDirectory);
+    if (append_only) return overwrite_instead(target, kAppendOnly);
   }
   target->way = OutputWay::replaced;
   if (takes_no_new_file(*target)) return no_new_file_taken(target, EACCES);
+  target->one_step = append_only;
   return target->way;
+}
+
+// Decides for a block device: overwritten in place from its start, once the
+// whole content is known to fit.
+OutputWay block_device(const char *path, OutputTarget *target) {
+  target->file = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (target->file == -1 || fstat(target->file, &target->old) != 0) return refuse(target, errno);
+  if (!S_ISBLK(target->old.st_mode)) return refuse(target, EAGAIN);  // it changed since it was looked at
+  target->exists = true;
+  return overwrite_instead(target, kBlockDevice);
 }
 
 }  // namespace
@@ -217,19 +316,23 @@ OutputWay find_output_target(const char *path, int standard_output, OutputTarget
   struct stat status;
   if (stat(path, &status) != 0) {
     if (errno != ENOENT) return refuse(target, errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    return refuse(target, EISDIR);
-  } else if (!S_ISREG(status.st_mode)) {
+    return regular_file(path, NULL, standard_output, target);
+  }
+  if (S_ISDIR(status.st_mode)) return refuse(target, EISDIR);
+  if (S_ISBLK(status.st_mode)) return block_device(path, target);
+  if (!S_ISREG(status.st_mode)) {
     target->way = OutputWay::written_directly;
     return target->way;
   }
-  return regular_file(path, target);
+  return regular_file(path, &status, standard_output, target);
 }
 
 OutputWay no_new_file_taken(OutputTarget *target, int error) {
   if (!target->exists) return refuse(target, error);
   return overwrite_instead(target, kNoNewFile);
 }
+
+OutputWay access_not_kept(OutputTarget *target) { return overwrite_instead(target, kAccessNotKept); }
 
 void release_output_target(OutputTarget *target) {
   close_quietly(&target->file);
@@ -244,7 +347,7 @@ bool output_is_an_input(const char *path, char *const *inputs, int count) {
   for (int i = 0; i < count; ++i) {
     struct stat input;
     bool read = strcmp(inputs[i], "-") == 0 ? fstat(STDIN_FILENO, &input) == 0 : stat(inputs[i], &input) == 0;
-    if (read && input.st_dev == output.st_dev && input.st_ino == output.st_ino) return true;
+    if (read && writing_changes(output, input)) return true;
   }
   return false;
 }

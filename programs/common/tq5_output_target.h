@@ -21,8 +21,8 @@ enum class OutputWay {
   // leads to the file it names, which is made), or one to be made: a new
   // file made in its directory takes its place when complete.
   replaced,
-  // A regular file that no new file can replace: overwritten in place once
-  // its new content is complete.
+  // A regular file that no new file can replace (or a block device):
+  // overwritten in place once its new content is complete.
   overwritten_in_place,
   // None of these: `error` says why.
   refused,
@@ -40,6 +40,7 @@ struct OutputTarget {
   int directory = -1;            // replaced, overwritten in place: the target's directory, path-only
   int file = -1;                 // overwritten in place, or replaced when it exists: it, open for writing
   bool exists = false;           // replaced: an old file is there
+  bool one_step = false;         // replaced, a new file: it must take its place in one step (append-only)
   struct stat old = {};          // the old file, when there is one
   char name[NAME_MAX + 1] = "";  // replaced, overwritten in place: its name in `directory`
 };
@@ -50,13 +51,18 @@ struct OutputTarget {
 // one); a descriptor open for reading only is refused (EBADF), as is a name
 // of one that is not open, and a directory (EISDIR). A symbolic link loop, a directory that cannot be
 // searched, a file the user cannot open for writing (with the reason opening
-// it gives) or a new file in a directory that takes none is refused; an old
-// file with other hard links, that is a mount point, that is in a sticky
-// directory that neither the user nor the directory's owner owns, or whose
-// directory takes no new file from the user, is overwritten in place, or
-// refused where its file system cannot reserve space. The descriptors it
-// opens are the target's, to be closed with release_output_target, whatever
-// the way.
+// it gives), a file that fs.protected_regular keeps from the user's shell
+// (EACCES: another user's in a sticky directory that others may write) or
+// a new file in a directory that takes none is refused; an old file with
+// other hard links, that is a mount point, that is in a sticky directory
+// that neither the user nor the directory's owner owns, in an append-only
+// directory, or whose directory takes no new file from the user, is
+// overwritten in place, or refused where its file system cannot reserve
+// space; so is a file with no name (deleted, or never named) that a path
+// reaches through a descriptor's link in /proc, unless the program has that
+// descriptor open for writing, which it is then written through. A block
+// device is overwritten in place. The descriptors it opens are the
+// target's, to be closed with release_output_target, whatever the way.
 OutputWay find_output_target(const char *path, int standard_output, OutputTarget *target);
 
 // Tells a target that was to be replaced that its directory took no new file
@@ -65,14 +71,21 @@ OutputWay find_output_target(const char *path, int standard_output, OutputTarget
 // is refused with `error`. Returns the way it leaves.
 OutputWay no_new_file_taken(OutputTarget *target, int error);
 
+// Tells a target that was to be replaced, and has an old file, that the new
+// file cannot keep the old one's access control list: it is overwritten in
+// place instead, or refused where it cannot be. Returns the way it leaves.
+OutputWay access_not_kept(OutputTarget *target);
+
 // Closes the descriptors the target holds; the decision stays as it was.
 void release_output_target(OutputTarget *target);
 
 // Whether the output `path` ("-": standard output) is a file holding data
-// (a regular file or a block device) that is the same file (device and
-// inode) as one of the `count` inputs ("-": standard input), so that writing
-// it would destroy an input. /dev/null or a terminal that is also an input
-// is not.
+// (a regular file or a block device) that writing would change one of the
+// `count` inputs ("-": standard input) by (tq5_block_devices.h): the same
+// file by any name, the same block device, a disk and its partition, a
+// device and a file on it, a loop device and the file behind it, so that
+// writing it would destroy an input. /dev/null or a terminal that is also
+// an input is not.
 bool output_is_an_input(const char *path, char *const *inputs, int count);
 
 #endif

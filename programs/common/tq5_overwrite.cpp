@@ -3,7 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef __EMSCRIPTEN__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 #include "tq5_buffer.h"
 #include "tq5_fatal_signals.h"
@@ -54,6 +60,28 @@ bool reserved(int fd, off_t size) {
 #endif
 }
 
+// Whether the file `fd` is a block device.
+bool is_block_device(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISBLK(status.st_mode);
+}
+
+// Whether the block device `fd` holds at least `size` bytes; ENOSPC when it
+// is smaller.
+bool device_holds(int fd, off_t size) {
+#ifdef __EMSCRIPTEN__
+  (void)fd;
+  (void)size;
+  return true;
+#else
+  unsigned long long bytes = 0;
+  if (ioctl(fd, BLKGETSIZE64, &bytes) != 0) return false;
+  if (static_cast<unsigned long long>(size) <= bytes) return true;
+  errno = ENOSPC;
+  return false;
+#endif
+}
+
 // Whether a file of `size` bytes is past the process's limit on file sizes.
 bool past_size_limit(off_t size) {
   struct rlimit limit;
@@ -66,7 +94,7 @@ bool past_size_limit(off_t size) {
 bool cannot_reserve(int fd) {
   // Reserving the first byte of the file (often a block it has) tells
   // whether the file system can.
-  return !reserved(fd, 1) && (errno == EOPNOTSUPP || errno == ENOSYS);
+  return !is_block_device(fd) && !reserved(fd, 1) && (errno == EOPNOTSUPP || errno == ENOSYS);
 }
 
 bool overwrite_in_place(int fd, FILE *content, off_t size) {
@@ -80,13 +108,17 @@ bool overwrite_in_place(int fd, FILE *content, off_t size) {
   }
   Buffer<char> chunk;
   if (!chunk.resize(kChunk)) return false;
+  const bool device = is_block_device(fd);
   Outcome copied;
-  if (size > 0) copied.check(reserved(fd, size));
+  if (device)
+    copied.check(device_holds(fd, size));
+  else if (size > 0)
+    copied.check(reserved(fd, size));
   if (copied.ok) {
     sigset_t saved = hold_signals();
     copied.check(lseek(fd, 0, SEEK_SET) == 0);
     if (copied.ok) copied.check(copy_from_start(content, Sink{fd, NULL}, chunk.data()));
-    if (copied.ok) copied.check(ftruncate(fd, size) == 0);
+    if (copied.ok && !device) copied.check(ftruncate(fd, size) == 0);
     if (copied.ok) copied.check(synced(fd));
     release_signals(&saved);
   }

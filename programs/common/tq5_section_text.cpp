@@ -33,11 +33,6 @@ const char *section_kind_name(tq5_section_kind kind) {
   return "byte";
 }
 
-bool section_cut_short(const tq5_section *section) {
-  if (section->kind == TQ5_STRAY_WORDS || section->kind == TQ5_LONE_BYTE) return false;
-  return !section->has_address || !section->has_count || section->held < section->count;
-}
-
 // A code or data section that the end of the file cut short.
 static void describe_short_words(const tq5_section *section, char *text, size_t size) {
   const char *kind = section_kind_name(section->kind);
@@ -64,6 +59,7 @@ static void describe_short_symbol(const tq5_section *section, char *text, size_t
 }
 
 bool describe_irregularity(const tq5_section *section, char *text, size_t size) {
+  if (!section_is_irregular(section)) return false;
   switch (section->kind) {
     case TQ5_STRAY_WORDS:
       if (section->held == 1)
@@ -77,7 +73,6 @@ bool describe_irregularity(const tq5_section *section, char *text, size_t size) 
       return true;
     case TQ5_CODE_SECTION:
     case TQ5_DATA_SECTION:
-      if (!section_cut_short(section)) return false;
       describe_short_words(section, text, size);
       return true;
     case TQ5_SYMBOL_SECTION:
@@ -87,8 +82,8 @@ bool describe_irregularity(const tq5_section *section, char *text, size_t size) 
     describe_short_symbol(section, text, size);
     return true;
   }
+  // A whole name with a zero byte inside.
   const void *zero = memchr(section->name, '\0', static_cast<size_t>(section->held));
-  if (zero == NULL) return false;
   long before = static_cast<const char *>(zero) - section->name;
   snprintf(text, size, "symbol at %04X has a zero byte in its name; the label is the %ld byte%s before it",
            section->address, before, plural(before));

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "tq5_loader.h"
 
@@ -13,16 +14,35 @@
 const char *section_kind_name(tq5_section_kind kind);
 
 // Whether the end of the file came inside the code, data or symbol section.
-bool section_cut_short(const tq5_section *section);
+inline bool section_cut_short(const tq5_section *section) {
+  if (section->kind == TQ5_STRAY_WORDS || section->kind == TQ5_LONE_BYTE) return false;
+  return !section->has_address || !section->has_count || section->held < section->count;
+}
+
+// Whether the piece is irregular: stray words, a section that the end of
+// the file cuts short, a name with a zero byte inside, a lone last byte.
+// Cheap for the many regular pieces of a file.
+inline bool section_is_irregular(const tq5_section *section) {
+  switch (section->kind) {
+    case TQ5_CODE_SECTION:
+    case TQ5_DATA_SECTION:
+      return section_cut_short(section);
+    case TQ5_SYMBOL_SECTION:
+      return section_cut_short(section) ||
+             memchr(section->name, '\0', static_cast<size_t>(section->held)) != NULL;
+    case TQ5_STRAY_WORDS:
+    case TQ5_LONE_BYTE:
+      break;
+  }
+  return true;
+}
 
 // Room for the longest text describe_irregularity writes.
 const size_t kIrregularityRoom = 160;
 
-// When the piece is irregular (stray words, a section that the end of the
-// file cuts short, a name with a zero byte inside, a lone last byte), writes
-// what was found and what the loader did with it to `text` (`size` bytes;
-// kIrregularityRoom always suffice) and returns true; returns false for a
-// regular piece.
+// When the piece is irregular (section_is_irregular), writes what was found
+// and what the loader did with it to `text` (`size` bytes; kIrregularityRoom
+// always suffice) and returns true; returns false for a regular piece.
 bool describe_irregularity(const tq5_section *section, char *text, size_t size);
 
 // The title row of the pieces' rows, without its line end.

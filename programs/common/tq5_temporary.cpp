@@ -86,28 +86,38 @@ int make_unnamed_file(int directory) {
   return -1;
 }
 
-// Gives the complete unnamed file `fd` a name in its directory and renames
-// it over `target`, with the signals held back in between so that no name
-// is left behind.
+// Links the unnamed file `fd`, by its path `path`, to `name` in `directory`.
+int link_unnamed(int fd, const char *path, int directory, const char *name) {
+  if (linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc, a process with the privilege links it by its descriptor.
+  if (errno != ENOENT) return -1;
+  return linkat(fd, "", directory, name, AT_EMPTY_PATH);
+}
+
+// Puts the complete unnamed file `fd` in the place of `target`: linked to
+// it when it is not there; else given a name in its directory and renamed
+// over it, with the signals held back in between so that no name is left
+// behind.
 bool link_and_rename(Temporary *temporary, int fd, const char *target) {
   sigset_t saved = hold_signals();
   char path[kDescriptorPathSize];
   descriptor_path(fd, path, sizeof path);
-  Names names;
-  int linked = -1;
-  for (int tries = 0; tries < kNameTries && linked != 0; ++tries) {
-    names.next(temporary->name);
-    linked = linkat(AT_FDCWD, path, temporary->directory, temporary->name, AT_SYMLINK_FOLLOW);
-    // Without /proc, a process with the privilege links it by its descriptor.
-    if (linked != 0 && errno == ENOENT)
-      linked = linkat(fd, "", temporary->directory, temporary->name, AT_EMPTY_PATH);
-    if (linked != 0 && errno != EEXIST) break;
-  }
   Outcome placed;
-  placed.check(linked == 0);
-  if (placed.ok)
-    placed.check(renameat(temporary->directory, temporary->name, temporary->directory, target) == 0);
-  if (linked == 0 && !placed.ok) unlinkat(temporary->directory, temporary->name, 0);
+  placed.check(link_unnamed(fd, path, temporary->directory, target) == 0);
+  if (!placed.ok && errno == EEXIST && !temporary->one_step) {
+    placed = Outcome();
+    Names names;
+    int linked = -1;
+    for (int tries = 0; tries < kNameTries && linked != 0; ++tries) {
+      names.next(temporary->name);
+      linked = link_unnamed(fd, path, temporary->directory, temporary->name);
+      if (linked != 0 && errno != EEXIST) break;
+    }
+    placed.check(linked == 0);
+    if (placed.ok)
+      placed.check(renameat(temporary->directory, temporary->name, temporary->directory, target) == 0);
+    if (linked == 0 && !placed.ok) unlinkat(temporary->directory, temporary->name, 0);
+  }
   temporary->name[0] = '\0';
   release_signals(&saved);
   return placed.result();
@@ -155,14 +165,17 @@ int make_temporary(int directory, TemporaryKind kind, const struct stat *old, Te
   *temporary = Temporary();
   temporary->directory = directory;
   int fd = -1;
+  temporary->one_step = kind == TemporaryKind::unnamed_only;
 #ifdef TQ5_UNNAMED_FILES
-  if (kind == TemporaryKind::unnamed_first) {
+  if (kind != TemporaryKind::named) {
     fd = make_unnamed_file(directory);
     if (fd == -1 && !without_unnamed_files(errno)) return -1;
   }
-#else
-  (void)kind;
 #endif
+  if (fd == -1 && temporary->one_step) {
+    errno = EPERM;  // a name made there would stay
+    return -1;
+  }
   if (fd == -1) fd = make_named_temporary(directory, temporary);
   if (fd == -1) return -1;
   // The owner first: changing it may clear the set-id bits of the mode.

@@ -18,12 +18,16 @@ const size_t kTemporaryNameSize = sizeof ".tq5_output.XXXXXX";
 enum class TemporaryKind {
   unnamed_first,  // without a name until complete, where the file system has such files (O_TMPFILE)
   named,          // with a name from the start, as where the file system has no unnamed files
+  // Without a name until it takes its place in one step, or not made
+  // (EPERM): for a directory that keeps every name made in it (append-only).
+  unnamed_only,
 };
 
 // A temporary file in a directory. It owns neither the directory nor its
 // own descriptor: the caller keeps both open for as long as it is in use.
 struct Temporary {
   int directory = -1;
+  bool one_step = false;               // unnamed only: never given a name of its own
   int entry = -1;                      // named: its entry in the handler's table
   char name[kTemporaryNameSize] = "";  // named: its name in `directory`; empty when it has none
 };
@@ -40,11 +44,14 @@ inline bool temporary_is_named(const Temporary *temporary) { return temporary->n
 int make_temporary(int directory, TemporaryKind kind, const struct stat *old, Temporary *temporary);
 
 // Puts the complete temporary file in the place of `target` (a name in its
-// directory) in one step, a rename that replaces any file there; an unnamed
-// one is given a name first, with the signals held back so that no name is
-// left behind. An unnamed one needs its descriptor `fd` open; a named one
-// takes -1. False, with errno, when it cannot: the target is then as it
-// was. Either way the temporary is done with and leaves no name behind.
+// directory) in one step, a rename that replaces any file there. An unnamed
+// one takes a target that is not there by being linked to it; over one that
+// is, it is given a name of its own first, with the signals held back, and
+// renamed over it (one made `unnamed_only` fails with EEXIST instead). An
+// unnamed one needs its descriptor `fd` open; a named one takes -1. False,
+// with errno, when it cannot: the target is then as it was. Either way the
+// temporary is done with and leaves no name behind, unless SIGKILL ends the
+// program between the link and the rename.
 bool put_in_place(Temporary *temporary, int fd, const char *target);
 
 // Removes the temporary file's name, if it has one: an unnamed file goes

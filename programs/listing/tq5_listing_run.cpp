@@ -101,7 +101,8 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
     if (!written) return failure(err, NULL, "out of memory");
   } else if (options.symbols) {
     if (options.sections) putc('\n', stream);
-    write_symbols(options, memory, output.escape_labels, stream);
+    if (!write_symbols(options, memory, output.escape_labels, stream))
+      return failure(err, NULL, "out of memory");
   } else {
     if (output.escape_labels && !escape_every_label(memory)) return failure(err, NULL, "out of memory");
     write_listing(options, memory, stream);

@@ -57,13 +57,26 @@ void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, 
     print_table_range(memory, options.start, options.stop, out);
 }
 
-void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+bool write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {
+  Gathered gathered;
+  if (!gathered.begin(out)) return false;
   selected_rows(options, memory, [&](row_of_memory *row) {
     if (row->label == NULL) return;
-    fprintf(out, "%04X ", row->address);
-    write_escaped(out, row->label, strlen(row->label), escape);
-    putc('\n', out);
+    const size_t length = strlen(row->label);
+    char *put = put_hex4(gathered.room(), row->address);
+    *put++ = ' ';
+    if (!escape && length < Gathered::kRoom - 6) {
+      gathered.done(put_text(put, row->label, length) + 1);
+      put[length] = '\n';
+      return;
+    }
+    // A label longer than the room, or looked at for what it holds.
+    gathered.done(put);
+    write_escaped(gathered, row->label, length, escape);
+    gathered.write("\n");
   });
+  gathered.flush();
+  return true;
 }
 
 bool write_rows_json(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out) {

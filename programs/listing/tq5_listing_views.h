@@ -17,8 +17,9 @@ bool escape_every_label(tq5_memory_segmented *memory);
 void write_listing(const ListingOptions &options, tq5_memory_segmented *memory, FILE *out);
 
 // A line per selected labelled word: its address, a blank, its label
-// (escaped when `escape`).
-void write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
+// (escaped when `escape`). False, before anything is written, when out of
+// memory.
+bool write_symbols(const ListingOptions &options, tq5_memory_segmented *memory, bool escape, FILE *out);
 
 // The JSON members "rows" ({"address", "contents", "label", "assembly"}
 // each) and "symbols" ({"address", "name"}) of the selected words; a label

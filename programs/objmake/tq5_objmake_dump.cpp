@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "tq5_buffer.h"
+#include "tq5_digits.h"
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
+#include "tq5_gathered.h"
 #include "tq5_loader.h"
 #include "tq5_section_text.h"
 
@@ -15,40 +17,54 @@ namespace {
 
 // Raw tokens a line: short enough to read.
 const int kRawPerLine = 8;
-// Bytes of a piece read again at a time.
+// Bytes of a piece told a chunk at a time.
 const size_t kChunk = 65536;
+// The file's bytes held at a time, read in one read: at least a code or
+// data section whole (its head and 65,535 words).
+const size_t kWindow = 2 * 65536 + 64;
 
 struct Dump {
-  int object;  // the file's descriptor, to read a piece's bytes again
-  long start;  // where the file stood when the dump began: the pieces' offsets count from there
-  FILE *text;
+  int object = -1;  // the file's descriptor, to read a piece's bytes again
+  long start = 0;   // where the file stood when the dump began: the pieces' offsets count from there
+  Gathered text;
+  Buffer<uint8_t> window;  // the file's bytes from window_at on, as last read
+  long window_at = 0;
   bool out_of_memory = false;
   int read_error = 0;  // errno of a failed read
 };
 
-// Reads `size` bytes of the file from `offset` into `bytes`; false when the
-// read fails or memory runs out, which the dump notes.
-bool read_at(Dump &dump, long offset, Buffer<uint8_t> &bytes, size_t size) {
-  if (!bytes.resize(size)) {
+// The `size` bytes (kWindow at most) of the file from `offset`: from the
+// window when it holds them, else from a window read anew from there. Null
+// when the read fails or memory runs out, which the dump notes.
+const uint8_t *bytes_at(Dump &dump, long offset, size_t size) {
+  if (offset >= dump.window_at &&
+      offset - dump.window_at + static_cast<long>(size) <= static_cast<long>(dump.window.size()))
+    return dump.window.data() + (offset - dump.window_at);
+  if (!dump.window.resize(kWindow)) {
     dump.out_of_memory = true;
-    return false;
+    return nullptr;
   }
-  for (size_t done = 0; done < size;) {
-    ssize_t got =
-        pread(dump.object, bytes.data() + done, size - done, dump.start + offset + static_cast<long>(done));
+  size_t done = 0;
+  int error = 0;
+  while (done < kWindow) {
+    ssize_t got = pread(dump.object, dump.window.data() + done, kWindow - done,
+                        dump.start + offset + static_cast<long>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      dump.read_error = got < 0 ? errno : EIO;
-      return false;
+      error = got < 0 ? errno : 0;
+      break;
     }
     done += static_cast<size_t>(got);
   }
-  return true;
+  bool resized = dump.window.resize(done);  // never grows: cannot fail
+  (void)resized;
+  dump.window_at = offset;
+  if (done >= size) return dump.window.data();
+  dump.read_error = error != 0 ? error : EIO;
+  return nullptr;
 }
 
-uint16_t word_at(const Buffer<uint8_t> &bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
+uint16_t word_at(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
 
 // Whether a symbol's name can stand as it is on a symbol line, which ends
 // at a '#' or a line break and is trimmed of blanks: plain text by the
@@ -60,19 +76,37 @@ bool name_fits_a_line(const char *name, long length) {
 }
 
 // A whole code or data section: a word a line, an instruction by name with
-// its word in a comment.
+// its word in a comment, put by hand as "%s %04X", "  %-16s# %04X" and
+// "  %04X" would put them.
 void write_words(Dump &dump, const tq5_section &section) {
-  Buffer<uint8_t> body;
-  if (!read_at(dump, section.offset + TQ5_SECTION_HEAD_SIZE, body, 2 * static_cast<size_t>(section.held)))
-    return;
-  fprintf(dump.text, "%s %04X\n", section_kind_name(section.kind), section.address);
-  for (size_t at = 0; at < body.size(); at += 2) {
-    uint16_t word = word_at(body, at);
-    char instruction[TQ5_ASSEMBLY_SIZE];
-    if (disassemble_word(word, instruction) > 0)
-      fprintf(dump.text, "  %-16s# %04X\n", instruction, word);
-    else
-      fprintf(dump.text, "  %04X\n", word);
+  const size_t words = static_cast<size_t>(section.held);
+  const uint8_t *body =
+      words > 0 ? bytes_at(dump, section.offset + TQ5_SECTION_HEAD_SIZE, 2 * words) : nullptr;
+  if (words > 0 && body == nullptr) return;
+  Gathered &text = dump.text;
+  const char *kind = section_kind_name(section.kind);
+  const size_t kind_length = strlen(kind);
+  char *put = put_text(text.room(), kind, kind_length);
+  *put++ = ' ';
+  put = put_hex4(put, section.address);
+  *put++ = '\n';
+  text.done(put);
+  for (size_t at = 0; at < words; ++at) {
+    uint16_t word = word_at(body + 2 * at);
+    put = text.room();
+    *put++ = ' ';
+    *put++ = ' ';
+    int length = disassemble_word(word, put);
+    if (length > 0) {
+      // The text, blanks up to 16 columns, and the word in a comment.
+      memset(put + length, ' ', 16);
+      put += length < 16 ? 16 : length;
+      *put++ = '#';
+      *put++ = ' ';
+    }
+    put = put_hex4(put, word);
+    *put++ = '\n';
+    text.done(put);
   }
 }
 
@@ -80,19 +114,24 @@ void write_words(Dump &dump, const tq5_section &section) {
 // hand, a token at a time, for runs of stray words of any length.
 class RawLines {
  public:
-  RawLines(FILE *text, const char *comment) : text_(text), comment_(comment) {}
+  RawLines(Gathered &text, const char *comment) : text_(text), comment_(comment) {}
   void add_word(uint16_t word) { add(word, 4); }
   void add_byte(uint8_t byte) { add(byte, 2); }
   void end_line() {
     if (tokens_ == 0) return;
     if (first_) {
+      // The comment from the 41st column, or a blank after a longer line.
+      static const char kBlanks[] = "                                        ";
       size_t used = static_cast<size_t>(end_ - line_);
-      fwrite(line_, 1, used, text_);
-      fprintf(text_, "%*s# %s\n", used < 40 ? static_cast<int>(40 - used) : 1, "", comment_);
+      text_.write(line_, used);
+      text_.write(kBlanks, used < 40 ? 40 - used : 1);
+      text_.write("# ");
+      text_.write(comment_, strlen(comment_));
+      text_.write("\n");
       first_ = false;
     } else {
       *end_++ = '\n';
-      fwrite(line_, 1, static_cast<size_t>(end_ - line_), text_);
+      text_.write(line_, static_cast<size_t>(end_ - line_));
     }
     tokens_ = 0;
   }
@@ -105,7 +144,7 @@ class RawLines {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *end_++ = kHex[(value >> shift) & 0xF];
     if (++tokens_ == kRawPerLine) end_line();
   }
-  FILE *text_;
+  Gathered &text_;
   const char *comment_;
   char line_[3 + kRawPerLine * 5 + 1] = {'r', 'a', 'w'};
   char *end_ = line_ + 3;
@@ -114,18 +153,18 @@ class RawLines {
 };
 
 // The piece's bytes as raw lines: its words (the first `word_bytes` bytes,
-// two by two), then single bytes. Read a chunk at a time, so that a run of
-// stray words of any length needs no more memory than one chunk.
+// two by two), then single bytes. Taken a chunk at a time, so that a run of
+// stray words of any length needs no more memory than one window.
 void write_raw(Dump &dump, const tq5_section &section, long word_bytes, const char *comment) {
   RawLines lines(dump.text, comment);
-  Buffer<uint8_t> chunk;
   for (long start = 0; start < section.size; start += static_cast<long>(kChunk)) {
     size_t size =
         section.size - start < static_cast<long>(kChunk) ? static_cast<size_t>(section.size - start) : kChunk;
-    if (!read_at(dump, section.offset + start, chunk, size)) return;
+    const uint8_t *chunk = bytes_at(dump, section.offset + start, size);
+    if (chunk == nullptr) return;
     for (size_t at = 0; at < size;) {
       if (start + static_cast<long>(at) + 1 < word_bytes && at + 1 < size) {
-        lines.add_word(word_at(chunk, at));
+        lines.add_word(word_at(chunk + at));
         at += 2;
       } else {
         lines.add_byte(chunk[at++]);
@@ -141,12 +180,11 @@ void write_piece(Dump &dump, const tq5_section &section) {
   bool whole = !section_cut_short(&section);
   if (section.kind == TQ5_SYMBOL_SECTION && whole) {
     if (name_fits_a_line(section.name, section.held)) {
-      fprintf(dump.text, "symbol %04X", section.address);
-      if (section.held > 0) {
-        fputc(' ', dump.text);
-        fwrite(section.name, 1, static_cast<size_t>(section.held), dump.text);
-      }
-      fputc('\n', dump.text);
+      char *put = put_hex4(put_text(dump.text.room(), "symbol "), section.address);
+      if (section.held > 0) *put++ = ' ';
+      dump.text.done(put);
+      dump.text.write(section.name, static_cast<size_t>(section.held));
+      dump.text.write("\n");
     } else {
       if (!is_irregular)
         snprintf(irregular, sizeof irregular,
@@ -173,11 +211,18 @@ void observe(const tq5_section *section, void *context) {
 
 Dumped object_to_text(FILE *object, FILE *text) {
   off_t start = ftello(object);
-  Dump dump{fileno(object), start < 0 ? 0 : static_cast<long>(start), text};
+  Dump dump;
+  dump.object = fileno(object);
+  dump.start = start < 0 ? 0 : static_cast<long>(start);
+  if (!dump.text.begin(text)) {
+    fclose(object);
+    return Dumped::out_of_memory;
+  }
   // Without a table the loader reads the layout alone; only a name that
   // cannot be allocated or a read that fails makes it fail.
   int result = parse_file_observed(object, nullptr, observe, &dump);
   int reason = errno;
+  dump.text.flush();
   bool read_failed = result != 0 && ferror(object);
   if (result != 0) fclose(object);
   if (dump.read_error != 0 || read_failed) {

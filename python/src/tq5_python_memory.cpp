@@ -14,6 +14,7 @@
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
+#include "tq5_object_writer.h"
 #include "tq5_python_messages.h"
 
 namespace {
@@ -68,23 +69,42 @@ bool record_end(void *context, const char *, const FileSummary &summary, const c
 
 // The input opened for reading, its size found; null (errno saying why)
 // when it cannot be opened.
-FILE *open_input(const Input &input, LoadedFile *file) {
+FILE *open_input(const Input &input, const Interruption &interruption, LoadedFile *file) {
   if (input.data != nullptr) {
     file->bytes = static_cast<long long>(input.size);
-    return fmemopen(const_cast<char *>(input.data), input.size, "rb");
+    return open_bytes(input.data, input.size, interruption);
   }
-  FILE *stream = open_file(input.path.c_str());
-  struct stat status;
-  if (stream != NULL && fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode))
-    file->bytes = static_cast<long long>(status.st_size);
-  return stream;
+  return open_interruptible(input.path.c_str(), interruption, &file->bytes);
 }
 
-size_t count_words(const tq5_memory_segmented *table) {
-  size_t words = 0;
-  for (int i = 0; i < table->num_of_buckets; ++i)
-    for (const row_of_memory *row = table->buckets[i]; row != NULL; row = row->next) ++words;
-  return words;
+// The rows at start <= address < stop, in ascending address: `visit(row)`
+// for each.
+template <typename Visit>
+void each_row(const tq5_memory_segmented *table, uint32_t start, uint32_t stop, Visit visit) {
+  if (start >= stop) return;
+  for (int i = segment_of_address(table, start); i < table->num_of_buckets; ++i)
+    for (const row_of_memory *row = search_address_from(table->buckets[i], start); row != NULL;
+         row = row->next) {
+      if (row->address >= stop) return;
+      visit(row);
+    }
+}
+
+bool same_text(const char *a, const char *b) {
+  return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+// Whether each word of `table` came from a code or a data section, by the
+// pieces that loaded them, later ones over earlier: 1 code, 2 data, 0 none.
+std::vector<uint8_t> word_kinds(const std::vector<Piece> &pieces) {
+  std::vector<uint8_t> kinds(0x10000, 0);
+  for (const Piece &piece : pieces) {
+    const tq5_section &section = piece.section;
+    if (section.kind != TQ5_CODE_SECTION && section.kind != TQ5_DATA_SECTION) continue;
+    uint8_t kind = section.kind == TQ5_CODE_SECTION ? 1 : 2;
+    for (long i = 0; i < section.held; ++i) kinds[(section.address + i) & 0xFFFF] = kind;
+  }
+  return kinds;
 }
 
 }  // namespace
@@ -186,7 +206,7 @@ LoadedMemory::~LoadedMemory() {
 }
 
 LoadedMemory *LoadedMemory::load(const std::vector<Input> &inputs, long segments, bool strict,
-                                 LoadFailure *failure) {
+                                 const Interruption &interruption, LoadFailure *failure) {
   MessageCapture capture;
   std::unique_ptr<LoadedMemory> memory(new LoadedMemory);
   auto fail = [&](long index, const char *reason) -> LoadedMemory * {
@@ -213,14 +233,94 @@ LoadedMemory *LoadedMemory::load(const std::vector<Input> &inputs, long segments
   memory->files_.reserve(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
     memory->files_.push_back(LoadedFile{inputs[i].name, -1, FileSummary()});
-    FILE *file = open_input(inputs[i], &memory->files_.back());
+    FILE *file = open_input(inputs[i], interruption, &memory->files_.back());
     if (!load_opened_object(kProgram, options, &watcher, inputs[i].name.c_str(), file, memory->table_,
                             discarded()))
       return fail(static_cast<long>(i), reading.error.empty() ? "out of memory" : reading.error.c_str());
   }
   if (reverse_assemble(memory->table_) != 0) return fail(-1, "out of memory");
-  memory->words_ = count_words(memory->table_);
   return memory.release();
+}
+
+size_t LoadedMemory::words() const {
+  long counted = words_.load(std::memory_order_relaxed);
+  if (counted < 0) {
+    counted = static_cast<long>(words(0, 0x10000));
+    words_.store(counted, std::memory_order_relaxed);
+  }
+  return static_cast<size_t>(counted);
+}
+
+size_t LoadedMemory::words(uint32_t start, uint32_t stop) const {
+  size_t words = 0;
+  each_row(table_, start, stop, [&](const row_of_memory *) { ++words; });
+  return words;
+}
+
+bool LoadedMemory::same_words(const LoadedMemory &other) const {
+  if (words() != other.words()) return false;
+  std::vector<const row_of_memory *> mine;
+  try {
+    mine.reserve(words());
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  each_row(table_, 0, 0x10000, [&](const row_of_memory *row) { mine.push_back(row); });
+  size_t next = 0;
+  bool same = true;
+  each_row(other.table_, 0, 0x10000, [&](const row_of_memory *row) {
+    const row_of_memory *match = mine[next++];
+    same = same && match->address == row->address && match->contents == row->contents &&
+           same_text(match->label, row->label) && same_text(match->assembly, row->assembly);
+  });
+  return same;
+}
+
+bool LoadedMemory::object_file(const WordChanges &changes, bool all_code,
+                               std::vector<uint8_t> *object) const {
+  try {
+    std::vector<uint8_t> kinds = word_kinds(pieces_);
+    std::vector<uint16_t> contents(0x10000);
+    std::vector<std::string> labels(0x10000);
+    std::vector<bool> labelled(0x10000, false);
+    each_row(table_, 0, 0x10000, [&](const row_of_memory *row) {
+      contents[row->address] = row->contents;
+      if (row->label != NULL) {
+        labels[row->address] = row->label;
+        labelled[row->address] = true;
+      }
+    });
+    for (const auto &change : changes.contents) {
+      contents[change.first] = change.second;
+      if (kinds[change.first] == 0) kinds[change.first] = 1;
+    }
+    for (const auto &change : changes.labels) {
+      labelled[change.first] = change.second.has_value();
+      labels[change.first] = change.second.value_or(std::string());
+    }
+    object->clear();
+    for (uint32_t address = 0; address < 0x10000;) {
+      uint8_t kind = kinds[address];
+      if (kind == 0) {
+        ++address;
+        continue;
+      }
+      if (all_code) kind = 1;
+      std::vector<uint16_t> run;
+      uint32_t first = address;
+      while (address < 0x10000 && kinds[address] != 0 && (all_code || kinds[address] == kind) &&
+             run.size() < 0xFFFF)
+        run.push_back(contents[address++]);
+      object_writer::put_section(*object, kind == 1 ? object_writer::kCode : object_writer::kData,
+                                 static_cast<uint16_t>(first), run);
+    }
+    for (uint32_t address = 0; address < 0x10000; ++address)
+      if (labelled[address] && kinds[address] != 0)
+        object_writer::put_symbol(*object, static_cast<uint16_t>(address), labels[address]);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
 }
 
 tq5_memory_segmented *LoadedMemory::variant(bool every_instruction, bool escape_labels) {
@@ -249,8 +349,8 @@ bool LoadedMemory::listing(const ViewOptions &options, MemoryText *text) {
 bool LoadedMemory::symbol_table(const ViewOptions &options, MemoryText *text) const {
   FILE *out = text->open();
   if (out == NULL) return false;
-  write_symbols(listing_options(options), table_, options.escape_labels, out);
-  return text->close();
+  bool written = write_symbols(listing_options(options), table_, options.escape_labels, out);
+  return text->close() && written;
 }
 
 bool LoadedMemory::rows_json(const ViewOptions &options, bool symbols, MemoryText *text) {

@@ -9,15 +9,20 @@
 #include <stdio.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tq5_hash.h"
 #include "tq5_loader.h"
 #include "tq5_object_loading.h"
+#include "tq5_python_reading.h"
 
-// One input of a load: a path to open, or bytes already in memory.
+// One input of a load: a path to open, or bytes already in memory. Names and
+// paths are bytes, as the file system has them.
 struct Input {
   std::string name;  // as warnings and errors show it
   std::string path;  // opened when `data` is null
@@ -76,6 +81,15 @@ struct LoadFailure {
   std::vector<std::string> messages;
 };
 
+// What a memory's object file changes of its words, in any order (a later
+// change of an address over an earlier): new contents (an address without a
+// word gets one, of code), and new labels (none: the word's label is
+// dropped).
+struct WordChanges {
+  std::vector<std::pair<uint16_t, uint16_t>> contents;
+  std::vector<std::pair<uint16_t, std::optional<std::string>>> labels;
+};
+
 // The views of a memory, as the program's options select them.
 struct ViewOptions {
   uint32_t start = 0, stop = 0x10000;
@@ -95,16 +109,32 @@ class LoadedMemory {
   LoadedMemory &operator=(const LoadedMemory &) = delete;
 
   // Loads the inputs in order into one memory of `segments` segments and
-  // disassembles it, as tq5_listing does; null with `failure` said when a
-  // file fails (or, with `strict`, draws a warning) or memory runs out.
+  // disassembles it, as tq5_listing does, reading them through streams that
+  // `interruption` may stop; null with `failure` said when a file fails
+  // (or, with `strict`, draws a warning), memory runs out or the reading is
+  // stopped.
   static LoadedMemory *load(const std::vector<Input> &inputs, long segments, bool strict,
-                            LoadFailure *failure);
+                            const Interruption &interruption, LoadFailure *failure);
 
   // The memory with the walk's assembly texts; never changed once loaded.
   tq5_memory_segmented *table() const { return table_; }
-  size_t words() const { return words_; }
+  // Its words: all of them, or those at start <= address < stop.
+  size_t words() const;
+  size_t words(uint32_t start, uint32_t stop) const;
   const std::vector<LoadedFile> &files() const { return files_; }
   const std::vector<Piece> &pieces() const { return pieces_; }
+
+  // Whether the two hold the same words: addresses, contents, labels and
+  // assembly texts (whatever their segments).
+  bool same_words(const LoadedMemory &other) const;
+
+  // An object file that loads to this memory, with `changes`: a code
+  // section for each run of words that code sections loaded (at most 65535
+  // words each), a data section for each run of data words, then a symbol
+  // for each label, in ascending address. With `all_code`, every word in
+  // code sections (the words alone, whatever loaded them). False when out
+  // of memory.
+  bool object_file(const WordChanges &changes, bool all_code, std::vector<uint8_t> *object) const;
 
   // The program's text of each view, with its options; false when out of
   // memory. tq5_listing [-D] [--escape-labels], -t, --format=json [-t],
@@ -121,7 +151,7 @@ class LoadedMemory {
   tq5_memory_segmented *variant(bool every_instruction, bool escape_labels);
 
   tq5_memory_segmented *table_ = nullptr;
-  size_t words_ = 0;
+  mutable std::atomic<long> words_{-1};  // counted when first asked
   std::vector<LoadedFile> files_;
   std::vector<Piece> pieces_;
   std::mutex variants_lock_;

@@ -1,6 +1,8 @@
 // tq5._tq5: the modules and the programs' working, bound for the package
-// tq5 (python/tq5/__init__.py), which checks the arguments and says what
-// everything is. What takes time runs with the interpreter's lock released.
+// tq5 (python/tq5/__init__.py), which says what everything is. Every
+// argument is checked here too, so that no call crashes the interpreter,
+// whatever it is given. What takes time runs with the interpreter's lock
+// released.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string.h>
@@ -10,6 +12,7 @@
 #include "tq5_python_memory.h"
 #include "tq5_python_messages.h"
 #include "tq5_python_objmake.h"
+#include "tq5_python_signals.h"
 #include "tq5_python_words.h"
 #include "tq5_section_text.h"
 #include "tq5_version.h"
@@ -18,18 +21,48 @@ namespace py = pybind11;
 
 namespace {
 
-// A view's text as a str: its bytes as UTF-8, any other byte kept as a lone
-// surrogate, so that encoding it with surrogateescape gives the bytes.
-py::str text_of(const MemoryText &text) {
-  PyObject *str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+// Whether the `size` bytes at `bytes` are all ASCII: 128 at a time in
+// vectors (in AVX2's where the processor has them), where the decoder's own
+// check goes a word at a time.
+__attribute__((target_clones("avx2", "default"))) bool all_ascii(const char *bytes, size_t size) {
+  typedef unsigned char Vector __attribute__((vector_size(32)));
+  Vector seen = {};
+  size_t i = 0;
+  for (; i + 128 <= size; i += 128) {
+    Vector parts[4];
+    memcpy(parts, bytes + i, sizeof parts);
+    seen |= (parts[0] | parts[1]) | (parts[2] | parts[3]);
+  }
+  unsigned char high = 0;
+  for (size_t k = 0; k < sizeof seen; ++k) high |= seen[k];
+  for (; i < size; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return high < 0x80;
+}
+
+// Bytes as a str: UTF-8, any other byte kept as a lone surrogate, so that
+// encoding it with surrogateescape gives the bytes. Text that is all ASCII
+// (a listing nearly always is) is copied as it is.
+py::str str_of(const char *bytes, size_t size) {
+  PyObject *str;
+  if (all_ascii(bytes, size)) {
+    str = PyUnicode_New(static_cast<Py_ssize_t>(size), 127);
+    if (str != nullptr) memcpy(PyUnicode_1BYTE_DATA(str), bytes, size);
+  } else {
+    str = PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(size), "surrogateescape");
+  }
   if (str == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(str);
 }
 
-// Runs `write` (a view of `memory`) without the interpreter's lock and
-// gives its text.
+// A view's text: its bytes, or the str of them.
+py::object text_of(const MemoryText &text, bool as_bytes) {
+  if (as_bytes) return py::bytes(text.data(), text.size());
+  return str_of(text.data(), text.size());
+}
+
+// Runs `write` (a view) without the interpreter's lock and gives its text.
 template <typename Write>
-py::str view(Write write) {
+py::object view(Write write, bool as_bytes) {
   MemoryText text;
   bool made;
   {
@@ -37,10 +70,26 @@ py::str view(Write write) {
     made = write(&text);
   }
   if (!made) throw std::bad_alloc();
-  return text_of(text);
+  return text_of(text, as_bytes);
+}
+
+// The object a method is called on (null for None).
+template <typename T>
+T &made(T *self, const char *maker) {
+  if (self == nullptr) throw py::type_error(std::string("an object made by ") + maker + " is needed");
+  return *self;
+}
+
+LoadedMemory &made(LoadedMemory *memory) { return made(memory, "tq5.load()"); }
+
+// A range of addresses as the views take it.
+void check_range(uint32_t start, uint32_t stop) {
+  if (stop > 0x10000 || start > stop)
+    throw py::value_error("the addresses must be 0 <= start <= stop <= 0x10000");
 }
 
 ViewOptions view_options(uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
+  check_range(start, stop);
   ViewOptions options;
   options.start = start;
   options.stop = stop;
@@ -56,7 +105,7 @@ py::object label_or_none(const char *label) {
   return py::reinterpret_steal<py::object>(text);
 }
 
-// A buffer that stays exported (and so unchanged in size) while a load reads it.
+// A buffer that stays exported (and so unchanged in size) while a call reads it.
 struct HeldBuffer {
   Py_buffer view;
   explicit HeldBuffer(PyObject *object) {
@@ -64,85 +113,140 @@ struct HeldBuffer {
   }
   HeldBuffer(const HeldBuffer &) = delete;
   ~HeldBuffer() { PyBuffer_Release(&view); }
+  const char *data() const { return view.buf != nullptr ? static_cast<const char *>(view.buf) : ""; }
+  size_t size() const { return static_cast<size_t>(view.len); }
 };
 
-// _load([(name, path or None, bytes-like or None), ...], segments, strict):
-// (memory, None), or (None, (index, file, reason, messages, out of memory)).
-py::tuple load(py::list inputs, long segments, bool strict) {
+std::string bytes_argument(py::handle value, const char *what) {
+  if (!PyBytes_Check(value.ptr())) throw py::type_error(std::string(what) + " must be bytes");
+  return std::string(PyBytes_AS_STRING(value.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(value.ptr())));
+}
+
+// _load([(name, path or None, bytes-like or None), ...], segments, strict,
+// interruptible): (memory, None), or (None, (index, reason, messages, out
+// of memory)); names and paths are bytes. KeyboardInterrupt (or whatever a
+// signal's handler raises) when the reading was interrupted, in the main
+// thread (`interruptible`).
+py::tuple load(py::list inputs, long segments, bool strict, bool interruptible) {
+  if (segments < 1 || segments > 65536 || (segments & (segments - 1)) != 0)
+    throw py::value_error("segments must be a power of two from 1 to 65536");
   std::vector<Input> taken(inputs.size());
   std::vector<std::unique_ptr<HeldBuffer>> held;
   for (size_t i = 0; i < taken.size(); ++i) {
-    py::tuple input = inputs[i].cast<py::tuple>();
-    taken[i].name = input[0].cast<std::string>();
-    if (!input[2].is_none()) {
-      held.emplace_back(new HeldBuffer(input[2].ptr()));
-      taken[i].data = static_cast<const char *>(held.back()->view.buf);
-      taken[i].size = static_cast<size_t>(held.back()->view.len);
-      if (taken[i].data == nullptr) taken[i].data = "";
+    py::handle input = inputs[i];
+    if (!PyTuple_Check(input.ptr()) || PyTuple_GET_SIZE(input.ptr()) != 3)
+      throw py::type_error("each input must be a tuple (name, path, data)");
+    py::tuple parts = py::reinterpret_borrow<py::tuple>(input);
+    taken[i].name = bytes_argument(parts[0], "a name");
+    if (!parts[2].is_none()) {
+      held.emplace_back(new HeldBuffer(parts[2].ptr()));
+      taken[i].data = held.back()->data();
+      taken[i].size = held.back()->size();
     } else {
-      taken[i].path = input[1].cast<std::string>();
+      taken[i].path = bytes_argument(parts[1], "a path");
+      if (taken[i].path.find('\0') != std::string::npos)
+        throw py::value_error("a path must not hold a zero byte");
     }
   }
   LoadFailure failure;
   LoadedMemory *memory;
+  PendingSignals signals(interruptible);
   {
     py::gil_scoped_release released;
-    memory = LoadedMemory::load(taken, segments, strict, &failure);
+    memory = LoadedMemory::load(taken, segments, strict, signals.interruption(), &failure);
+  }
+  if (signals.restore()) {
+    delete memory;
+    throw py::error_already_set();
   }
   if (memory != nullptr)
     return py::make_tuple(py::cast(memory, py::return_value_policy::take_ownership), py::none());
   py::list messages;
-  for (const std::string &message : failure.messages)
-    messages.append(py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "surrogateescape")));
-  return py::make_tuple(py::none(), py::make_tuple(failure.index, failure.file, failure.reason,
-                                                   py::tuple(messages), failure.out_of_memory));
+  for (const std::string &message : failure.messages) messages.append(str_of(message.data(), message.size()));
+  return py::make_tuple(py::none(),
+                        py::make_tuple(failure.index, str_of(failure.reason.data(), failure.reason.size()),
+                                       py::tuple(messages), failure.out_of_memory));
 }
 
 // The pieces of every file: (file, kind, offset, size, first, address or
 // None, count or None, held, name (str) or None, labelled, warning or None).
-py::list pieces(const LoadedMemory &memory) {
+py::list pieces(LoadedMemory *self) {
   py::list pieces;
-  for (const Piece &piece : memory.pieces()) {
+  for (const Piece &piece : made(self).pieces()) {
     const tq5_section &s = piece.section;
     py::object name = py::none();
-    if (s.kind == TQ5_SYMBOL_SECTION && s.has_count) {
-      PyObject *text = PyUnicode_DecodeUTF8(piece.name.data(), static_cast<Py_ssize_t>(piece.name.size()),
-                                            "surrogateescape");
-      if (text == nullptr) throw py::error_already_set();
-      name = py::reinterpret_steal<py::object>(text);
-    }
+    if (s.kind == TQ5_SYMBOL_SECTION && s.has_count) name = str_of(piece.name.data(), piece.name.size());
     pieces.append(py::make_tuple(
         piece.file, section_kind_name(s.kind), s.offset, s.size, s.first,
         s.has_address ? py::object(py::int_(s.address)) : py::object(py::none()),
         s.has_count ? py::object(py::int_(s.count)) : py::object(py::none()), s.held, name, s.labelled != 0,
-        piece.irregular ? py::object(py::str(piece.warning)) : py::object(py::none())));
+        piece.irregular ? py::object(str_of(piece.warning.data(), piece.warning.size()))
+                        : py::object(py::none())));
   }
   return pieces;
 }
 
-// _assemble(bytes-like): the object file's bytes, or (line, reason).
-py::object assemble(py::object text) {
+// A word of the changes to a memory: 0 to 0xFFFF.
+uint16_t word_argument(py::handle value, const char *what) {
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+    throw py::type_error(std::string(what) + " must be an int");
+  long number = PyLong_AsLong(value.ptr());
+  if (number == -1 && PyErr_Occurred()) PyErr_Clear();
+  if (number < 0 || number > 0xFFFF) throw py::value_error(std::string(what) + " must be from 0 to 0xFFFF");
+  return static_cast<uint16_t>(number);
+}
+
+// _Memory.object_file(contents, labels, all_code): the object file's bytes;
+// contents maps addresses to words, labels addresses to bytes or None.
+py::bytes object_file(LoadedMemory *self, py::dict contents, py::dict labels, bool all_code) {
+  const LoadedMemory &memory = made(self);
+  WordChanges changes;
+  for (auto item : contents)
+    changes.contents.emplace_back(word_argument(item.first, "an address"),
+                                  word_argument(item.second, "a word"));
+  for (auto item : labels) {
+    uint16_t address = word_argument(item.first, "an address");
+    if (item.second.is_none()) {
+      changes.labels.emplace_back(address, std::nullopt);
+      continue;
+    }
+    std::string label = bytes_argument(item.second, "a label");
+    if (label.size() > 0xFFFF || label.find('\0') != std::string::npos)
+      throw py::value_error("a label must be at most 65535 bytes, none of them zero");
+    changes.labels.emplace_back(address, std::move(label));
+  }
+  std::vector<uint8_t> object;
+  bool written;
+  {
+    py::gil_scoped_release released;
+    written = memory.object_file(changes, all_code, &object);
+  }
+  if (!written) throw std::bad_alloc();
+  return py::bytes(reinterpret_cast<const char *>(object.data()), object.size());
+}
+
+// _assemble(bytes-like, interruptible): the object file's bytes, or (line,
+// reason); what a signal's handler raised, as _load.
+py::object assemble(py::object text, bool interruptible) {
   HeldBuffer held(text.ptr());
   MemoryText object;
   TextError error;
   bool made;
+  PendingSignals signals(interruptible);
   {
     py::gil_scoped_release released;
-    made = assemble_object(static_cast<const char *>(held.view.buf), static_cast<size_t>(held.view.len),
-                           &object, &error);
+    made = assemble_object(held.data(), held.size(), signals.interruption(), &object, &error);
   }
+  if (signals.restore()) throw py::error_already_set();
   if (!made) {
     if (error.line == 0) throw std::bad_alloc();
-    return py::make_tuple(error.line, py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
-                                          error.reason.data(), static_cast<Py_ssize_t>(error.reason.size()),
-                                          "surrogateescape")));
+    return py::make_tuple(error.line, str_of(error.reason.data(), error.reason.size()));
   }
   return py::bytes(object.data(), object.size());
 }
 
-// _dump(bytes-like): the text form.
-py::str dump(py::object data) {
+// _dump(bytes-like, as_bytes): the text form.
+py::object dump(py::object data, bool as_bytes) {
   HeldBuffer held(data.ptr());
   MemoryText text;
   Dumped dumped;
@@ -150,7 +254,7 @@ py::str dump(py::object data) {
   {
     py::gil_scoped_release released;
     MessageCapture capture;
-    dumped = dump_object(static_cast<const char *>(held.view.buf), static_cast<size_t>(held.view.len), &text);
+    dumped = dump_object(held.data(), held.size(), &text);
     why = errno;
   }
   if (dumped == Dumped::out_of_memory) throw std::bad_alloc();
@@ -159,7 +263,7 @@ py::str dump(py::object data) {
     PyErr_SetFromErrno(PyExc_OSError);
     throw py::error_already_set();
   }
-  return text_of(text);
+  return text_of(text, as_bytes);
 }
 
 // Two memories compared, kept alive by their Python objects.
@@ -167,6 +271,8 @@ struct DiffCore {
   py::object old_memory, new_memory;
   std::unique_ptr<ComparedMemories> memories;
 };
+
+const ComparedMemories &made(DiffCore *core) { return *made(core, "tq5.diff()").memories; }
 
 py::object word_or_none(const row_of_memory *row) {
   if (row == nullptr) return py::none();
@@ -180,10 +286,11 @@ const char *const kChanges[] = {"same", "moved", "changed", "removed", "added"};
 // _diff(old, new, context, start, stop, by_address, escape_labels, old
 // name, new name): (core, [(kind, old word or None, new word or None)] of
 // every entry that is not the same, (changed, removed, added, relabelled,
-// moved)).
+// moved)). The names are bytes.
 py::tuple compare(py::object old_memory, py::object new_memory, long context, uint32_t start, uint32_t stop,
-                  bool by_address, bool escape_labels, const std::string &old_name,
-                  const std::string &new_name) {
+                  bool by_address, bool escape_labels, py::bytes old_name, py::bytes new_name) {
+  check_range(start, stop);
+  if (context < 0 || context > 0x7FFFFFFF) throw py::value_error("context must be from 0 to 2**31 - 1");
   DiffRequest request;
   request.context = context;
   request.start = start;
@@ -192,9 +299,11 @@ py::tuple compare(py::object old_memory, py::object new_memory, long context, ui
   request.escape_labels = escape_labels;
   request.old_name = old_name;
   request.new_name = new_name;
+  if (!py::isinstance<LoadedMemory>(old_memory) || !py::isinstance<LoadedMemory>(new_memory))
+    throw py::type_error("the memories must be _Memory objects");
+  const LoadedMemory &a = made(old_memory.cast<LoadedMemory *>()),
+                     &b = made(new_memory.cast<LoadedMemory *>());
   std::unique_ptr<DiffCore> core(new DiffCore{old_memory, new_memory, nullptr});
-  const LoadedMemory &a = old_memory.cast<const LoadedMemory &>(),
-                     &b = new_memory.cast<const LoadedMemory &>();
   {
     py::gil_scoped_release released;
     core->memories.reset(new ComparedMemories(a, b, request));
@@ -212,6 +321,26 @@ py::tuple compare(py::object old_memory, py::object new_memory, long context, ui
   return py::make_tuple(
       py::cast(core.release(), py::return_value_policy::take_ownership), changes,
       py::make_tuple(summary.changed, summary.removed, summary.added, summary.relabelled, summary.moved));
+}
+
+// The tp_new of the classes that _load and _diff alone make: a bare
+// __new__ would give an object with nothing in it.
+PyObject *refuse_new(PyTypeObject *type, PyObject *, PyObject *) {
+  PyErr_Format(PyExc_TypeError, "cannot create '%s' objects", type->tp_name);
+  return nullptr;
+}
+
+template <typename Class>
+void made_only_here(const Class &bound) {
+  reinterpret_cast<PyTypeObject *>(bound.ptr())->tp_new = refuse_new;
+}
+
+// An iterator over the memory's words at start <= address < stop.
+py::object iterate(py::object self, uint32_t start, uint32_t stop, Yielding yielding) {
+  check_range(start, stop);
+  PyObject *it = iterate_words(self.ptr(), made(self.cast<LoadedMemory *>()).table(), start, stop, yielding);
+  if (it == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(it);
 }
 
 }  // namespace
@@ -235,75 +364,94 @@ PYBIND11_MODULE(_tq5, m) {
   m.def("_dump", &dump);
 
   m.def("_diff", &compare);
-  py::class_<DiffCore>(m, "_Diff")
-      .def("text",
-           [](const DiffCore &core, bool stat) {
-             return view([&](MemoryText *text) { return core.memories->text(stat, text); });
+  py::class_<DiffCore> diff(m, "_Diff");
+  made_only_here(diff);
+  diff.def("text",
+           [](DiffCore *core, bool stat, bool as_bytes) {
+             const ComparedMemories &memories = made(core);
+             return view([&](MemoryText *text) { return memories.text(stat, text); }, as_bytes);
            })
-      .def("json", [](const DiffCore &core) {
-        return view([&](MemoryText *text) { return core.memories->json(text); });
+      .def("json", [](DiffCore *core, bool as_bytes) {
+        const ComparedMemories &memories = made(core);
+        return view([&](MemoryText *text) { return memories.json(text); }, as_bytes);
       });
 
-  py::class_<LoadedMemory>(m, "_Memory")
-      .def("__len__", &LoadedMemory::words)
-      .def("word",
-           [](py::object self, uint16_t address) -> py::object {
-             const row_of_memory *row = search_tbl_by_address(self.cast<LoadedMemory &>().table(), address);
-             if (row == nullptr) return py::none();
-             PyObject *word = make_word(row);
-             if (word == nullptr) throw py::error_already_set();
-             return py::reinterpret_steal<py::object>(word);
+  py::class_<LoadedMemory> memory(m, "_Memory");
+  made_only_here(memory);
+  memory.def("__len__", [](LoadedMemory *memory) { return made(memory).words(); })
+      .def("count",
+           [](LoadedMemory *memory, uint32_t start, uint32_t stop) {
+             check_range(start, stop);
+             return made(memory).words(start, stop);
            })
-      .def("words",
-           [](py::object self, uint32_t start, uint32_t stop) {
-             PyObject *it = iterate_words(self.ptr(), self.cast<LoadedMemory &>().table(), start, stop);
-             if (it == nullptr) throw py::error_already_set();
-             return py::reinterpret_steal<py::object>(it);
+      .def("word",
+           [](LoadedMemory *memory, uint16_t address) -> py::object {
+             return word_or_none(search_tbl_by_address(made(memory).table(), address));
+           })
+      .def("words", [](py::object self, uint32_t start,
+                       uint32_t stop) { return iterate(self, start, stop, Yielding::words); })
+      .def("addresses", [](py::object self, uint32_t start,
+                           uint32_t stop) { return iterate(self, start, stop, Yielding::addresses); })
+      .def("items", [](py::object self, uint32_t start,
+                       uint32_t stop) { return iterate(self, start, stop, Yielding::items); })
+      .def("same",
+           [](LoadedMemory *memory, LoadedMemory *other) {
+             const LoadedMemory &mine = made(memory), &theirs = made(other);
+             py::gil_scoped_release released;
+             return mine.same_words(theirs);
            })
       .def("symbols",
-           [](const LoadedMemory &memory) {
+           [](LoadedMemory *memory) {
              py::dict symbols;
-             const tq5_memory_segmented *table = memory.table();
+             const tq5_memory_segmented *table = made(memory).table();
              for (int i = 0; i < table->num_of_buckets; ++i)
                for (const row_of_memory *row = table->buckets[i]; row != NULL; row = row->next)
                  if (row->label != nullptr) symbols[py::int_(row->address)] = label_or_none(row->label);
              return symbols;
            })
       .def("files",
-           [](const LoadedMemory &memory) {
+           [](LoadedMemory *memory) {
              py::list files;
-             for (const LoadedFile &file : memory.files())
-               files.append(py::make_tuple(
-                   file.name, file.bytes >= 0 ? py::object(py::int_(file.bytes)) : py::object(py::none())));
+             for (const LoadedFile &file : made(memory).files())
+               files.append(py::make_tuple(py::bytes(file.name), file.bytes >= 0
+                                                                     ? py::object(py::int_(file.bytes))
+                                                                     : py::object(py::none())));
              return files;
            })
       .def("pieces", &pieces)
       .def("warnings",
-           [](const LoadedMemory &memory) {
+           [](LoadedMemory *memory) {
              py::list warnings;
-             for (const Piece &piece : memory.pieces())
+             for (const Piece &piece : made(memory).pieces())
                if (piece.irregular)
-                 warnings.append(py::make_tuple(piece.file, piece.section.offset, piece.warning));
+                 warnings.append(py::make_tuple(piece.file, piece.section.offset,
+                                                str_of(piece.warning.data(), piece.warning.size())));
              return warnings;
            })
+      .def("object_file", &object_file)
       .def("listing",
-           [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool every_instruction,
-              bool escape_labels) {
+           [](LoadedMemory *memory, uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels,
+              bool as_bytes) {
+             LoadedMemory &loaded = made(memory);
              ViewOptions options = view_options(start, stop, every_instruction, escape_labels);
-             return view([&](MemoryText *text) { return memory.listing(options, text); });
+             return view([&](MemoryText *text) { return loaded.listing(options, text); }, as_bytes);
            })
       .def("symbol_table",
-           [](const LoadedMemory &memory, uint32_t start, uint32_t stop, bool escape_labels) {
+           [](LoadedMemory *memory, uint32_t start, uint32_t stop, bool escape_labels, bool as_bytes) {
+             const LoadedMemory &loaded = made(memory);
              ViewOptions options = view_options(start, stop, false, escape_labels);
-             return view([&](MemoryText *text) { return memory.symbol_table(options, text); });
+             return view([&](MemoryText *text) { return loaded.symbol_table(options, text); }, as_bytes);
            })
       .def("to_json",
-           [](LoadedMemory &memory, uint32_t start, uint32_t stop, bool symbols, bool every_instruction,
-              bool escape_labels) {
+           [](LoadedMemory *memory, uint32_t start, uint32_t stop, bool symbols, bool every_instruction,
+              bool escape_labels, bool as_bytes) {
+             LoadedMemory &loaded = made(memory);
              ViewOptions options = view_options(start, stop, every_instruction, escape_labels);
-             return view([&](MemoryText *text) { return memory.rows_json(options, symbols, text); });
+             return view([&](MemoryText *text) { return loaded.rows_json(options, symbols, text); },
+                         as_bytes);
            })
-      .def("sections", [](const LoadedMemory &memory, bool json, bool escape_labels) {
-        return view([&](MemoryText *text) { return memory.sections(json, escape_labels, text); });
+      .def("sections", [](LoadedMemory *memory, bool json, bool escape_labels, bool as_bytes) {
+        const LoadedMemory &loaded = made(memory);
+        return view([&](MemoryText *text) { return loaded.sections(json, escape_labels, text); }, as_bytes);
       });
 }

@@ -5,8 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-bool assemble_object(const char *text, size_t size, MemoryText *object, TextError *error) {
-  FILE *in = fmemopen(const_cast<char *>(text), size, "rb");
+bool assemble_object(const char *text, size_t size, const Interruption &interruption, MemoryText *object,
+                     TextError *error) {
+  FILE *in = open_bytes(text, size, interruption);
   FILE *out = object->open();
   bool made = in != nullptr && out != nullptr && text_to_object(in, out, *error);
   if (in != nullptr) fclose(in);

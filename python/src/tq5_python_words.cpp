@@ -11,14 +11,23 @@ namespace {
 PyTypeObject *word_type = nullptr;
 PyTypeObject *iterator_type = nullptr;
 
-// The numbers 0 to 0xFFFF, each made once when first needed: addresses and
-// contents are shared as Python shares its small ints.
+// The numbers 0 to 0xFFFF, each made once when first needed and kept for
+// good: addresses and contents are shared as Python shares its small ints,
+// and a Word holds its two without a reference of its own.
 PyObject *numbers[0x10000];
 
-PyObject *number(uint16_t value) {
+// The number (borrowed), or null with a Python error set.
+PyObject *shared_number(uint16_t value) {
   PyObject *&made = numbers[value];
-  if (made == nullptr && (made = PyLong_FromLong(value)) == nullptr) return nullptr;
-  Py_INCREF(made);
+  if (made == nullptr) made = PyLong_FromLong(value);
+  return made;
+}
+
+PyObject *numbers_zero() { return shared_number(0); }
+
+PyObject *number(uint16_t value) {
+  PyObject *made = shared_number(value);
+  Py_XINCREF(made);
   return made;
 }
 
@@ -27,102 +36,81 @@ PyObject *number(uint16_t value) {
 // every word's).
 PyObject *assembly_texts[0x10000];
 
-PyObject *assembly_text(const row_of_memory *row) {
-  PyObject *&text = assembly_texts[row->contents];
-  if (text == nullptr &&
-      (text = PyUnicode_DecodeUTF8(row->assembly, static_cast<Py_ssize_t>(strlen(row->assembly)),
-                                   "surrogateescape")) == nullptr)
-    return nullptr;
+__attribute__((noinline)) PyObject *new_assembly_text(const row_of_memory *row) {
+  return assembly_texts[row->contents] = PyUnicode_DecodeUTF8(
+             row->assembly, static_cast<Py_ssize_t>(strlen(row->assembly)), "surrogateescape");
+}
+
+inline PyObject *assembly_text(const row_of_memory *row) {
+  PyObject *text = assembly_texts[row->contents];
+  if (text == nullptr && (text = new_assembly_text(row)) == nullptr) return nullptr;
   Py_INCREF(text);
   return text;
 }
 
-// A Word: immutable, a sequence of its four fields as a tuple is. Its label
-// and assembly are str or None, so it refers to nothing that could refer
-// back to it, and needs no garbage collection.
+// A Word: immutable, a sequence of its four fields as a tuple is: the
+// address and contents (shared numbers, borrowed), the label and assembly
+// (str or None, its own references). Its fields are slots, which the
+// interpreter reads as fast as a tuple's items. It refers to nothing that
+// could refer back to it, and so needs no garbage collection.
+enum { kAddress, kContents, kLabel, kAssembly, kFields };
 struct Word {
-  PyObject_HEAD uint16_t address;
-  uint16_t contents;
-  PyObject *label;
-  PyObject *assembly;
+  PyObject_HEAD PyObject *fields[kFields];
 };
 
-// Words given back, kept for the next ones: iterating a memory makes and
-// drops one a word.
+// Words given back, kept for the next ones (each still holding its
+// reference to the type): iterating a memory makes and drops one a word.
 Word *spare_words[64];
 int spare_count = 0;
 
-Word *new_word() {
-  Word *word;
+inline Word *new_word() {
   if (spare_count > 0) {
-    word = spare_words[--spare_count];
-    PyObject_Init(reinterpret_cast<PyObject *>(word), word_type);
-  } else {
-    word = PyObject_New(Word, word_type);
-    if (word == nullptr) return nullptr;
+    Word *word = spare_words[--spare_count];
+    Py_SET_REFCNT(word, 1);
+    return word;
   }
-  return word;
+  return PyObject_New(Word, word_type);
 }
 
 void free_word(PyObject *self) {
   Word *word = reinterpret_cast<Word *>(self);
-  Py_DECREF(word->label);
-  Py_DECREF(word->assembly);
+  Py_DECREF(word->fields[kLabel]);
+  Py_DECREF(word->fields[kAssembly]);
   if (spare_count < static_cast<int>(sizeof spare_words / sizeof *spare_words)) {
     spare_words[spare_count++] = word;
-  } else {
-    PyObject_Free(self);
+    return;
   }
+  PyObject_Free(self);
   Py_DECREF(word_type);
 }
 
-PyObject *word_field(Word *word, Py_ssize_t i) {
-  switch (i) {
-    case 0:
-      return number(word->address);
-    case 1:
-      return number(word->contents);
-    case 2:
-      return Py_NewRef(word->label);
-    case 3:
-      return Py_NewRef(word->assembly);
+PyObject *word_item(PyObject *self, Py_ssize_t i) {
+  if (i < 0 || i >= kFields) {
+    PyErr_SetString(PyExc_IndexError, "Word index out of range");
+    return nullptr;
   }
-  PyErr_SetString(PyExc_IndexError, "Word index out of range");
-  return nullptr;
+  return Py_NewRef(reinterpret_cast<Word *>(self)->fields[i]);
 }
 
-PyObject *word_item(PyObject *self, Py_ssize_t i) { return word_field(reinterpret_cast<Word *>(self), i); }
+Py_ssize_t word_length(PyObject *) { return kFields; }
 
-Py_ssize_t word_length(PyObject *) { return 4; }
-
-PyObject *word_tuple(PyObject *self);
+PyObject *word_tuple(PyObject *self) {
+  PyObject **fields = reinterpret_cast<Word *>(self)->fields;
+  return PyTuple_Pack(kFields, fields[0], fields[1], fields[2], fields[3]);
+}
 
 // word[i] as sq_item has it, word[i:j] as the tuple's slice.
 PyObject *word_subscript(PyObject *self, PyObject *key) {
   if (PyIndex_Check(key)) {
     Py_ssize_t i = PyNumber_AsSsize_t(key, PyExc_IndexError);
     if (i == -1 && PyErr_Occurred()) return nullptr;
-    return word_item(self, i < 0 ? i + 4 : i);
+    return word_item(self, i < 0 ? i + kFields : i);
   }
   PyObject *tuple = word_tuple(self);
   if (tuple == nullptr) return nullptr;
   PyObject *part = PyObject_GetItem(tuple, key);
   Py_DECREF(tuple);
   return part;
-}
-
-PyObject *word_tuple(PyObject *self) {
-  Word *word = reinterpret_cast<Word *>(self);
-  PyObject *address = number(word->address), *contents = number(word->contents);
-  if (address == nullptr || contents == nullptr) {
-    Py_XDECREF(address);
-    Py_XDECREF(contents);
-    return nullptr;
-  }
-  PyObject *tuple = PyTuple_Pack(4, address, contents, word->label, word->assembly);
-  Py_DECREF(address);
-  Py_DECREF(contents);
-  return tuple;
 }
 
 // An iterator over a Word's four fields, for unpacking: made and dropped
@@ -140,7 +128,7 @@ PyObject *word_iter(PyObject *self) {
   WordFields *it;
   if (spare_fields_count > 0) {
     it = spare_fields[--spare_fields_count];
-    PyObject_Init(reinterpret_cast<PyObject *>(it), fields_type);
+    Py_SET_REFCNT(it, 1);
   } else if ((it = PyObject_New(WordFields, fields_type)) == nullptr) {
     return nullptr;
   }
@@ -151,17 +139,18 @@ PyObject *word_iter(PyObject *self) {
 
 PyObject *next_field(PyObject *self) {
   WordFields *it = reinterpret_cast<WordFields *>(self);
-  if (it->next >= 4) return nullptr;
-  return word_field(reinterpret_cast<Word *>(it->word), it->next++);
+  if (it->next >= kFields) return nullptr;
+  return Py_NewRef(reinterpret_cast<Word *>(it->word)->fields[it->next++]);
 }
 
 void free_fields(PyObject *self) {
   WordFields *it = reinterpret_cast<WordFields *>(self);
   Py_DECREF(it->word);
-  if (spare_fields_count < static_cast<int>(sizeof spare_fields / sizeof *spare_fields))
+  if (spare_fields_count < static_cast<int>(sizeof spare_fields / sizeof *spare_fields)) {
     spare_fields[spare_fields_count++] = it;
-  else
-    PyObject_Free(self);
+    return;
+  }
+  PyObject_Free(self);
   Py_DECREF(fields_type);
 }
 
@@ -192,21 +181,15 @@ Py_hash_t word_hash(PyObject *self) {
 }
 
 PyObject *word_repr(PyObject *self) {
-  Word *word = reinterpret_cast<Word *>(self);
+  PyObject **fields = reinterpret_cast<Word *>(self)->fields;
   char numbers[48];
-  snprintf(numbers, sizeof numbers, "address=0x%04X, contents=0x%04X", word->address, word->contents);
-  return PyUnicode_FromFormat("Word(%s, label=%R, assembly=%R)", numbers, word->label, word->assembly);
-}
-
-PyObject *word_address(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->address); }
-PyObject *word_contents(PyObject *self, void *) { return number(reinterpret_cast<Word *>(self)->contents); }
-PyObject *word_label(PyObject *self, void *) { return Py_NewRef(reinterpret_cast<Word *>(self)->label); }
-PyObject *word_assembly(PyObject *self, void *) {
-  return Py_NewRef(reinterpret_cast<Word *>(self)->assembly);
+  snprintf(numbers, sizeof numbers, "address=0x%04lX, contents=0x%04lX", PyLong_AsLong(fields[kAddress]),
+           PyLong_AsLong(fields[kContents]));
+  return PyUnicode_FromFormat("Word(%s, label=%R, assembly=%R)", numbers, fields[kLabel], fields[kAssembly]);
 }
 
 PyObject *word_label_bytes(PyObject *self, void *) {
-  PyObject *label = reinterpret_cast<Word *>(self)->label;
+  PyObject *label = reinterpret_cast<Word *>(self)->fields[kLabel];
   if (label == Py_None) return Py_NewRef(Py_None);
   return PyUnicode_AsEncodedString(label, "utf-8", "surrogateescape");
 }
@@ -226,7 +209,16 @@ bool take_field(PyObject *value, const char *name, uint16_t *field) {
   long number = PyLong_AsLong(value);
   if (number == -1 && PyErr_Occurred()) PyErr_Clear();
   if (number < 0 || number > 0xFFFF) {
-    PyErr_Format(PyExc_ValueError, "%s must be from 0 to 0xFFFF, not %R", name, value);
+    // Shown as the package shows addresses: 0x and four hexadecimal digits at least.
+    int negative = PyObject_RichCompareBool(value, numbers_zero(), Py_LT);
+    PyObject *magnitude = PyNumber_Absolute(value), *spec = PyUnicode_FromString("04X");
+    PyObject *digits = magnitude != nullptr && spec != nullptr ? PyObject_Format(magnitude, spec) : nullptr;
+    if (digits != nullptr)
+      PyErr_Format(PyExc_ValueError, "%s must be from 0x0000 to 0xFFFF, not %s0x%U", name,
+                   negative > 0 ? "-" : "", digits);
+    Py_XDECREF(magnitude);
+    Py_XDECREF(spec);
+    Py_XDECREF(digits);
     return false;
   }
   *field = static_cast<uint16_t>(number);
@@ -249,27 +241,33 @@ PyObject *word_new(PyTypeObject *, PyObject *args, PyObject *kwargs) {
   if (!take_field(address, "address", &a) || !take_field(contents, "contents", &c) ||
       !take_text(label, "label") || !take_text(assembly, "assembly"))
     return nullptr;
-  Word *word = new_word();
+  PyObject *fields[kFields] = {shared_number(a), shared_number(c), label, assembly};
+  Word *word = fields[kAddress] != nullptr && fields[kContents] != nullptr ? new_word() : nullptr;
   if (word == nullptr) return nullptr;
-  word->address = a;
-  word->contents = c;
-  word->label = Py_NewRef(label);
-  word->assembly = Py_NewRef(assembly);
+  memcpy(word->fields, fields, sizeof fields);
+  Py_INCREF(label);
+  Py_INCREF(assembly);
   return reinterpret_cast<PyObject *>(word);
 }
 
-PyGetSetDef word_fields[] = {
-    {"address", word_address, nullptr, "The word's address, 0 to 0xFFFF.", nullptr},
-    {"contents", word_contents, nullptr, "The word itself, 0 to 0xFFFF.", nullptr},
-    {"label", word_label, nullptr,
-     "The symbol that labels the address, or None: a str decoded from the file's bytes as UTF-8 with "
-     "surrogateescape, so that label.encode('utf-8', 'surrogateescape') == label_bytes.",
-     nullptr},
-    {"assembly", word_assembly, nullptr,
-     "The word's assembly text as the listing shows it (as 'ADD R1 R2 R3'), or None.", nullptr},
-    {"label_bytes", word_label_bytes, nullptr,
-     "The label's bytes exactly as the object file holds them, or None.", nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+const char kAddressDoc[] = "The word's address, 0 to 0xFFFF.";
+const char kContentsDoc[] = "The word itself, 0 to 0xFFFF.";
+const char kLabelDoc[] =
+    "The symbol that labels the address, or None: a str decoded from the file's bytes as UTF-8 with "
+    "surrogateescape, so that label.encode('utf-8', 'surrogateescape') == label_bytes.";
+const char kAssemblyDoc[] = "The word's assembly text as the listing shows it (as 'ADD R1 R2 R3'), or None.";
+
+#define TQ5_WORD_FIELD(i) static_cast<Py_ssize_t>(offsetof(Word, fields) + (i) * sizeof(PyObject *))
+PyMemberDef word_members[] = {{"address", T_OBJECT_EX, TQ5_WORD_FIELD(kAddress), READONLY, kAddressDoc},
+                              {"contents", T_OBJECT_EX, TQ5_WORD_FIELD(kContents), READONLY, kContentsDoc},
+                              {"label", T_OBJECT_EX, TQ5_WORD_FIELD(kLabel), READONLY, kLabelDoc},
+                              {"assembly", T_OBJECT_EX, TQ5_WORD_FIELD(kAssembly), READONLY, kAssemblyDoc},
+                              {nullptr, 0, 0, 0, nullptr}};
+#undef TQ5_WORD_FIELD
+
+PyGetSetDef word_getset[] = {{"label_bytes", word_label_bytes, nullptr,
+                              "The label's bytes exactly as the object file holds them, or None.", nullptr},
+                             {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 PyMethodDef word_methods[] = {{"__reduce__", word_reduce, METH_NOARGS, nullptr},
                               {nullptr, nullptr, 0, nullptr}};
@@ -293,12 +291,33 @@ PyType_Slot word_slots[] = {{Py_tp_new, reinterpret_cast<void *>(word_new)},
                             {Py_sq_item, reinterpret_cast<void *>(word_item)},
                             {Py_mp_length, reinterpret_cast<void *>(word_length)},
                             {Py_mp_subscript, reinterpret_cast<void *>(word_subscript)},
-                            {Py_tp_getset, word_fields},
+                            {Py_tp_members, word_members},
+                            {Py_tp_getset, word_getset},
                             {Py_tp_methods, word_methods},
                             {Py_tp_doc, const_cast<char *>(word_doc)},
                             {0, nullptr}};
 PyType_Spec word_spec = {"tq5.Word", sizeof(Word), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
                          word_slots};
+
+// The Word of `row`; null with a Python error set.
+__attribute__((always_inline)) inline PyObject *row_word(const row_of_memory *row) {
+  PyObject *address = shared_number(row->address), *contents = shared_number(row->contents);
+  if (address == nullptr || contents == nullptr) return nullptr;
+  PyObject *label = row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None);
+  if (label == nullptr) return nullptr;
+  PyObject *assembly = row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None);
+  Word *word = assembly != nullptr ? new_word() : nullptr;
+  if (word == nullptr) {
+    Py_DECREF(label);
+    Py_XDECREF(assembly);
+    return nullptr;
+  }
+  word->fields[kAddress] = address;
+  word->fields[kContents] = contents;
+  word->fields[kLabel] = label;
+  word->fields[kAssembly] = assembly;
+  return reinterpret_cast<PyObject *>(word);
+}
 
 struct WordIterator {
   PyObject_HEAD PyObject *owner;
@@ -306,6 +325,7 @@ struct WordIterator {
   int segment;
   const row_of_memory *row;
   uint32_t stop;
+  Yielding yielding;
 };
 
 PyObject *next_word(PyObject *self) {
@@ -319,7 +339,23 @@ PyObject *next_word(PyObject *self) {
   }
   const row_of_memory *row = it->row;
   it->row = row->next;
-  return make_word(row);
+  switch (it->yielding) {
+    case Yielding::words:
+      return row_word(row);
+    case Yielding::addresses:
+      return number(row->address);
+    case Yielding::items:
+      break;
+  }
+  PyObject *address = number(row->address), *word = address != nullptr ? row_word(row) : nullptr;
+  if (word == nullptr) {
+    Py_XDECREF(address);
+    return nullptr;
+  }
+  PyObject *item = PyTuple_Pack(2, address, word);
+  Py_DECREF(address);
+  Py_DECREF(word);
+  return item;
 }
 
 void free_iterator(PyObject *self) {
@@ -334,7 +370,7 @@ PyType_Slot iterator_slots[] = {
     {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
     {Py_tp_iternext, reinterpret_cast<void *>(next_word)},
     {Py_tp_dealloc, reinterpret_cast<void *>(free_iterator)},
-    {Py_tp_doc, const_cast<char *>("An iterator over the words of a tq5.Memory.")},
+    {Py_tp_doc, const_cast<char *>("An iterator over the words, addresses or items of a tq5.Memory.")},
     {0, nullptr}};
 PyType_Spec iterator_spec = {"tq5.WordIterator", sizeof(WordIterator), 0,
                              Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, iterator_slots};
@@ -369,24 +405,10 @@ PyObject *label_text(const char *label) {
   return PyUnicode_DecodeUTF8(label, static_cast<Py_ssize_t>(strlen(label)), "surrogateescape");
 }
 
-PyObject *make_word(const row_of_memory *row) {
-  PyObject *label = row->label != nullptr ? label_text(row->label) : Py_NewRef(Py_None);
-  if (label == nullptr) return nullptr;
-  PyObject *assembly = row->assembly != nullptr ? assembly_text(row) : Py_NewRef(Py_None);
-  Word *word = assembly != nullptr ? new_word() : nullptr;
-  if (word == nullptr) {
-    Py_DECREF(label);
-    Py_XDECREF(assembly);
-    return nullptr;
-  }
-  word->address = row->address;
-  word->contents = row->contents;
-  word->label = label;
-  word->assembly = assembly;
-  return reinterpret_cast<PyObject *>(word);
-}
+PyObject *make_word(const row_of_memory *row) { return row_word(row); }
 
-PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop) {
+PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop,
+                        Yielding yielding) {
   WordIterator *it = PyObject_New(WordIterator, iterator_type);
   if (it == nullptr) return nullptr;
   it->owner = Py_NewRef(owner);
@@ -394,7 +416,8 @@ PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint
   it->stop = stop;
   it->segment = 0;
   it->row = nullptr;
-  if (table->num_of_buckets > 0 && start < stop) {
+  it->yielding = yielding;
+  if (table->num_of_buckets > 0 && start < stop && start < 0x10000) {
     it->segment = segment_of_address(table, start);
     it->row = search_address_from(table->buckets[it->segment], start);
   } else {

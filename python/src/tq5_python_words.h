@@ -20,8 +20,13 @@ PyObject *label_text(const char *label);
 // The Word of `row`; null with a Python error set.
 PyObject *make_word(const row_of_memory *row);
 
+// What an iterator over the words gives for each: its Word, its address,
+// or the pair (address, Word).
+enum class Yielding { words, addresses, items };
+
 // An iterator over the words of `table` at addresses start <= address <
 // stop, in address order, holding `owner` (which keeps the table) alive.
-PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop);
+PyObject *iterate_words(PyObject *owner, const tq5_memory_segmented *table, uint32_t start, uint32_t stop,
+                        Yielding yielding);
 
 #endif

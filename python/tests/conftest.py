@@ -45,10 +45,11 @@ def paths_of(entries, folder):
 
 def run(program, *args, stdin=None):
     """(status, standard output, standard error) of one of the build's
-    programs; stdin is bytes (a pipe) or a file object."""
+    programs, its arguments str, os.PathLike or bytes; stdin is bytes (a
+    pipe) or a file object."""
     feeding = {"input": stdin} if isinstance(stdin, (bytes, type(None))) else {"stdin": stdin}
-    done = subprocess.run([str(BUILD / program), *map(str, args)], capture_output=True, check=False,
-                          **feeding)
+    arguments = [arg if isinstance(arg, bytes) else str(arg) for arg in args]
+    done = subprocess.run([str(BUILD / program), *arguments], capture_output=True, check=False, **feeding)
     return done.returncode, done.stdout, done.stderr
 
 

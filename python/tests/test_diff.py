@@ -61,8 +61,7 @@ def test_the_changes_are_the_words_that_differ():
     differ; aligned, a word put in is one change and those after it moved."""
     old, new = tq5.load(EXAMPLES / "library.obj"), tq5.load(EXAMPLES / "library.obj", EXAMPLES / "labels.obj")
     changes = list(tq5.diff(old, new, by_address=True))
-    assert changes == [tq5.Change(a, old.get(a), new.get(a), "changed") for a in sorted({w.address for w in old})
-                       if old[a][:3] != new[a][:3]]
+    assert changes == [tq5.Change(a, old.get(a), new.get(a), "changed") for a in old if old[a][:3] != new[a][:3]]
     placed = [(0x3000, 0x1283), (0x3001, 0x128B), (0x3002, 0x1293)]
     before = tq5.load(b"".join(words(CODE, a, [c]) for a, c in placed))
     after = tq5.load(b"".join(words(CODE, a + (a > 0x3000), [c]) for a, c in placed)
@@ -81,7 +80,7 @@ def test_a_diff_is_empty_exactly_when_the_memories_are_equal(a, b, old_segments,
         return
     assert not tq5.diff(old, old) and tq5.diff(old, old).text() == ""
     differences = tq5.diff(old, new)
-    equal = [w[:3] for w in old] == [w[:3] for w in new]
+    equal = [w[:3] for w in old.values()] == [w[:3] for w in new.values()]
     assert (not differences) == equal == (differences.text() == "")
     assert len(differences) <= differences.changed + differences.removed + differences.added + \
         differences.relabelled + differences.moved

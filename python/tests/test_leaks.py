@@ -17,7 +17,7 @@ def churn(data, count):
     for i in range(count):
         memory = tq5.load(data)
         memory.listing(every_instruction=i % 2 == 0)
-        list(memory)
+        list(memory.values())
         try:
             tq5.load(data, b"\xc3\xb7\x00\x00\x00\x01X")
         except tq5.LoadError:

@@ -4,6 +4,7 @@ bad arguments refused clearly."""
 
 import io
 import os
+import pathlib
 import pickle
 import subprocess
 import sys
@@ -22,7 +23,7 @@ FORMATS = EXAMPLES / "formats.obj"
 ], ids=["str", "Path", "bytes", "bytearray", "memoryview", "BytesIO"])
 def test_every_source_loads_the_same(source):
     memory = tq5.load(source)
-    assert list(memory) == list(tq5.load(FORMATS))
+    assert memory == tq5.load(FORMATS)
     assert memory.listing() == FORMATS.with_suffix(".lst").read_text()
 
 
@@ -30,6 +31,42 @@ def test_a_strided_buffer_loads_its_bytes():
     data = FORMATS.read_bytes()
     doubled = bytes(b for byte in data for b in (byte, 0))
     assert tq5.load(memoryview(doubled)[::2]).listing() == tq5.load(data).listing()
+
+
+class BytesPath:
+    """An os.PathLike whose path is bytes."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path
+
+
+def test_file_names_of_any_bytes_load_and_keep_their_bytes(tmp_path):
+    """A name that is no UTF-8, as str (surrogateescape), os.PathLike or an
+    open file of it: warnings, errors, the sections and a diff's header
+    name it with its bytes, as the programs do."""
+    name = os.fsencode(tmp_path) + b"/seg\xe9 \xff.obj"
+    with open(name, "wb") as file:
+        file.write((EXAMPLES / "segments.obj").read_bytes())
+    status, out, err = run("tq5_listing", "--sections", name)
+    assert status == 0
+    with open(name, "rb") as opened:
+        for source in (os.fsdecode(name), pathlib.Path(os.fsdecode(name)), BytesPath(name), opened):
+            memory = tq5.load(source)
+            assert [os.fsencode(f) for f in memory.files] == [name] and os.fsencode(memory.sections[0].file) == name
+            assert [f"tq5_listing: {w}\n".encode("utf-8", "surrogateescape") for w in memory.warnings] == \
+                err.splitlines(keepends=True)
+            assert memory.sections_text(bytes=True) == out
+    _, out, _ = run("tq5_diff", "--color=never", name, EXAMPLES / "formats.obj")
+    assert tq5.diff(os.fsdecode(name), EXAMPLES / "formats.obj").text(bytes=True) == out
+    missing = name + b".missing"
+    _, _, err = run("tq5_listing", missing)
+    with pytest.raises(tq5.LoadError) as raised:
+        tq5.load(os.fsdecode(missing))
+    assert os.fsencode(raised.value.file) == missing
+    assert err.endswith(f"tq5_listing: {raised.value}\n".encode("utf-8", "surrogateescape"))
 
 
 ORPHAN = words(CODE, 0x10, [1]) + symbol(0x20, b"NOWHERE")
@@ -118,22 +155,33 @@ BAD_ARGUMENTS = [
     (lambda: tq5.load(FORMATS, strict=1), TypeError, "strict must be True or False"),
     (lambda: memory["3000"], TypeError, "an address must be an int, not str"),
     (lambda: memory[True], TypeError, "an address must be an int"),
-    (lambda: memory[-1], ValueError, "from 0 to 0xFFFF"),
-    (lambda: memory[0x10000], ValueError, "from 0 to 0xFFFF"),
-    (lambda: 1.5 in memory, TypeError, "an address must be an int"),
-    (lambda: memory.listing(0x3000, 0x3000), ValueError, "must be above start"),
-    (lambda: memory.listing(stop=0x10001), ValueError, "stop must be from 0 to 0x10000"),
-    (lambda: memory.range(0x10000), ValueError, "start must be from 0 to 0xFFFF"),
+    (lambda: memory[0x3000:0x3010:2], ValueError, "without a step"),
+    (lambda: memory[-1:], ValueError, "start must be from 0x0000 to 0x10000, not -0x0001"),
+    (lambda: memory[:"x"], TypeError, "stop must be an int, not str"),
+    (lambda: memory.listing(0x3000, 0x3000), ValueError, "stop (0x3000) must be above start (0x3000)"),
+    (lambda: memory.listing(stop=0x10001), ValueError, "stop must be from 0x0000 to 0x10000, not 0x10001"),
+    (lambda: memory.range(0x10000), ValueError, "start must be from 0x0000 to 0xFFFF, not 0x10000"),
     (lambda: memory.listing(every_instruction=1), TypeError, "every_instruction must be True or False"),
+    (lambda: memory.listing(bytes=1), TypeError, "bytes must be True or False"),
     (lambda: memory.to_json(symbols=None), TypeError, "symbols must be True or False"),
     (lambda: memory.sections_text(json="yes"), TypeError, "json must be True or False"),
+    (lambda: memory.replace({0x3000: 0x10000}), ValueError, "a word must be from 0x0000 to 0xFFFF, not 0x10000"),
+    (lambda: memory.replace({"3000": 1}), TypeError, "an address must be an int, not str"),
+    (lambda: memory.replace(labels={0x5000: "NEW"}), KeyError, "0x5000"),
+    (lambda: memory.replace(labels={0x3000: 5}), TypeError, "a label must be a str, bytes or None, not int"),
+    (lambda: memory.replace(labels={0x3000: "A\0B"}), ValueError, "none of them zero"),
+    (lambda: memory.replace(labels={0x3000: b"L" * 65536}), ValueError, "at most 65,535 bytes"),
+    (lambda: memory.save(5.0), TypeError, "expected str, bytes or os.PathLike object"),
     (lambda: tq5.Memory(), TypeError, "made by tq5.load()"),
-    (lambda: tq5.disassemble(0x10000), ValueError, "a word must be from 0 to 0xFFFF"),
+    (lambda: tq5.MemorySlice(), TypeError, "made by slicing a tq5.Memory"),
+    (lambda: tq5.disassemble(0x10000), ValueError, "a word must be from 0x0000 to 0xFFFF, not 0x10000"),
     (lambda: tq5.disassemble(1.0), TypeError, "a word must be an int"),
+    (lambda: tq5.dump(b"", bytes="yes"), TypeError, "bytes must be True or False"),
     (lambda: tq5.assemble(5), TypeError, "the text must be a bytes-like object, not int"),
     (lambda: tq5.dump("code 3000"), TypeError, "data must be a bytes-like object, not str"),
     (lambda: tq5.Word(1), TypeError, "contents"),
-    (lambda: tq5.Word(1, 70000), ValueError, "contents must be from 0 to 0xFFFF"),
+    (lambda: tq5.Word(1, 70000), ValueError, "contents must be from 0x0000 to 0xFFFF, not 0x11170"),
+    (lambda: tq5.Word(-1, 0), ValueError, "address must be from 0x0000 to 0xFFFF, not -0x0001"),
     (lambda: tq5.Word(1, 2, b"L"), TypeError, "label must be a str or None"),
 ]
 

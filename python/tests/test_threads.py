@@ -14,7 +14,7 @@ FILES = [EXAMPLES / name for name in ("formats.obj", "segments.obj", "library.ob
 
 def views(memory):
     return (memory.listing(), memory.listing(every_instruction=True, escape_labels=True), memory.symbol_table(),
-            memory.to_json(), memory.sections_text(json=True), tuple(memory))
+            memory.to_json(), memory.sections_text(json=True), tuple(memory.values()))
 
 
 def test_threads_load_list_and_fail_alongside_each_other():

@@ -4,11 +4,12 @@
 1. Instructions (callgrind) of tq5.load() of the 64K-word image plus
    memory.listing(), beyond those of importing tq5, with the package of the
    first BUILD, against the native tq5_listing of each BUILD listing the
-   same image (with mimalloc or the C library's malloc, as it was
-   configured; the package always allocates with the C library's).
-2. Iterating all 65,536 words of the image, in ms (the best of many runs),
-   against a plain Python loop over a list of 65,536 tuples: the bare loop,
-   the loop reading each word's contents, and the loop unpacking each.
+   same image (each with mimalloc or the C library's malloc, as it was
+   configured: the package allocates as its build's programs do).
+2. Iterating all 65,536 words of the image (memory.values()), in ms (the
+   best of many runs), against a plain Python loop over a list of 65,536
+   tuples: the bare loop, the loop reading each word's contents, and the
+   loop unpacking each.
 
 usage: python3 benchmark.py BUILD...   (each BUILD holds tq5_listing; the
        first also python/tq5, built for this Python, and tools/tq5_image)
@@ -65,10 +66,11 @@ def main():
             native = instructions([os.path.join(build, "tq5_listing"), image])
             print(f"  {build}/tq5_listing: {native:,} instructions; the package takes {used / native:.2f} times")
         memory = tq5.load(image)
-        tuples = [tuple(word) for word in memory]
+        words = memory.values()
+        tuples = [tuple(word) for word in words]
         print("iterating the 65,536 words (best of 50 runs):")
         for name, statement in LOOPS.items():
-            words_ms = best_ms(statement, memory)
+            words_ms = best_ms(statement, words)
             tuples_ms = best_ms(TUPLE_LOOPS[name], tuples)
             print(f"  {name}: {words_ms:.2f} ms, a list of tuples {tuples_ms:.2f} ms: "
                   f"{words_ms / tuples_ms:.2f} times")

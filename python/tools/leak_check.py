@@ -47,7 +47,7 @@ def one_load(i, data):
         memory.sections_text(json=True)
         tq5.diff(memory, tq5.load(data, segments=16)).text(stat=True)
         tq5.assemble(tq5.dump(data))
-    for word in memory:
+    for word in memory.values():
         pass
 
 

@@ -31,8 +31,15 @@ def main():
     memory.to_json(every_instruction=True)
     memory.sections_text()
     memory.sections_text(json=True)
-    words = list(memory)
+    words = list(memory.values())
     list(memory.range(0x3000, 0x3005))
+    part = memory[0x3000:0x3005]
+    assert list(part.items()) and len(part) == len(list(part)) and dict(part) == dict(part.items())
+    assert memory == pickle.loads(pickle.dumps(memory)) and hash(memory)
+    changed = memory.replace({0x3000: 0x1284, 0x5000: 1}, labels={0x3001: "NEW", 0x3000: None})
+    assert changed != memory and tq5.load(changed.to_bytes()) == changed
+    memory.listing(bytes=True)
+    memory.sections_text(json=True, bytes=True)
     assert memory.symbols and memory.sections and memory.warnings
     for word in words[:5]:
         address, contents, label, assembly = word
@@ -50,7 +57,7 @@ def main():
             assert error.reason
     with open(example("formats.obj"), "rb") as file:
         formats = file.read()
-    assert tq5.assemble(tq5.dump(formats)) == formats
+    assert tq5.assemble(tq5.dump(formats)) == formats == tq5.assemble(tq5.dump(formats, bytes=True))
     try:
         tq5.assemble("code 3000\nADD R9 R1 R1\n")
     except tq5.TextError:

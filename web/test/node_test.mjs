@@ -84,3 +84,25 @@ test("the full 64K-word image, byte for byte", () => {
   assert.ok(expected.length > 3000000);
   assert.equal(tq5.listing([new Uint8Array(fs.readFileSync(image))]), expected.toString("latin1"));
 });
+
+// Text is made the fastest way the output allows: output all of ASCII as a
+// character a byte, any other by its UTF-8 (runText) or byte by byte
+// (listing), in node and, without node's Buffer, as in a browser.
+test("the output as text, ASCII or not, in node and as in a browser", () => {
+  const evil = {name: "evil.obj", bytes: fs.readFileSync(path.join(directory, "evil.obj"))};
+  const plain = {name: "overview.obj", bytes: overview};
+  const nodeBuffer = globalThis.Buffer;
+  for (const inBrowser of [false, true]) {
+    for (const [files, options] of [[[plain], {}], [[evil], {}], [[evil], {syms: true}], [[evil], {format: "json"}]]) {
+      const name = files[0].name + " " + JSON.stringify(options) + (inBrowser ? " as in a browser" : "");
+      const bytes = tq5.run(files, options).bytes;
+      globalThis.Buffer = inBrowser ? undefined : nodeBuffer;
+      try {
+        assert.equal(tq5.runText(files, options).text, new TextDecoder().decode(bytes), name);
+        assert.equal(tq5.listing(files, options), nodeBuffer.from(bytes).toString("latin1"), name);
+      } finally {
+        globalThis.Buffer = nodeBuffer;
+      }
+    }
+  }
+});
