@@ -91,8 +91,10 @@ def gnu_lines(old, new):
     return sum(line[:1] in "<>" for line in done.stdout.splitlines())
 
 
-# Words from a few values or many, labelled now and then.
-labels = st.one_of(st.none(), st.none(), st.none(), st.sampled_from(["A", "B", "LOOP"]))
+# Words from a few values or many, labelled now and then (some labels alike
+# in their first 8 bytes and more).
+labels = st.one_of(st.none(), st.none(), st.none(),
+                   st.sampled_from(["A", "B", "LOOP", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJ1", "ABCDEFGHIJ2"]))
 
 
 @st.composite
@@ -119,7 +121,7 @@ def addressed(start, words):
     return [(start + offset, contents, label) for offset, (contents, label) in enumerate(words)]
 
 
-@settings(max_examples=200, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@settings(max_examples=200, deadline=None, database=None, suppress_health_check=[HealthCheck.too_slow])
 @given(pairs())
 def test_the_script_applies_and_is_shortest(pair):
     old_start, old, new_start, new = pair

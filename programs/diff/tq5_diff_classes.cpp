@@ -12,13 +12,30 @@ const size_t kContentsValues = 0x10000;
 // Below it, a run is sorted by insertion.
 const size_t kInsertionRun = 12;
 
-// The words of both memories, OLD's then NEW's, by one index.
+// A label's first 8 bytes as a number that orders as the label does, the
+// bytes past its end 0.
+uint64_t label_prefix(const char *label) {
+  uint64_t prefix = 0;
+  int at = 0;
+  for (; at < 8 && label[at] != '\0'; ++at) prefix = prefix << 8 | static_cast<unsigned char>(label[at]);
+  return prefix << (8 * (8 - at));
+}
+
+// The words of both memories, OLD's then NEW's, by one index, and the
+// prefixes of the labelled ones' labels.
 struct Words {
   const row_of_memory *const *old_rows;
   const row_of_memory *const *new_rows;
   size_t n, m;
+  const uint64_t *prefixes;
   const row_of_memory *at(uint32_t k) const { return k < n ? old_rows[k] : new_rows[k - n]; }
-  bool before(uint32_t a, uint32_t b) const { return strcmp(at(a)->label, at(b)->label) < 0; }
+  // Labels ordered as strcmp orders them; past the prefixes, only where
+  // both hold 8 bytes or more.
+  bool before(uint32_t a, uint32_t b) const {
+    if (prefixes[a] != prefixes[b]) return prefixes[a] < prefixes[b];
+    const char *label_a = at(a)->label, *label_b = at(b)->label;
+    return (prefixes[a] & 0xFF) != 0 && strcmp(label_a + 8, label_b + 8) < 0;
+  }
 };
 
 // The class of each word by the same index.
@@ -57,6 +74,7 @@ struct Scratch {
   Buffer<uint32_t> by_contents;  // the class + 1 of an unlabelled word of each contents; 0: none yet
   Buffer<uint32_t> bucket_ends;  // the labelled words of each contents, as ends in `items`
   Buffer<uint32_t> items, spare;
+  Buffer<uint64_t> prefixes;  // of each labelled word, by its index among both
 };
 
 // Numbers the labelled words: sorted by contents, then by label, each run of
@@ -100,19 +118,23 @@ void number_unlabelled(const row_of_memory *const *rows, size_t count, bool labe
 
 bool number_classes(const row_of_memory *const *old_rows, size_t n, const row_of_memory *const *new_rows,
                     size_t m, bool labels, uint32_t *old_classes, uint32_t *new_classes, uint32_t *classes) {
-  const Words words = {old_rows, new_rows, n, m};
   size_t labelled = 0;
   for (size_t i = 0; labels && i < n; ++i) labelled += old_rows[i]->label != NULL;
   for (size_t j = 0; labels && j < m; ++j) labelled += new_rows[j]->label != NULL;
   Scratch s;
   const bool room = s.by_contents.resize(kContentsValues, 0) &&
                     (labelled == 0 || (s.bucket_ends.resize(kContentsValues, 0) && s.items.resize(labelled) &&
-                                       s.spare.resize(labelled)));
+                                       s.spare.resize(labelled) && s.prefixes.resize(n + m)));
   if (room) {
     *classes = 0;
     number_unlabelled(old_rows, n, labels, s.by_contents.data(), old_classes, classes);
     number_unlabelled(new_rows, m, labels, s.by_contents.data(), new_classes, classes);
-    if (labelled > 0) number_labelled(words, s, labelled, {old_classes, new_classes, n}, classes);
+    if (labelled > 0) {
+      const Words words = {old_rows, new_rows, n, m, s.prefixes.data()};
+      for (uint32_t k = 0; k < n + m; ++k)
+        if (words.at(k)->label != NULL) s.prefixes[k] = label_prefix(words.at(k)->label);
+      number_labelled(words, s, labelled, {old_classes, new_classes, n}, classes);
+    }
   }
   return room;
 }

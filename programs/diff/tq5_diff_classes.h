@@ -1,7 +1,8 @@
 // The words of two memories numbered by class: the same word (contents and
 // label, or contents alone when labels are ignored), the same number. The
-// numbers come from a table by contents and, for labelled words, a sort of
-// their labels, so that no choice of labels makes it slower than sorting.
+// numbers come from a table by contents and, for labelled words, a merge
+// sort of their labels (by their first 8 bytes as a number, then the rest),
+// so that no choice of labels makes it slower than sorting.
 #ifndef TQ5_DIFF_CLASSES_H
 #define TQ5_DIFF_CLASSES_H
 
