@@ -77,13 +77,17 @@ struct Scratch {
   Buffer<uint64_t> prefixes;  // of each labelled word, by its index among both
 };
 
-// Numbers the labelled words: sorted by contents, then by label, each run of
-// equal ones a class.
+// Numbers the labelled words: sorted by contents, then by label (their
+// prefixes made on the way), each run of equal ones a class.
 void number_labelled(const Words &words, Scratch &s, size_t labelled, const ClassOf &class_of,
                      uint32_t *classes) {
   const uint32_t total = static_cast<uint32_t>(words.n + words.m);
-  for (uint32_t k = 0; k < total; ++k)
-    if (words.at(k)->label != NULL) ++s.bucket_ends[words.at(k)->contents];
+  for (uint32_t k = 0; k < total; ++k) {
+    const row_of_memory *row = words.at(k);
+    if (row->label == NULL) continue;
+    ++s.bucket_ends[row->contents];
+    s.prefixes[k] = label_prefix(row->label);
+  }
   uint32_t end = 0;
   for (size_t c = 0; c < kContentsValues; ++c) {
     end += s.bucket_ends[c];
@@ -131,8 +135,6 @@ bool number_classes(const row_of_memory *const *old_rows, size_t n, const row_of
     number_unlabelled(new_rows, m, labels, s.by_contents.data(), new_classes, classes);
     if (labelled > 0) {
       const Words words = {old_rows, new_rows, n, m, s.prefixes.data()};
-      for (uint32_t k = 0; k < n + m; ++k)
-        if (words.at(k)->label != NULL) s.prefixes[k] = label_prefix(words.at(k)->label);
       number_labelled(words, s, labelled, {old_classes, new_classes, n}, classes);
     }
   }
