@@ -18,7 +18,7 @@ uint64_t label_prefix(const char *label) {
   uint64_t prefix = 0;
   int at = 0;
   for (; at < 8 && label[at] != '\0'; ++at) prefix = prefix << 8 | static_cast<unsigned char>(label[at]);
-  return prefix << (8 * (8 - at));
+  return at > 0 ? prefix << (8 * (8 - at)) : 0;  // (a shift by 64 bits is none)
 }
 
 // The words of both memories, OLD's then NEW's, by one index, and the
