@@ -9,7 +9,9 @@
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
+#include "tq5_diff_numstat.h"
 #include "tq5_diff_options.h"
+#include "tq5_diff_sides.h"
 #include "tq5_diff_text.h"
 #include "tq5_diff_words.h"
 #include "tq5_gathered.h"
@@ -35,34 +37,6 @@ DiffStatus cannot_write(FILE *err) {
   return trouble(err, "standard output", reason);
 }
 
-// One of the two files: its memory, and with --sections its pieces.
-struct Side {
-  const char *path;
-  tq5_memory_segmented *memory = NULL;
-  Layout layout;
-  explicit Side(const char *file) : path(file) {}
-  Side(const Side &) = delete;
-  Side &operator=(const Side &) = delete;
-  ~Side() {
-    if (memory != NULL) delete_table(memory);
-  }
-};
-
-// Loads the file of `side` as every program loads an OBJECT.
-DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err) {
-  side->memory = create_memory(kDefaultSegments);
-  if (side->memory == NULL) return trouble(err, NULL, "out of memory");
-  ObjectWatcher watcher = layout_watcher(&side->layout);
-  if (!load_object(kProgram, options.loading, options.sections ? &watcher : NULL, side->path, side->memory,
-                   err))
-    return kTrouble;
-  finish_layout(&side->layout);
-  char reason[320];
-  if (layout_failed(side->layout, reason, sizeof reason))
-    return trouble(err, object_name(side->path), reason);
-  return kSame;
-}
-
 // The name before a pair's --stat line: of one pair of many, the file that
 // is not the reference's.
 const char *stat_name(const DiffOutput &output) {
@@ -78,12 +52,14 @@ DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool di
 
 DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Side &new_side,
                       const DiffOutput &output, FILE *err) {
-  tq5_memory_segmented *a = old_side.memory, *b = new_side.memory;
+  const ComparedMemory a = old_side.compared(), b = new_side.compared();
   if (options.report != DiffReport::differences) return briefly(options, output, words_differ(options, a, b));
   WordScript script;
   if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");
   DiffStatus status = script.summary.any() ? kDiffer : kSame;
-  if (options.format == OutputFormat::json) {
+  if (options.numstat) {
+    write_numstat(output, script.summary, status);
+  } else if (options.format == OutputFormat::json) {
     write_words_json(options, script, output, output.many ? status : -1);
   } else if (!write_words_text(options, script, output)) {
     status = trouble(err, NULL, "out of memory");
@@ -132,13 +108,43 @@ bool in_color(const DiffOptions &options, bool terminal) {
   return terminal && (no_color == NULL || no_color[0] == '\0') && (term == NULL || strcmp(term, "dumb") != 0);
 }
 
+// Names the pair in `output`.
+void name_pair(const Side &old_side, const Side &new_side, DiffOutput *output) {
+  output->old_name = old_side.report.name;
+  output->new_name = new_side.report.name;
+  output->old_path = old_side.path;
+  output->new_path = new_side.path;
+  output->old_report = &old_side.report;
+  output->new_report = &new_side.report;
+}
+
+// A pair that could not be compared, as JSON and --numstat say it: for the
+// failure of the side `failed` kept, or (null) for running out of memory.
+DiffStatus failed_pair(const DiffOptions &options, const DiffOutput &output, const LoadReport *failed) {
+  if (options.report != DiffReport::differences) return kTrouble;
+  if (options.numstat)
+    write_failed_numstat(output);
+  else if (options.format == OutputFormat::json)
+    write_failed_pair_json(output, failed != NULL ? failed->failed_file : NULL,
+                           failed != NULL ? failed->reason : "out of memory");
+  return kTrouble;
+}
+
+// Loads `other`, one side of the pair whose other side is loaded, and
+// compares the two.
+DiffStatus load_and_compare(const DiffOptions &options, const Side &old_side, const Side &new_side,
+                            Side *other, const DiffOutput &output, FILE *err) {
+  if (!load_side(kProgram, options, other, err)) return failed_pair(options, output, &other->report);
+  DiffStatus status = show_pair(options, old_side, new_side, output, err);
+  return status == kTrouble ? failed_pair(options, output, NULL) : status;
+}
+
 // OLD and NEW, the two operands.
-DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FILE *err) {
+DiffStatus compare_two(const DiffOptions &options, DiffOutput &output, FILE *err) {
   Side old_side(options.operands[0]), new_side(options.operands[1]);
-  DiffStatus status = load_side(options, &old_side, err);
-  if (status == kSame) status = load_side(options, &new_side, err);
-  if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
-  return status;
+  name_pair(old_side, new_side, &output);
+  if (!load_side(kProgram, options, &old_side, err)) return failed_pair(options, output, &old_side.report);
+  return load_and_compare(options, old_side, new_side, &new_side, output, err);
 }
 
 // The reference against each operand in turn, as OLD (--from-file) or NEW
@@ -146,8 +152,9 @@ DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FIL
 // of the others.
 DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *err) {
   Side reference(options.reference_path);
-  if (load_side(options, &reference, err) != kSame) return kTrouble;
-  const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
+  if (!load_side(kProgram, options, &reference, err)) return kTrouble;
+  const bool json =
+      options.format == OutputFormat::json && !options.numstat && options.report == DiffReport::differences;
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
@@ -157,11 +164,8 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     Side other(options.operands[i]);
     const Side &old_side = output.reference_is_old ? reference : other;
     const Side &new_side = output.reference_is_old ? other : reference;
-    output.old_name = object_name(old_side.path);
-    output.new_name = object_name(new_side.path);
-    DiffStatus status = load_side(options, &other, err);
-    if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
-    if (status == kTrouble && json) write_failed_pair_json(output);
+    name_pair(old_side, new_side, &output);
+    DiffStatus status = load_and_compare(options, old_side, new_side, &other, output, err);
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
@@ -201,8 +205,6 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   output.terminal = isatty(fileno(out)) != 0;
   output.escape_labels = labels_escaped(options.loading, output.terminal);
   output.color = in_color(options, output.terminal);
-  output.old_name = object_name(options.operands[0]);
-  output.new_name = object_name(options.operands[options.operand_count > 1 ? 1 : 0]);
   output.lines = lines;
   DiffStatus status = options.reference == Reference::none ? compare_two(options, output, err)
                                                            : compare_many(options, output, err);

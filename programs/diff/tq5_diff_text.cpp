@@ -111,8 +111,7 @@ void describe_range(const WordScript &script, const Hunk &hunk, char *about) {
       if (new_first < 0) new_first = entry.new_row->address;
       new_last = entry.new_row->address;
     }
-    moved = moved || (entry.old_row != NULL && entry.new_row != NULL &&
-                      entry.old_row->address != entry.new_row->address);
+    moved = moved || entry.change == WordChange::moved;
   }
   if (moved) {
     snprintf(about, 24, "%04lX-%04lX>%04lX-%04lX", old_first, old_last, new_first, new_last);
@@ -153,9 +152,9 @@ void write_file_header(const DiffOutput &output) {
   if (output.many) {
     begin_line(output, Line::file);
     output.out->write("tq5_diff ");
-    write_name(output, output.old_name);
+    write_name(output, output.old_path != NULL ? output.old_path : output.old_name);
     output.out->write(" ");
-    write_name(output, output.new_name);
+    write_name(output, output.new_path != NULL ? output.new_path : output.new_name);
     end_line(output, Line::file);
   }
   write_header_line(output, "--- ", output.old_name);
@@ -204,7 +203,8 @@ bool write_words_text(const DiffOptions &options, const WordScript &script, cons
   for (size_t k = 0; k < script.count; ++k) {
     const WordEntry &entry = script.entries[k];
     bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
-    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry), found);
+    // A move's first and last words are shown in a hunk, as context.
+    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry) || entry.move_edge, found);
     old_before += in_old;
     new_before += in_new;
   }
@@ -235,6 +235,9 @@ void write_words_stat(const DiffOptions &options, const DiffOutput &output, cons
       if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);
     }
   }
+  put = put_text(put, ", similarity ");
+  put = put_decimal(put, static_cast<unsigned long>(similarity(summary)));
+  *put++ = '%';
   *put++ = '\n';
   output.out->done(put);
 }
