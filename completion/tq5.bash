@@ -49,19 +49,21 @@ _tq5_listing() {
 _tq5_diff() {
   local current previous attached
   _tq5_words
-  local options="--align --by-address -U --unified -u --start-address= --stop-address= --sections --from-file=
-    --to-file= --format= --color --no-color --stat -q --brief --quiet -s --silent -w --no-warnings --strict
-    --escape-labels --raw-labels -h --help --version"
+  local options="--align --by-address --ignore-labels --only= -U --unified -u --start-address= --stop-address=
+    --sections --from-file= --to-file= --format= --color --no-color --stat --numstat -q --brief --quiet -s --silent
+    -w --no-warnings --strict --escape-labels --raw-labels -h --help --version"
   # --color and --unified take a value only after their '='.
   case $previous in
     -U | --start-address | --stop-address) COMPREPLY=(); return ;;
     --unified) if [[ -n $attached ]]; then COMPREPLY=(); return; fi ;;
     --from-file | --to-file) _tq5_files "$current"; return ;;
     --format) _tq5_values "text json svg html" "$current"; return ;;
+    --only) _tq5_values "code data" "$current"; return ;;
     --color) if [[ -n $attached ]]; then _tq5_values "auto always never" "$current"; return; fi ;;
   esac
   case $current in
     --format=*) _tq5_values "text json svg html" "${current#--format=}"; return ;;
+    --only=*) _tq5_values "code data" "${current#--only=}"; return ;;
     --color=*) _tq5_values "auto always never" "${current#--color=}"; return ;;
     -*) _tq5_options "$options" "$current"; return ;;
   esac

@@ -11,8 +11,9 @@
 //    word at its address, every '+' and context line NEW's, a context line
 //    shows both addresses exactly when they differ (never address by
 //    address), and the range after the header covers the hunk's addresses;
-//  - aligned, the script is the shortest when it is short (at most 128
-//    words inserted and deleted);
+//  - aligned, the script is the shortest for memories of up to 300 words
+//    each, and a hunk's range takes OLD's>NEW's form only where a word in
+//    it moved;
 //  - with --sections, every piece of each file is shown once, in its file's
 //    order, and the layouts differ exactly when their rows (but for the
 //    offsets) do.
@@ -223,6 +224,7 @@ Words applied(const std::string &text, const Words &old_words, const Words &new_
     }
     size_t arrow = h.range.find('>');
     if (arrow != std::string::npos) {
+      check(moved, "a hunk's range takes OLD's>NEW's form only where a word moved");
       check(h.range == range_text(old_first, old_last) + ">" + range_text(new_first, new_last),
             "a hunk that moves words covers OLD's addresses, then NEW's");
     } else {
@@ -346,13 +348,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t common = common_length(old_words, new_words), kept = 0;
     for (size_t k = 0; k < script.count; ++k)
       kept += script.entries[k].change == WordChange::same || script.entries[k].change == WordChange::moved;
-    if (old_words.size() + new_words.size() - 2 * common <= 128)
-      check(kept == common, "a short script is the shortest");
+    check(kept == common, "the script is the shortest");
   }
   if (shape & 32)
     gathered(&output, null_stream, [&] {
       write_words_json(options, script, output, -1);
-      if (!write_words_svg(options, script, new_side.memory, output) ||
+      if (!write_words_svg(options, script, {new_side.memory, nullptr}, output) ||
           !write_pair_html(options, script, output))
         abort();
     });

@@ -132,16 +132,17 @@ TEST(Bounded, WhatAnAttackerGivesStaysBoundedAndUnambiguous) {
        plain,
        0,
        kNames +
-           "\"differences\": [], \"moves\": [], "
-           "\"summary\": {\"changed\": 0, \"removed\": 0, \"added\": 0, \"relabelled\": 0, \"moved\": 0}}\n",
+           "\"warnings\": [], \"more_warnings\": 0, \"differences\": [], \"moves\": [], "
+           "\"summary\": {\"changed\": 0, \"removed\": 0, \"added\": 0, \"relabelled\": 0, \"moved\": 0}, "
+           "\"similarity\": 100}\n",
        ""},
       {"the two compared address by address",
        kDiff,
        {"--format=json", "--by-address", "caf\xE9.obj", "caf\xE8.obj"},
        plain,
        0,
-       kNames + "\"differences\": [], \"summary\": {\"changed\": 0, \"removed\": 0, \"added\": 0, "
-                "\"relabelled\": 0}}\n",
+       kNames + "\"warnings\": [], \"more_warnings\": 0, \"differences\": [], \"summary\": {\"changed\": 0, "
+                "\"removed\": 0, \"added\": 0, \"relabelled\": 0}, \"similarity\": 100}\n",
        ""},
       {"their layouts compared",
        kDiff,
@@ -149,6 +150,7 @@ TEST(Bounded, WhatAnAttackerGivesStaysBoundedAndUnambiguous) {
        plain,
        0,
        kNames +
+           "\"warnings\": [], \"more_warnings\": 0, "
            "\"sections\": [], \"summary\": {\"changed\": 0, \"moved\": 0, \"removed\": 0, \"added\": 0}}\n",
        ""},
       {"one that cannot be compared, among many",
@@ -157,7 +159,10 @@ TEST(Bounded, WhatAnAttackerGivesStaysBoundedAndUnambiguous) {
        plain,
        2,
        "{\"comparisons\": [\n{\"old\": \"caf\xEF\xBF\xBD.obj\", \"old_bytes\": \"636166E92E6F626A\", "
-       "\"new\": \"gone\xEF\xBF\xBD.obj\", \"new_bytes\": \"676F6E65FF2E6F626A\", \"status\": 2}\n]}\n",
+       "\"new\": \"gone\xEF\xBF\xBD.obj\", \"new_bytes\": \"676F6E65FF2E6F626A\", \"warnings\": [], "
+       "\"more_warnings\": 0, \"error\": {\"file\": \"gone\xEF\xBF\xBD.obj\", \"file_bytes\": "
+       "\"676F6E65FF2E6F626A\", "
+       "\"text\": \"cannot open: No such file or directory\"}, \"status\": 2}\n]}\n",
        "error in open\ntq5_diff: gone\xFF.obj: cannot open: No such file or directory\n"},
       {"a file of 1000 warnings: all of them",
        kListing,

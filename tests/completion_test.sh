@@ -47,6 +47,7 @@ expect "tq5_diff options" "$(offered _tq5_diff tq5_diff -)" "$(options_of "$diff
 expect "--color values" "$(offered _tq5_diff tq5_diff --color = a)" "$(printf 'always\nauto')"
 expect "--color= in one word" "$(offered _tq5_diff tq5_diff --color=n)" "never"
 expect "tq5_diff --format values" "$(offered _tq5_diff tq5_diff --format = t)" "text"
+expect "--only values" "$(offered _tq5_diff tq5_diff --only = "")" "$(printf 'code\ndata')"
 expect "no value offered for -U" "$(offered _tq5_diff tq5_diff -U "")" ""
 expect "--format values" "$(offered _tq5_listing tq5_listing --format = j)" "json"
 expect "--format= in one word" "$(offered _tq5_listing tq5_listing --format=)" "$(format_values "$listing")"

@@ -44,7 +44,8 @@ TEST(DiffJson, TheWordsDifferencesAddressByAddress) {
                        "new": {"contents": 5360, "label": "AGAIN", "assembly": "ADD R2 R3 #-16"}},
     {"address": 12297, "old": {"contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"}, "new": null},
     {"address": 16384, "old": null, "new": {"contents": 64, "label": null, "assembly": null}}],
-   "summary": {"changed": 1, "removed": 1, "added": 1, "relabelled": 1}})json");
+   "summary": {"changed": 1, "removed": 1, "added": 1, "relabelled": 1}, "similarity": 70,
+   "warnings": [], "more_warnings": 0})json");
   EXPECT_EQ(document(directory, {"--by-address"}, 1), expected);
   // Context and colour are the text's: the document stays the same.
   EXPECT_EQ(document(directory, {"--by-address", "-U", "0", "--color=always", "--stat"}, 1), expected);
@@ -55,7 +56,8 @@ TEST(DiffJson, TheWordsDifferencesAddressByAddress) {
             json::parse(R"json({"changed": 0, "removed": 1, "added": 0, "relabelled": 1})json"));
   ASSERT_TRUE(make_object(directory, "new", kTen));
   EXPECT_EQ(document(directory, {"--by-address"}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
-    "differences": [], "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0}})json"));
+    "warnings": [], "more_warnings": 0, "differences": [],
+    "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0}, "similarity": 100})json"));
 }
 
 TEST(DiffJson, TheWordsAligned) {
@@ -72,16 +74,15 @@ TEST(DiffJson, TheWordsAligned) {
     {"change": "added", "old": null,
      "new": {"address": 12290, "contents": 7, "label": null, "assembly": null}},
     {"change": "changed", "old": {"address": 12297, "contents": 21147, "label": null, "assembly": "XOR R1 R2 R3"},
-                          "new": {"address": 12298, "contents": 21148, "label": null, "assembly": "XOR R1 R2 R4"}},
-    {"change": "moved", "old": {"address": 16384, "contents": 64, "label": null, "assembly": null},
-                        "new": {"address": 16400, "contents": 64, "label": null, "assembly": null}}],
+                          "new": {"address": 12298, "contents": 21148, "label": null, "assembly": "XOR R1 R2 R4"}}],
    "moves": [{"old": 12290, "new": 12291, "count": 7, "by": 1}, {"old": 16384, "new": 16400, "count": 2, "by": 16}],
-   "summary": {"changed": 1, "removed": 0, "added": 1, "relabelled": 0, "moved": 9}})json"));
+   "summary": {"changed": 1, "removed": 0, "added": 1, "relabelled": 0, "moved": 9}, "similarity": 84,
+   "warnings": [], "more_warnings": 0})json"));
   // The same memory: nothing moved, nothing differs.
   ASSERT_TRUE(make_object(directory, "new", kTen + "data 4000\n  0040 0041\n"));
   EXPECT_EQ(document(directory, {}, 0), json::parse(R"json({"old": "old.obj", "new": "new.obj",
-    "differences": [], "moves": [],
-    "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0, "moved": 0}})json"));
+    "warnings": [], "more_warnings": 0, "differences": [], "moves": [],
+    "summary": {"changed": 0, "removed": 0, "added": 0, "relabelled": 0, "moved": 0}, "similarity": 100})json"));
 }
 
 // Any bytes in a label and a file name give valid JSON, the same strings
@@ -115,6 +116,38 @@ TEST(DiffJson, ValidForAnyBytes) {
   EXPECT_EQ(sections["sections"][1]["new"]["name_bytes"], "41FF");
 }
 
+// Each pair with the warnings of both its files, and a pair that could not
+// be compared with the reason said on standard error and the file it names.
+TEST(DiffJson, EachPairSaysItsFilesWarningsOrWhyItFailed) {
+  std::string directory = fresh_directory();
+  ASSERT_TRUE(make_object(directory, "old", kTen + "raw 0042\n"));
+  ASSERT_TRUE(make_object(directory, "new", kTen));
+  ASSERT_TRUE(make_object(directory, "empty", ""));
+  const json stray = {
+      {"file", "old.obj"}, {"offset", 47}, {"text", "word 0042 is no section header; passed over"}};
+  const json holds_none = {{"file", "empty.obj"}, {"offset", nullptr}, {"text", "holds no section"}};
+  ProgramRun run =
+      diff({"--format=json", "-w", "--from-file=old.obj", "new.obj", "missing.obj", "empty.obj"}, directory);
+  EXPECT_EQ(run.status, 2);
+  const json pairs = json::parse(run.out)["comparisons"];
+  ASSERT_EQ(pairs.size(), 3u) << run.out;
+  EXPECT_EQ(pairs[0]["warnings"], json::array({stray}));
+  EXPECT_EQ(pairs[0]["similarity"], 100);
+  EXPECT_EQ(pairs[0]["status"], 0);
+  EXPECT_EQ(pairs[1], json::parse(R"json({"old": "old.obj", "new": "missing.obj",
+    "warnings": [{"file": "old.obj", "offset": 47, "text": "word 0042 is no section header; passed over"}],
+    "more_warnings": 0, "error": {"file": "missing.obj", "text": "cannot open: No such file or directory"},
+    "status": 2})json"));
+  EXPECT_EQ(pairs[2]["warnings"], json::array({stray, holds_none}));
+  EXPECT_EQ(pairs[2]["summary"]["removed"], 10);
+  // With --strict a file that warns is refused, its warnings said.
+  ProgramRun strict = diff({"--format=json", "--strict", "-w", "new.obj", "empty.obj"}, directory);
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(json::parse(strict.out), json::parse(R"json({"old": "new.obj", "new": "empty.obj",
+    "warnings": [{"file": "empty.obj", "offset": null, "text": "holds no section"}], "more_warnings": 0,
+    "error": {"file": "empty.obj", "text": "malformed object file (1 warning)"}, "status": 2})json"));
+}
+
 TEST(DiffJson, TheLayoutsDifferences) {
   std::string directory = fresh_directory();
   ASSERT_TRUE(make_object(directory, "old", kTen + "raw 0042\n"));
@@ -132,10 +165,15 @@ TEST(DiffJson, TheLayoutsDifferences) {
                         "new": {"offset": 32, "size": 10, "kind": "symbol", "address": 12292, "count": 4, "held": 4, "name": "LOOP"}},
     {"change": "removed", "old": {"offset": 47, "size": 2, "kind": "stray", "address": null, "count": null, "held": 1},
                           "new": null}],
-    "summary": {"changed": 1, "moved": 1, "removed": 1, "added": 1}})json"));
+    "summary": {"changed": 1, "moved": 1, "removed": 1, "added": 1},
+    "warnings": [{"file": "old.obj", "offset": 47, "text": "word 0042 is no section header; passed over"}],
+    "more_warnings": 0})json"));
   ASSERT_TRUE(make_object(directory, "new", kTen + "raw 0043\n"));
   EXPECT_EQ(document(directory, {"--sections", "-w"}, 0), json::parse(R"json({"old": "old.obj",
-    "new": "new.obj", "sections": [], "summary": {"changed": 0, "moved": 0, "removed": 0, "added": 0}})json"));
+    "new": "new.obj", "sections": [], "summary": {"changed": 0, "moved": 0, "removed": 0, "added": 0},
+    "warnings": [{"file": "old.obj", "offset": 47, "text": "word 0042 is no section header; passed over"},
+                 {"file": "new.obj", "offset": 47, "text": "word 0043 is no section header; passed over"}],
+    "more_warnings": 0})json"));
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ def files(work):
     with open(os.path.join(work, "formats.tq5"), "w") as text:
         text.write(edited)
     run([OBJMAKE, "formats.tq5", "formats.obj"], work)
+    # formats.obj with its table moved and nothing else: hunks of context alone.
+    with open(os.path.join(work, "moved.tq5"), "w") as text:
+        text.write(re.sub(r"(?m)^(data|symbol) 4000", r"\1 4010", dumped))
+    run([OBJMAKE, "moved.tq5", "moved.obj"], work)
     # formats.obj with a symbol no text form can hold, under a name that
     # holds a newline and a quote.
     with open(os.path.join(EXAMPLES, "formats.obj"), "rb") as original:
@@ -57,12 +61,13 @@ def files(work):
 
 
 def pairs_counted(document):
-    """Of one document: ('+' lines, '-' lines) of each pair that differs."""
+    """Of one document: ('+' lines, '-' lines) of each pair that differs
+    (in its words or where they stand)."""
     documents = document["comparisons"] if "comparisons" in document else [document]
     counted = []
     for each in documents:
         entries = each.get("differences", each.get("sections"))
-        if not entries:
+        if not entries and not each.get("moves"):
             continue
         counted.append((sum(entry["new"] is not None for entry in entries),
                         sum(entry["old"] is not None for entry in entries)))
@@ -118,6 +123,8 @@ def main():
             ["--by-address"] + grading,
             ["--to-file=examples/grading/reference.obj", "examples/grading/student3.obj", "formats.obj"],
             ["examples/formats.obj", 'we\nname "2".obj'],
+            ["-U", "0", "examples/formats.obj", "moved.obj"],
+            ["-U", "0"] + grading,
             ["--escape-labels", "--sections", "examples/formats.obj", 'we\nname "2".obj'],
         ]
         for args in runs:

@@ -2,10 +2,12 @@
 // form, with the exact text and exit status each pair gives.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "../tools/bench_image.h"
+#include "../tools/diff_pairs.h"
 #include "diff_files.h"
 #include "programs.h"
 #include "run_program.h"
@@ -243,13 +245,13 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
        kDiffHeader + "@@ -4,2 +4,2 @@ 3003-3004\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n-" +
            kTenLines[4] + "+3004  14F1  ADD R2 R3 #-15  \"AGAIN\"\n@@ -10,1 +10,1 @@ 3009-3010\n-" +
            kTenLines[9] + "+3010  0007\n" +
-           "2 words changed, 1 only in OLD, 1 only in NEW, 1 label changed\n"},
+           "2 words changed, 1 only in OLD, 1 only in NEW, 1 label changed, similarity 70%\n"},
       {"--stat of the same memories",
        kTen,
        kTenRearranged,
        {"--stat"},
        0,
-       "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n"},
+       "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, similarity 100%\n"},
       {"--stat and --brief", kTen, kTenChanged, {"--stat", "-q"}, 1, "Files old.obj and new.obj differ\n"},
       {"--color=always",
        kTen,
@@ -262,6 +264,21 @@ TEST(Diff, TellsWhatDiffersWordByWord) {
       {"--color=never", kTen, kTenChanged, {"--color=never"}, 1, kDiffHeader + kOneChange},
       // warnings and trouble
       {"a warning changes nothing", kTen, kTen + "raw 0042\n", {}, 0, "", kStrayWarning},
+      {"a file of no byte holds no section",
+       kTen,
+       "",
+       {"-q"},
+       1,
+       "Files old.obj and new.obj differ\n",
+       "tq5_diff: new.obj: warning: holds no section\n"},
+      {"--strict refuses it",
+       "",
+       kTen,
+       {"--strict"},
+       2,
+       "",
+       "tq5_diff: old.obj: warning: holds no section\ntq5_diff: old.obj: malformed object file (1 "
+       "warning)\n"},
       {"-w", kTen, kTen + "raw 0042\n", {"-w"}, 0, ""},
       {"--strict with a warning",
        kTen,
@@ -322,17 +339,23 @@ TEST(Diff, AlignsWordsThatMoved) {
        inserted,
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,2 +1,3 @@ 3000-3001>3000-3002\n " + kStart +
-           "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n" +
-           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 9 moved by +1\n"},
+       kDiffHeader + "@@ -1,3 +1,4 @@ 3000-3002>3000-3003\n " + kStart +
+           "+3001  0007\n 3001>3002  128B  MUL R1 R2 R3\n 3002>3003  1293  SUB R1 R2 R3\n"
+           "@@ -9,2 +10,2 @@ 3008-3009>3009-300A\n 3008>3009  5293  OR R1 R2 R3\n 3009>300A  529B  XOR R1 R2 "
+           "R3\n" +
+           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 9 moved by +1, similarity "
+           "90%\n"},
       {"a word deleted",
        kTen,
        deleted,
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,3 +1,2 @@ 3000-3002>3000-3001\n " + kStart + "-" + kTenLines[1] +
-           " 3002>3001  1293  SUB R1 R2 R3\n" +
-           "0 words changed, 1 only in OLD, 0 only in NEW, 0 labels changed, 8 moved by -1\n"},
+       kDiffHeader + "@@ -1,4 +1,3 @@ 3000-3003>3000-3002\n " + kStart + "-" + kTenLines[1] +
+           " 3002>3001  1293  SUB R1 R2 R3\n 3003>3002  129B  DIV R1 R2 R3\n"
+           "@@ -9,2 +8,2 @@ 3008-3009>3007-3008\n 3008>3007  5293  OR R1 R2 R3\n 3009>3008  529B  XOR R1 R2 "
+           "R3\n" +
+           "0 words changed, 1 only in OLD, 0 only in NEW, 0 labels changed, 8 moved by -1, similarity "
+           "90%\n"},
       {"a word replaced",
        kTen,
        kTenChanged,
@@ -346,35 +369,40 @@ TEST(Diff, AlignsWordsThatMoved) {
        1,
        kDiffHeader + "@@ -5,1 +5,1 @@ 3004-3004\n-" + kTenLines[4] +
            "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n" +
-           "0 words changed, 0 only in OLD, 0 only in NEW, 1 label changed, 0 moved\n"},
+           "0 words changed, 0 only in OLD, 0 only in NEW, 1 label changed, 0 moved, similarity 90%\n"},
       {"a block moved: deleted where it was, inserted where it is, the rest moved",
        kTen,
        "code 3000\n  1293 129B 14F0 1E2F 5283 528B 5293 529B 1283 128B\nsymbol 3008 START\nsymbol 3002 "
        "LOOP\n",
        {"-U", "1", "--stat"},
        1,
-       kDiffHeader + "@@ -1,3 +1,1 @@ 3000-3002>3000-3000\n-" + kStart + "-" + kTenLines[1] +
-           " 3002>3000  1293  SUB R1 R2 R3\n@@ -10,1 +8,3 @@ 3009-3009>3007-3009\n 3009>3007  529B  XOR R1 "
-           "R2 R3\n"
+       kDiffHeader + "@@ -1,4 +1,2 @@ 3000-3003>3000-3001\n-" + kStart + "-" + kTenLines[1] +
+           " 3002>3000  1293  SUB R1 R2 R3\n 3003>3001  129B  DIV R1 R2 R3\n@@ -9,2 +7,4 @@ "
+           "3008-3009>3006-3009\n"
+           " 3008>3006  5293  OR R1 R2 R3\n 3009>3007  529B  XOR R1 R2 R3\n"
            "+3008  1283  ADD R1 R2 R3    \"START\"\n+3009  128B  MUL R1 R2 R3\n" +
-           "0 words changed, 2 only in OLD, 2 only in NEW, 0 labels changed, 8 moved by -2\n"},
-      {"a table moved, nothing else: its first word shows where it went",
+           "0 words changed, 2 only in OLD, 2 only in NEW, 0 labels changed, 8 moved by -2, similarity "
+           "80%\n"},
+      {"a table moved, nothing else: context that shows where its words went, no '-' or '+' line",
        kTen + "data 4000\n  0040 0041\n",
        kTen + "data 4010\n  0040 0041\n",
        {"-U", "1", "--stat"},
        1,
        kDiffHeader + "@@ -10,3 +10,3 @@ 3009-4001>3009-4011\n" + ten(9) +
-           "-4000  0040\n+4010  0040\n 4001>4011  0041\n" +
-           "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 2 moved by +16\n"},
+           " 4000>4010  0040\n 4001>4011  0041\n" +
+           "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 2 moved by +16, similarity "
+           "100%\n"},
       {"moves of several sizes",
        "data 4000\n  0001 0002 0003\n",
        "data 4000\n  0009 0001\ndata 4003\n  0002 0003\n",
        {"-U", "0", "--stat"},
        1,
        kDiffHeader +
-           "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n@@ -2,1 +3,1 @@ 4001-4001>4003-4003\n-4001  0002\n+4003  "
-           "0002\n" +
-           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 3 moved by +1 to +2\n"},
+           "@@ -1,3 +1,4 @@ 4000-4002>4000-4004\n+4000  0009\n 4000>4001  0001\n 4001>4003  0002\n 4002>4004 "
+           " "
+           "0003\n" +
+           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 3 moved by +1 to +2, similarity "
+           "75%\n"},
       {"a copy of the last word appended after a change: the copy inserted, nothing moved",
        "data 4000\n  0001 0002\n",
        "data 4000\n  0009 0002 0002\n",
@@ -382,6 +410,26 @@ TEST(Diff, AlignsWordsThatMoved) {
        1,
        kDiffHeader +
            "@@ -1,1 +1,1 @@ 4000-4000\n-4000  0001\n+4000  0009\n@@ -2,0 +3,1 @@ 4002-4002\n+4002  0002\n"},
+      {"a changed pair at two addresses is no move: the range from the lowest to the highest",
+       "data 3001\n  1111\n",
+       "data 2999\n  2222\n",
+       {"-U", "0"},
+       1,
+       kDiffHeader + "@@ -1,1 +1,1 @@ 2999-3001\n-3001  1111  SUB R0 R4 R1\n+2999  2222\n"},
+      {"of the shortest scripts, the one that keeps words where they were: an equal word inserted in a run",
+       "data 1000\n  0001 15DD\ndata 3000\n  15DD 5E06\n",
+       "data 1000\n  0001 15DD 15DD\ndata 3000\n  15DD 5E06\n",
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -2,0 +3,1 @@ 1002-1002\n+1002  15DD  DIV R2 R7 R5\n" +
+           "0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, 0 moved, similarity 80%\n"},
+      {"... and a run of equal words one shorter at another address: the first deleted, none moved",
+       "data 0000\n  1111 1111 1111\n",
+       "data 0001\n  1111 1111\n",
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -1,1 +0,0 @@ 0000-0000\n-0000  1111  SUB R0 R4 R1\n" +
+           "0 words changed, 1 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, similarity 66%\n"},
       {"--by-address compares address by address",
        "data 4000\n  0001 0002 0003\n",
        "data 4000\n  0009 0001 0002 0003\n",
@@ -394,9 +442,45 @@ TEST(Diff, AlignsWordsThatMoved) {
        "data 4000\n  0009 0001 0002 0003\n",
        {"-U", "0", "--by-address", "--align"},
        1,
-       kDiffHeader + "@@ -0,0 +1,1 @@ 4000-4000\n+4000  0009\n"},
+       kDiffHeader + "@@ -1,1 +1,2 @@ 4000-4000>4000-4001\n+4000  0009\n 4000>4001  0001\n"
+                     "@@ -3,1 +4,1 @@ 4002-4002>4003-4003\n 4002>4003  0003\n"},
   };
   expect_diffs(cases, std::size(cases));
+}
+
+// The cases where the shortest script is costly to find or easily missed,
+// each with the length of its shortest script: words from few values with
+// words inserted here and there (past the bound that once gave up on
+// them), labels crafted so that 1.2's hash of a word put them all on one
+// chain, and the chain in which each word anchored uncovers the next.
+TEST(Diff, FindsTheShortestScriptWhereItIsHard) {
+  using namespace diff_pairs;
+  const Words four = random_words(2000, 4, 11), two = random_words(60000, 2, 12);
+  Words crafted_old, crafted_new, chain_old, chain_new;
+  crafted_labels(bench_words(512), &crafted_old, &crafted_new);
+  peeling_chain(200, &chain_old, &chain_new);
+  const struct {
+    const char *name;
+    Words old_words, new_words;
+    size_t lines;  // '-' and '+'
+  } cases[] = {
+      {"four values, 129 words inserted", four, spread_inserts(four, 129, 4, 13), 129},
+      {"two values, 60,000 words, 345 inserted", two, spread_inserts(two, 345, 2, 14), 345},
+      {"labels crafted to one hash chain", crafted_old, crafted_new, 2 * 512},
+      {"the peeling chain, k = 200", chain_old, chain_new, 199},
+  };
+  const std::string directory = fresh_directory();
+  for (const auto &c : cases) {
+    const std::vector<uint8_t> old_bytes = object(c.old_words), new_bytes = object(c.new_words);
+    write_file(directory + "/old.obj", std::string(old_bytes.begin(), old_bytes.end()));
+    write_file(directory + "/new.obj", std::string(new_bytes.begin(), new_bytes.end()));
+    ProgramRun run = diff({"-U", "0", "old.obj", "new.obj"}, directory);
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+    size_t lines = 0;
+    for (size_t at = 0; (at = run.out.find('\n', at)) != std::string::npos && at + 2 < run.out.size(); ++at)
+      lines += (run.out[at + 1] == '-' || run.out[at + 1] == '+') && isxdigit(run.out[at + 2]);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
 }
 
 // A reference and three students: one the same, one with a changed
@@ -415,10 +499,12 @@ TEST(Diff, GradesStudentsAgainstAReference) {
       "-3004  14BF  ADD R2 R2 #-1\n+3004  14A1  ADD R2 R2 #1\n 3005  03FD\n 3006  F025                  "
       "\"DONE\"\n";
   const std::string student3 =
-      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,4 +1,5 @@ "
-      "3000-3003>3000-3004\n"
+      "tq5_diff reference.obj student3.obj\n--- reference.obj\n+++ student3.obj\n@@ -1,7 +1,8 @@ "
+      "3000-3006>3000-3007\n"
       " 3000  5260  AND R1 R1 #0    \"START\"\n+3001  56E0  AND R3 R3 #0\n 3001>3002  54A0  AND R2 R2 #0\n"
-      " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n";
+      " 3002>3003  14AA  ADD R2 R2 #10\n 3003>3004  1242  ADD R1 R1 R2    \"LOOP\"\n 3004>3005  14BF  ADD R2 "
+      "R2 #-1\n"
+      " 3005>3006  03FD\n 3006>3007  F025                  \"DONE\"\n";
   const std::vector<std::string> students = {"student1.obj", "student2.obj", "student3.obj"};
   auto from_reference = [&](std::vector<std::string> args, const std::vector<std::string> &files) {
     args.push_back("--from-file=reference.obj");
@@ -433,12 +519,14 @@ TEST(Diff, GradesStudentsAgainstAReference) {
             "Files reference.obj and student2.obj differ\nFiles reference.obj and student3.obj differ\n");
   ProgramRun counted = from_reference({"--stat"}, students);
   EXPECT_EQ(counted.out,
-            "student1.obj: 0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
+            "student1.obj: 0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, "
+            "similarity 100%\n" +
                 student2 +
-                "student2.obj: 1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n" +
+                "student2.obj: 1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, "
+                "similarity 85%\n" +
                 student3 +
                 "student3.obj: 0 words changed, 0 only in OLD, 1 only in NEW, 0 labels changed, "
-                "6 moved by +1\n");
+                "6 moved by +1, similarity 87%\n");
   // The same students: 0. One file that cannot be loaded: 2, the others compared all the same.
   EXPECT_EQ(from_reference({}, {"student1.obj", "student1.obj"}).status, 0);
   ProgramRun missing = from_reference({"-q"}, {"student1.obj", "missing.obj", "student3.obj"});
@@ -454,10 +542,91 @@ TEST(Diff, GradesStudentsAgainstAReference) {
   // --to-file: each file is OLD, the reference NEW.
   ProgramRun back = diff({"-U", "0", "--to-file", "reference.obj", "student3.obj"}, directory);
   EXPECT_EQ(back.status, 1);
-  EXPECT_EQ(
-      back.out,
-      "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,1 +1,0 @@ 3001-3001\n"
-      "-3001  56E0  AND R3 R3 #0\n");
+  EXPECT_EQ(back.out,
+            "tq5_diff student3.obj reference.obj\n--- student3.obj\n+++ reference.obj\n@@ -2,2 +2,1 @@ "
+            "3001-3002>3001-3001\n-3001  56E0  AND R3 R3 #0\n 3002>3001  54A0  AND R2 R2 #0\n"
+            "@@ -8,1 +7,1 @@ 3007-3007>3006-3006\n 3007>3006  F025                  \"DONE\"\n");
+}
+
+// What graders ask of a comparison: labels left out, code or data alone, a
+// score of how much of the longer side is kept, and a line for each pair.
+TEST(Diff, GradesWithWhatTheOptionsLeaveIn) {
+  // kTen and a table; NEW with 3003 changed, LOOP renamed and the table's
+  // second word changed.
+  const std::string old_text = kTen + "data 4000\n  0040 0041\n";
+  const std::string new_text =
+      replaced(ten_with("LOOP", "AGAIN"), "129B", "129C") + "data 4000\n  0040 0042\n";
+  const std::string code_change =
+      "@@ -4,1 +4,1 @@ 3003-3003\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n";
+  const std::string label_change = "-" + kTenLines[4] + "+3004  14F0  ADD R2 R3 #-16  \"AGAIN\"\n";
+  const std::string data_change = "-4001  0041\n+4001  0042\n";
+  const DiffCase cases[] = {
+      {"all compared",
+       old_text,
+       new_text,
+       {"-U", "0", "--stat"},
+       1,
+       kDiffHeader + "@@ -4,2 +4,2 @@ 3003-3004\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n" +
+           label_change + "@@ -12,1 +12,1 @@ 4001-4001\n" + data_change +
+           "2 words changed, 0 only in OLD, 0 only in NEW, 1 label changed, 0 moved, similarity 75%\n"},
+      {"--ignore-labels: a renamed label is no difference",
+       old_text,
+       new_text,
+       {"-U", "0", "--stat", "--ignore-labels"},
+       1,
+       kDiffHeader + code_change + "@@ -12,1 +12,1 @@ 4001-4001\n" + data_change +
+           "2 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, similarity 83%\n"},
+      {"--ignore-labels: the same contents are the same files",
+       kTen,
+       ten_with("LOOP", "AGAIN") + "symbol 3001 MORE\n",
+       {"--ignore-labels", "--stat"},
+       0,
+       "0 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, similarity 100%\n"},
+      {"--only=code",
+       old_text,
+       new_text,
+       {"-U", "0", "--stat", "--only=code"},
+       1,
+       kDiffHeader + "@@ -4,2 +4,2 @@ 3003-3004\n-" + kTenLines[3] + "+3003  129C  DIV R1 R2 R4\n" +
+           label_change +
+           "1 word changed, 0 only in OLD, 0 only in NEW, 1 label changed, 0 moved, similarity 80%\n"},
+      {"--only=data, address by address: the words that data sections loaded, counted from 1 among them",
+       old_text,
+       new_text,
+       {"-U", "0", "--stat", "--only=data", "--by-address"},
+       1,
+       kDiffHeader + "@@ -2,1 +2,1 @@ 4001-4001\n" + data_change +
+           "1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, similarity 50%\n"},
+      {"--only=code --ignore-labels",
+       old_text,
+       new_text,
+       {"-U", "0", "--stat", "--only=code", "--ignore-labels"},
+       1,
+       kDiffHeader + code_change +
+           "1 word changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, similarity 90%\n"},
+      {"--only=data: a word that a code section loaded is none of the file's, the last section's kind holds",
+       "data 5000\n  1111 2222\n",
+       "data 5000\n  1111 2222\ncode 5001\n  2222\n",
+       {"-U", "0", "--only=data"},
+       1,
+       kDiffHeader + "@@ -2,1 +1,0 @@ 5001-5001\n-5001  2222\n"},
+      {"--numstat: OLD, NEW, status, similarity, changed, only in OLD, only in NEW, labels, moved",
+       old_text,
+       new_text,
+       {"--numstat", "--stat", "-U", "1"},
+       1,
+       "old.obj\tnew.obj\t1\t75\t2\t0\t0\t1\t0\n"},
+      {"--numstat of many, one that cannot be loaded and names to quote",
+       old_text,
+       new_text,
+       {"--numstat", "--ignore-labels", "--from-file=old.obj"},
+       2,
+       "old.obj\tnew.obj\t1\t83\t2\t0\t0\t0\t0\nold.obj\t\"no\\tne.obj\"\t2\t-\t-\t-\t-\t-\t-\n"
+       "old.obj\told.obj\t0\t100\t0\t0\t0\t0\t0\n",
+       "error in open\ntq5_diff: no\tne.obj: cannot open: No such file or directory\n",
+       {"new.obj", "no\tne.obj", "old.obj"}},
+  };
+  expect_diffs(cases, std::size(cases));
 }
 
 TEST(Diff, ComparesLayoutsWithSections) {

@@ -49,11 +49,23 @@ TEST(DiffUsage, RefusesWhatItCannotCompare) {
       {{"--from-file=a", "--to-file=b", "c"}, "tq5_diff: --from-file and --to-file cannot both be given\n"},
       {{"--from-file=-", "a", "-"}, "tq5_diff: standard input (-) is given more than once\n"},
       {{"--to-file=a", "-", "-"}, "tq5_diff: standard input (-) is given more than once\n"},
+      {{"--only=text", "a", "b"}, "tq5_diff: --only takes code or data, not 'text'\n"},
+      {{"-q", "--format=json", "a", "b"},
+       "tq5_diff: -q and -s say only whether files differ: not with --format=json\n"},
+      {{"--numstat", "-s", "a", "b"},
+       "tq5_diff: -q and -s say only whether files differ: not with --numstat\n"},
+      {{"--format=json", "--numstat", "a", "b"},
+       "tq5_diff: --numstat and --format=json cannot both be given\n"},
+      {{"--numstat", "--sections", "a", "b"}, "tq5_diff: --numstat counts words: not with --sections\n"},
       // a picture or a page shows the words compared, as a whole; a map, one pair
       {{"--format=svg", "--sections", "a", "b"},
        "tq5_diff: --sections and --format=svg cannot both be given\n"},
-      {{"-q", "--format=html", "a", "b"}, "tq5_diff: -q and --format=html cannot both be given\n"},
-      {{"--format=svg", "-s", "a", "b"}, "tq5_diff: -s and --format=svg cannot both be given\n"},
+      {{"-q", "--format=html", "a", "b"},
+       "tq5_diff: -q and -s say only whether files differ: not with --format=html\n"},
+      {{"--format=svg", "-s", "a", "b"},
+       "tq5_diff: -q and -s say only whether files differ: not with --format=svg\n"},
+      {{"--numstat", "--format=html", "a", "b"},
+       "tq5_diff: --numstat and --format=html cannot both be given\n"},
       {{"--format=svg", "--to-file=a", "b"}, "tq5_diff: --to-file and --format=svg cannot both be given\n"},
   };
   for (const auto &c : cases) {
@@ -100,6 +112,10 @@ TEST(DiffUsage, ReadsStandardInputForOneSide) {
             "--- other.obj\n+++ standard input\n@@ -2,1 +2,1 @@ 3001-3001\n"
             "-3001  128B  MUL R1 R2 R3    \"X\"\n+3001  128B  MUL R1 R2 R3\n");
   EXPECT_EQ(diff({"ten.obj", "-"}, directory, setup).status, 0);
+  // One of many is headed by the command that compares it.
+  ProgramRun many = diff({"-U", "0", "--from-file=other.obj", "-"}, directory, setup);
+  EXPECT_EQ(many.out.substr(0, many.out.find("@@")),
+            "tq5_diff other.obj -\n--- other.obj\n+++ standard input\n");
 }
 
 // The output is never an input, and a write that fails, or has nowhere to
@@ -261,7 +277,7 @@ TEST(DiffUsage, ComparesFullMemories) {
     ++hunks;
   EXPECT_EQ(hunks, 1024u);
   EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
-            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved\n");
+            "1024 words changed, 0 only in OLD, 0 only in NEW, 0 labels changed, 0 moved, similarity 98%\n");
   EXPECT_EQ(diff({"-s", "old.obj", "old.obj"}, directory).status, 0);
 }
 
@@ -299,8 +315,14 @@ TEST(DiffUsage, RunsOutOfMemoryCleanly) {
         break;
       }
       ++failures;
+      // A pair alone shows nothing, or as JSON or a page that memory ran out.
+      const bool said =
+          args[0] == "--format=json"
+              ? run.out.find("\"text\": \"out of memory\"}, \"status\": 2}\n") != std::string::npos
+              : args[0] == "--format=html" &&
+                    run.out.find("<p class=\"error\">Not compared: out of memory.</p>") != std::string::npos;
       if (!many) {
-        EXPECT_EQ(run.out, "") << name;
+        EXPECT_TRUE(run.out.empty() || said) << name << ": " << run.out;
       }
       bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
                           run.err.find("Cannot allocate memory\n") != std::string::npos;

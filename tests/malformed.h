@@ -81,6 +81,12 @@ inline const Malformed kMalformed[] = {
      {"byte 0x0016: word 0001 is no section header; passed over",
       "byte 0x0018: lone byte 02 after the last whole word; passed over"},
      kOverviewListing},
+    // no section at all
+    {"a file of no byte", "", {"holds no section"}, kHeader},
+    {"stray words alone",
+     bytes_of({0x00, 0x42, 0x00, 0x43}),
+     {"byte 0x0000: 2 words, the first 0042, are no section header; passed over", "holds no section"},
+     kHeader},
     // several in one file, in file order
     {"every kind at once",
      bytes_of({0x77, 0x77}) + kOverview + bytes_of({0xC3, 0xB7, 0x00, 0x02, 0x00, 0x01, 0x00}) +

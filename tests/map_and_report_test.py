@@ -191,10 +191,13 @@ def check_listing_map(files, work, start=0, stop=0x10000, name=None):
 def check_diff_map(old, new, match, work):
     """Each cell of the comparison's map shows what the JSON says of the word
     of NEW there (or of OLD, for one only in OLD), the one that differs more
-    where two meet."""
+    where two meet; with --only, of the words compared alone."""
     rank = ["same", "moved", "relabelled", "added", "removed", "changed"]
     document = json.loads(run([DIFF, "-w", "--format=json"] + match + [old, new], work, (0, 1)).stdout)
     cells = {row["address"]: "same" for row in listing_json([new], work)["rows"]}
+    if "--only=code" in match:  # NEW's words compared: those that a code section loaded last
+        code = expected_cells([new], 0, 0x10000, work)[0]["code"]
+        cells = {address: kind for address, kind in cells.items() if address in code}
 
     def show(address, kind):
         if rank.index(kind) > rank.index(cells.get(address, "same")) or address not in cells:
@@ -306,22 +309,24 @@ def check_page(old, new, match, document, work):
 
 
 def check_many(work):
-    """The table of many pairs: a row each, its status, counts and error as
-    --stat and standard error say them, linking to its section."""
+    """The table of many pairs: a row each, its status, counts, similarity
+    and error as --stat and standard error say them, linking to its
+    section."""
     files = ["student1.obj", "student2.obj", "missing.obj", "student3.obj"]
     done = run([DIFF, "--format=html", "--from-file=reference.obj"] + files, work, (2,))
     page = Page(done.stdout.decode())
     table = [["".join(cell) for cell in cells] for cells in page.pairs]
     stat = run([DIFF, "--stat", "--from-file=reference.obj"] + files, work, (2,)).stdout.decode()
-    line = r"^(\S+): (\d+) words? changed, (\d+) only in OLD, (\d+) only in NEW, (\d+) labels? changed, (\d+) moved"
+    line = (r"^(\S+): (\d+) words? changed, (\d+) only in OLD, (\d+) only in NEW, (\d+) labels? changed, (\d+) "
+            r"moved.*, similarity (\d+%)$")
     counts = {found[0]: found[1:] for found in re.findall(line, stat, re.M)}
     check([row[0] for row in table] == ["File"] + files, "a row a pair, in order")
     reason = re.search(r"tq5_diff: missing\.obj: (.*)", done.stderr.decode()).group(1)
     for row in table[1:]:
         if row[0] == "missing.obj":
-            check(row[1] == "trouble" and row[7] == reason, "the failed pair's status and its error")
+            check(row[1] == "trouble" and row[8] == reason, "the failed pair's status and its error")
         else:
-            check(tuple(row[2:7]) == counts[row[0]], f"{row[0]}: the counts of --stat")
+            check(tuple(row[2:8]) == counts[row[0]], f"{row[0]}: the counts and the similarity of --stat")
             check(row[1] == ("the same" if set(row[2:7]) == {"0"} else "differs"), f"{row[0]}: its status")
     check(page.links == [f"#pair-{n}" for n in range(1, 5)] and {f"pair-{n}" for n in range(1, 5)} <= page.ids,
           "each pair's link leads to its section")
@@ -420,7 +425,7 @@ def main():
         for n in range(8):
             pairs.append((names[n], edited(names[n], f"edited{n}.obj", rng, work)))
         for old, new in pairs:
-            for match in ([], ["--by-address"]):
+            for match in ([], ["--by-address"], ["--only=code"]):
                 document = check_diff_map(old, new, match, work)
                 check_page(old, new, match, document, work)
         check_many(work)

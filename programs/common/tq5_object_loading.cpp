@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "tq5_plural.h"
 #include "tq5_report.h"
@@ -23,6 +24,10 @@ struct ObjectReading {
   const char *name;              // in messages and to the watcher
   FILE *err;
   FileSummary summary;  // every piece counted for a watcher; without one, the warnings alone
+  // Whether the file held a code, data or symbol section, told or not, and
+  // where the last piece told ends.
+  bool held_section = false;
+  long told_end = 0;
 };
 
 // Warns about an irregular piece and tells the watcher, if any. The
@@ -50,9 +55,32 @@ void observe(const tq5_section *section, void *context) {
   ++summary.pieces;
   if (section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION) summary.words += section->held;
   if (section->labelled) ++summary.symbols;
+  // A piece not told before this one was a section held whole.
+  reading->held_section = reading->held_section || section->offset != reading->told_end ||
+                          section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION ||
+                          section->kind == TQ5_SYMBOL_SECTION;
+  reading->told_end = section->offset + section->size;
   const ObjectWatcher *watcher = reading->watcher;
   if ((watcher != NULL && watcher->piece != NULL) || section_is_irregular(section))
     observe_closely(reading, section);
+}
+
+// A warning of the file as a whole, counted, said unless -w (among the
+// first kListedWarnings), and told.
+void warn_of_file(ObjectReading *reading, const char *warning) {
+  const long warnings = ++reading->summary.warnings;
+  if (reading->options->warnings && warnings <= kListedWarnings)
+    report(reading->err, "%s: %s: warning: %s", reading->program, reading->name, warning);
+  const ObjectWatcher *watcher = reading->watcher;
+  if (watcher != NULL && watcher->file_warning != NULL) watcher->file_warning(watcher->context, warning);
+}
+
+// The bytes left to read in `file` when it is a regular file, else -1.
+long bytes_left(FILE *file) {
+  struct stat status;
+  const long at = ftell(file);
+  if (at < 0 || fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<long>(status.st_size) - at;
 }
 
 // Parses an opened OBJECT into `memory`. On failure writes why to `reason`
@@ -61,9 +89,12 @@ bool parse_object(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
                   size_t size) {
   errno = 0;
   // Without a watcher only the irregular pieces matter, and a code or data
-  // section held whole is none: such sections cost no call.
-  int result = reading->watcher != NULL ? parse_file_observed(file, memory, observe, reading)
-                                        : parse_file_observed_except_words(file, memory, observe, reading);
+  // section held whole is none: such sections cost no call, where the size
+  // of the file tells whether it ended in one.
+  const long left = reading->watcher == NULL ? bytes_left(file) : -1;
+  int result = left < 0 ? parse_file_observed(file, memory, observe, reading)
+                        : parse_file_observed_except_words(file, memory, observe, reading);
+  if (left > reading->told_end) reading->held_section = true;
   if (result == 0) {
     // A word the table could not store is left out silently by the loader.
     if (errno != ENOMEM) return true;
@@ -98,6 +129,7 @@ bool load_reading(ObjectReading *reading, FILE *file, tq5_memory_segmented *memo
     return false;
   }
   bool loaded = file != NULL && parse_object(reading, file, memory, reason, size);
+  if (loaded && !reading->held_section) warn_of_file(reading, kHoldsNoSection);
   const long warnings = reading->summary.warnings, more = warnings - kListedWarnings;
   if (reading->options->warnings && more > 0)
     report(reading->err, "%s: %s: %ld more warning%s not shown", reading->program, reading->name, more,

@@ -21,7 +21,7 @@ struct FileSummary {
 };
 
 // Who is told the reading of each OBJECT besides its memory, with
-// `context`; any of the three may be null. They are called from the
+// `context`; any of the four may be null. They are called from the
 // programs' code, which is built without exceptions: none may throw (a
 // caller built with them says so by noexcept, and keeps its own failures).
 struct ObjectWatcher {
@@ -32,11 +32,19 @@ struct ObjectWatcher {
   // Each piece, after the loader has dealt with it, with its warning (null
   // for a regular piece; told whether or not -w silences it).
   void (*piece)(void *context, const tq5_section *section, const char *warning) noexcept = nullptr;
+  // A warning of the file as a whole, after its pieces: kHoldsNoSection
+  // (told whether or not -w silences it).
+  void (*file_warning)(void *context, const char *warning) noexcept = nullptr;
   // After the file: what it gave, and why it failed (null when it loaded).
   // False when out of memory: the file then fails for that.
   bool (*end)(void *context, const char *name, const FileSummary &summary,
               const char *error) noexcept = nullptr;
 };
+
+// The warning of a file that loaded but holds no code, data or symbol
+// section (none at all, or bytes that are none), with no byte offset:
+// "PROGRAM: FILE: warning: holds no section".
+const char kHoldsNoSection[] = "holds no section";
 
 // The most warnings shown of one OBJECT: standard error has its first ones
 // and a line that counts the rest, a view of its pieces lists as many, so
@@ -60,9 +68,10 @@ int segment_of_address(const tq5_memory_segmented *memory, uint32_t address);
 const char *object_name(const char *path);
 
 // Loads OBJECT `path` ("-": standard input) into `memory`, warning about
-// irregular pieces on `err` as "PROGRAM: FILE: warning: ..." (unless -w;
-// the first kListedWarnings, then "PROGRAM: FILE: N more warnings not
-// shown"), and telling `watcher` (unless null). False after reporting
+// irregular pieces and a file that holds no section on `err` as
+// "PROGRAM: FILE: warning: ..." (unless -w; the first kListedWarnings, then
+// "PROGRAM: FILE: N more warnings not shown"), and telling `watcher`
+// (unless null). False after reporting
 // "PROGRAM: FILE: REASON": it could not be opened or loaded, drew a warning
 // with --strict, or memory ran out.
 bool load_object(const char *program, const ObjectOptions &options, const ObjectWatcher *watcher,

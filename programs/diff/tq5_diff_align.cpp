@@ -1,209 +1,305 @@
 #include "tq5_diff_align.h"
 
 #include <limits.h>
-#include <stdlib.h>
-#include <string.h>
 
-#include "tq5_diff_increasing.h"
+#include "tq5_buffer.h"
+#include "tq5_diff_bits.h"
+#include "tq5_diff_region.h"
+#include "tq5_diff_shortest.h"
+#include "tq5_diff_sparse.h"
 
 namespace {
 
-// A diagonal that the search has not reached, going forward and back.
-const int kNotForward = INT_MIN / 2;
-const int kNotBackward = INT_MAX / 2;
+// Matching pairs an element below which a region's common subsequence is
+// found from its pairs.
+const long kExactPairs = 2;
+// Diagonals Myers' search may look at for each element of a region.
+const long kVisits = 1;
+// Matching pairs an element that the anchors' classes may hold, and how
+// deep anchored regions nest.
+const long kAnchorPairs = 1;
+const int kAnchorDepth = 3;
+// The last resort's windows, in elements of both sequences, and the
+// quarters of each window's path kept.
+const long kWindow = 1024;
+const long kWindowKept = 3;
+// How often Myers' search is tried again on a window after it failed.
+const long kWindowRetry = 16;
+// A diagonal of Myers' search costs about as much as this many words of a
+// row of the bits.
+const long kCellsPerVisit = 2;
 
-// The elements a[xoff..xlim) and b[yoff..ylim), still to align.
-struct Region {
-  long xoff, xlim, yoff, ylim;
+// A region still to align, and the anchor passes that made it.
+struct Pending {
+  Region region;
+  int depth;
 };
 
+// The working of one alignment.
 struct Aligner {
-  const uint32_t *a, *b;
-  bool *a_changed, *b_changed;
-  uint32_t classes;
-  // The furthest x reached on each diagonal k = x - y, at k + offset.
-  int *forward, *backward;
-  long offset;
-  // For the anchors: the occurrences of each class in a region, the place
-  // of its last in `a`; each element of b's region's place in `a`, and
-  // which of them are kept. Made when first needed.
-  uint32_t *count_a, *count_b, *at_a;
-  size_t *places;
-  bool *kept;
-  // The regions still to align.
-  Region *pending;
-  size_t pending_count, pending_room;
+  Marked s;
+  size_t n = 0, m = 0;
+  uint32_t classes = 0;
+  ShortestSearch shortest;
+  // The sparse search and the bits, begun when first needed.
+  SparseSearch sparse;
+  BitSearch bits;
+  bool sparse_begun = false, bits_begun = false;
+  // Of each class, within the region being looked at (zero between): its
+  // elements in a and in b, and whether the sparse search takes it.
+  Buffer<uint32_t> count_a, count_b;
+  Buffer<uint8_t> wanted;
+  // The matching pairs of the region's classes by their larger count, made
+  // when first needed.
+  Buffer<unsigned long> pairs_by_count;
+  Buffer<Pending> pending;
+
+  // False when out of memory.
+  bool begin(size_t n_elements, size_t m_elements, uint32_t class_count) {
+    n = n_elements;
+    m = m_elements;
+    classes = class_count;
+    return shortest.begin(n, m) && count_a.resize(classes + 1, 0) && count_b.resize(classes + 1, 0) &&
+           wanted.resize(classes + 1, 0);
+  }
+  bool begin_sparse() { return sparse_begun || (sparse_begun = sparse.begin(n, m, classes)); }
+  bool begin_bits() { return bits_begun || (bits_begun = bits.begin(classes)); }
 };
 
-void strip(const Aligner &al, Region *r) {
-  while (r->xoff < r->xlim && r->yoff < r->ylim && al.a[r->xoff] == al.b[r->yoff]) ++r->xoff, ++r->yoff;
-  while (r->xoff < r->xlim && r->yoff < r->ylim && al.a[r->xlim - 1] == al.b[r->ylim - 1])
-    --r->xlim, --r->ylim;
+bool push(Aligner &al, const Region &r, int depth) { return r.size() == 0 || al.pending.push({r, depth}); }
+
+// The integer square root.
+long root(long value) {
+  long r = 0;
+  for (long bit = 1L << 30; bit > 0; bit >>= 1)
+    if ((r + bit) * (r + bit) <= value) r += bit;
+  return r;
 }
 
-// Every element of the region deleted or inserted.
-void replace(Aligner &al, const Region &r) {
-  for (long x = r.xoff; x < r.xlim; ++x) al.a_changed[x] = true;
-  for (long y = r.yoff; y < r.ylim; ++y) al.b_changed[y] = true;
-}
+// The deletions and insertions that Myers' search may look for in a region
+// of `size` elements: half their square is its cost.
+long most_steps(long size) { return root(2 * kVisits * size) + 1; }
 
-// Finds (x, y), where a shortest path through the region (stripped: its
-// first elements differ, and its last) meets the path's other half,
-// searching at most `most` steps from each end. False past them.
-bool middle_snake(Aligner &al, const Region &r, long most, long *split_x, long *split_y) {
-  const uint32_t *a = al.a, *b = al.b;
-  const long xoff = r.xoff, xlim = r.xlim, yoff = r.yoff, ylim = r.ylim;
-  const long dmin = xoff - ylim, dmax = xlim - yoff;  // the diagonals inside the region
-  const long fmid = xoff - yoff, bmid = xlim - ylim;  // where each search starts
-  const bool odd = ((bmid - fmid) & 1) != 0;
-  int *fd = al.forward + al.offset, *bd = al.backward + al.offset;
-  fd[dmin - 1] = fd[dmax + 1] = kNotForward;
-  bd[dmin - 1] = bd[dmax + 1] = kNotBackward;
-  fd[fmid] = static_cast<int>(xoff);
-  bd[bmid] = static_cast<int>(xlim);
-  for (long d = 1; d <= most; ++d) {
-    // Each step reads the diagonals beside its own: those past the last
-    // step's reach were never reached.
-    if (fmid - d - 1 >= dmin) fd[fmid - d - 1] = kNotForward;
-    if (fmid + d + 1 <= dmax) fd[fmid + d + 1] = kNotForward;
-    for (long k = fmid - d; k <= fmid + d; k += 2) {
-      if (k < dmin || k > dmax) continue;
-      long down = fd[k + 1], right = fd[k - 1];  // an insertion from k + 1, a deletion from k - 1
-      bool down_ok = down != kNotForward && down - (k + 1) < ylim;
-      bool right_ok = right != kNotForward && right < xlim;
-      if (!down_ok && !right_ok) {
-        fd[k] = kNotForward;
-        continue;
-      }
-      long x = right_ok && (!down_ok || right + 1 > down) ? right + 1 : down;
-      long y = x - k;
-      while (x < xlim && y < ylim && a[x] == b[y]) ++x, ++y;
-      fd[k] = static_cast<int>(x);
-      if (odd && k >= bmid - (d - 1) && k <= bmid + (d - 1) && bd[k] != kNotBackward && bd[k] <= x) {
-        *split_x = x;
-        *split_y = y;
-        return true;
-      }
-    }
-    if (bmid - d - 1 >= dmin) bd[bmid - d - 1] = kNotBackward;
-    if (bmid + d + 1 <= dmax) bd[bmid + d + 1] = kNotBackward;
-    for (long k = bmid - d; k <= bmid + d; k += 2) {
-      if (k < dmin || k > dmax) continue;
-      long up = bd[k - 1], left = bd[k + 1];  // an insertion undone from k - 1, a deletion from k + 1
-      bool up_ok = up != kNotBackward && up - (k - 1) > yoff;
-      bool left_ok = left != kNotBackward && left > xoff;
-      if (!up_ok && !left_ok) {
-        bd[k] = kNotBackward;
-        continue;
-      }
-      long x = left_ok && (!up_ok || left - 1 < up) ? left - 1 : up;
-      long y = x - k;
-      while (x > xoff && y > yoff && a[x - 1] == b[y - 1]) --x, --y;
-      bd[k] = static_cast<int>(x);
-      if (!odd && k >= fmid - d && k <= fmid + d && fd[k] != kNotForward && x <= fd[k]) {
-        *split_x = x;
-        *split_y = y;
-        return true;
-      }
-    }
-  }
-  return false;
-}
+// The region's classes counted: its matching pairs, and the most pairs a
+// script could keep (of each class, the fewer of its elements in a and b).
+struct Counted {
+  unsigned long pairs;
+  long most_kept;
+};
 
-// Aligns the region by a shortest script found within `most` steps from
-// each end; false, with nothing marked, when there is none so short.
-bool shortest(Aligner &al, Region r, long most) {
-  strip(al, &r);
-  if (r.xoff == r.xlim || r.yoff == r.ylim) {
-    replace(al, r);
-    return true;
-  }
-  long x, y;
-  if (!middle_snake(al, r, most, &x, &y)) return false;
-  // A stripped region's path leaves both corners, so each half is smaller;
-  // and costs no more than the whole, so it is found within as many steps.
-  const Region halves[2] = {{r.xoff, x, r.yoff, y}, {x, r.xlim, y, r.ylim}};
-  bool smaller = (x != r.xoff || y != r.yoff) && (x != r.xlim || y != r.ylim);
-  for (const Region &half : halves)
-    if (!smaller || !shortest(al, half, most)) replace(al, half);
-  return true;
-}
-
-// The steps a shortest script may take from each end of a region of `size`
-// elements: failing costs about their square, a fraction of an instruction
-// or two for each element; and 64 at the least, so that any script of 128
-// words inserted and deleted is the shortest.
-long most_steps(long size) {
-  long root = 1;
-  while ((root + 1) * (root + 1) <= size) ++root;
-  return root / 2 > 64 ? root / 2 : 64;
-}
-
-bool push(Aligner &al, const Region &r) {
-  if (r.xoff == r.xlim && r.yoff == r.ylim) return true;
-  if (al.pending_count == al.pending_room) {
-    size_t room = al.pending_room > 0 ? 2 * al.pending_room : 64;
-    Region *grown = static_cast<Region *>(realloc(al.pending, room * sizeof(Region)));
-    if (grown == NULL) return false;
-    al.pending = grown;
-    al.pending_room = room;
-  }
-  al.pending[al.pending_count++] = r;
-  return true;
-}
-
-// Anchors the region at the elements that occur once in each of its two
-// sides, in the longest run that keeps their order, and leaves the
-// stretches between them pending; replaces it whole without anchors.
-bool anchor(Aligner &al, const Region &r, size_t m) {
-  if (al.count_a == NULL) {
-    al.count_a = static_cast<uint32_t *>(calloc(al.classes, sizeof(uint32_t)));
-    al.count_b = static_cast<uint32_t *>(calloc(al.classes, sizeof(uint32_t)));
-    al.at_a = static_cast<uint32_t *>(malloc(al.classes * sizeof(uint32_t)));
-    al.places = static_cast<size_t *>(malloc(m * sizeof(size_t)));
-    al.kept = static_cast<bool *>(malloc(m));
-    if (al.count_a == NULL || al.count_b == NULL || al.at_a == NULL || al.places == NULL || al.kept == NULL)
-      return false;
-  }
-  const uint32_t *a = al.a, *b = al.b;
+Counted count_classes(Aligner &al, const Region &r) {
+  for (long y = r.yoff; y < r.ylim; ++y) ++al.count_b[al.s.b[y]];
+  Counted counted = {0, 0};
   for (long x = r.xoff; x < r.xlim; ++x) {
-    ++al.count_a[a[x]];
-    al.at_a[a[x]] = static_cast<uint32_t>(x);
+    const uint32_t c = al.s.a[x];
+    counted.most_kept += ++al.count_a[c] <= al.count_b[c];
+    counted.pairs += al.count_b[c];
   }
-  for (long y = r.yoff; y < r.ylim; ++y) ++al.count_b[b[y]];
-  const size_t count = static_cast<size_t>(r.ylim - r.yoff);
-  for (long y = r.yoff; y < r.ylim; ++y) {
-    uint32_t c = b[y];
-    al.places[y - r.yoff] = al.count_a[c] == 1 && al.count_b[c] == 1 ? al.at_a[c] : kNoPlace;
-    al.kept[y - r.yoff] = false;
-  }
-  for (long x = r.xoff; x < r.xlim; ++x) al.count_a[a[x]] = 0;
-  for (long y = r.yoff; y < r.ylim; ++y) al.count_b[b[y]] = 0;
-  size_t anchors = mark_increasing(al.places, count, al.kept);
-  if (anchors == kNoPlace) return false;
-  if (anchors == 0) {
-    replace(al, r);
-    return true;
-  }
-  long x = r.xoff, y = r.yoff;
-  for (size_t j = 0; j < count; ++j) {
-    if (!al.kept[j]) continue;
-    long anchor_x = static_cast<long>(al.places[j]), anchor_y = r.yoff + static_cast<long>(j);
-    if (!push(al, {x, anchor_x, y, anchor_y})) return false;
-    x = anchor_x + 1;
-    y = anchor_y + 1;
-  }
-  return push(al, {x, r.xlim, y, r.ylim});
+  return counted;
 }
 
-bool run(Aligner &al, size_t n, size_t m) {
-  if (!push(al, {0, static_cast<long>(n), 0, static_cast<long>(m)})) return false;
-  while (al.pending_count > 0) {
-    Region r = al.pending[--al.pending_count];
-    if (shortest(al, r, most_steps((r.xlim - r.xoff) + (r.ylim - r.yoff)))) continue;
-    strip(al, &r);
-    if (!anchor(al, r, m)) return false;
+void clear_classes(Aligner &al, const Region &r) {
+  for (long x = r.xoff; x < r.xlim; ++x) al.count_a[al.s.a[x]] = al.wanted[al.s.a[x]] = 0;
+  for (long y = r.yoff; y < r.ylim; ++y) al.count_b[al.s.b[y]] = al.wanted[al.s.b[y]] = 0;
+}
+
+// The region's script from the common subsequence of all its classes.
+bool mark_common(Aligner &al, const Region &r) {
+  for (long x = r.xoff; x < r.xlim; ++x) al.wanted[al.s.a[x]] = 1;
+  if (!al.begin_sparse() || !al.sparse.find(al.s, r, al.wanted.data())) return false;
+  replace(al.s, r);
+  for (size_t k = 0; k < al.sparse.count(); ++k) {
+    al.s.a_changed[al.sparse.pairs()[k].x] = false;
+    al.s.b_changed[al.sparse.pairs()[k].y] = false;
   }
+  return true;
+}
+
+// The larger count of a class in the region.
+uint32_t larger_count(const Aligner &al, uint32_t c) {
+  return al.count_a[c] > al.count_b[c] ? al.count_a[c] : al.count_b[c];
+}
+
+// Marks wanted the rarer classes of the region: those of the smallest
+// larger counts whose matching pairs are at most kAnchorPairs an element.
+// False when none is, or (*room false) when out of memory.
+bool want_rarer(Aligner &al, const Region &r, bool *room) {
+  *room = al.pairs_by_count.size() > 0 || al.pairs_by_count.resize(al.n + al.m + 1, 0);
+  if (!*room) return false;
+  uint32_t most = 0;
+  for (long x = r.xoff; x < r.xlim; ++x) {
+    const uint32_t c = al.s.a[x];
+    if (al.count_b[c] == 0 || al.wanted[c]) continue;
+    al.wanted[c] = 1;
+    const uint32_t larger = larger_count(al, c);
+    al.pairs_by_count[larger] += static_cast<unsigned long>(al.count_a[c]) * al.count_b[c];
+    if (larger > most) most = larger;
+  }
+  const unsigned long budget = static_cast<unsigned long>(kAnchorPairs * r.size());
+  unsigned long pairs = 0;
+  uint32_t rarest = 0;  // the largest count taken
+  for (uint32_t count = 1; count <= most; ++count) {
+    pairs += al.pairs_by_count[count];
+    if (pairs > budget) break;
+    rarest = count;
+  }
+  for (uint32_t count = 1; count <= most; ++count) al.pairs_by_count[count] = 0;
+  for (long x = r.xoff; x < r.xlim; ++x) {
+    const uint32_t c = al.s.a[x];
+    al.wanted[c] = al.count_b[c] > 0 && larger_count(al, c) <= rarest;
+  }
+  return rarest > 0;
+}
+
+// Anchors the region at the common subsequence of its rarer classes and
+// leaves the stretches between anchors pending. False when out of memory;
+// *anchored false when it has no anchors.
+bool anchor(Aligner &al, const Region &r, int depth, bool *anchored) {
+  *anchored = false;
+  bool room;
+  if (!want_rarer(al, r, &room)) return room;
+  if (!al.begin_sparse() || !al.sparse.find(al.s, r, al.wanted.data())) return false;
+  const size_t count = al.sparse.count();
+  *anchored = count > 0;
+  long x = r.xoff, y = r.yoff;
+  for (size_t k = 0; k < count; ++k) {
+    const CommonPair &pair = al.sparse.pairs()[k];
+    if (!push(al, {x, pair.x, y, pair.y}, depth + 1)) return false;
+    x = pair.x + 1;
+    y = pair.y + 1;
+  }
+  return !*anchored || push(al, {x, r.xlim, y, r.ylim}, depth + 1);
+}
+
+// The deletions and insertions that Myers' search may look for in a region
+// that fits the bits, so that it costs less than the bits.
+long small_steps(const Region &r) { return root(bit_rows(r) * bit_words(r) / kCellsPerVisit) + 1; }
+
+// The shortest script of a region that fits the bits: by Myers' search
+// when it is so short that the search costs less, else from the bits.
+// False when out of memory.
+bool mark_small(Aligner &al, const Region &r) {
+  return mark_shortest(al.s, al.shortest, r, small_steps(r)) || (al.begin_bits() && al.bits.mark(al.s, r));
+}
+
+// The last resort: the region aligned window by window along its diagonal,
+// each window's shortest script kept for the first three quarters of its
+// path. Myers' search goes first where the window before found its script
+// by it, and again every kWindowRetry windows.
+bool align_windows(Aligner &al, const Region &r) {
+  const Marked &s = al.s;
+  long x = r.xoff, y = r.yoff;
+  bool searching = true;
+  for (long windows = 1;; ++windows) {
+    const long left_x = r.xlim - x, left_y = r.ylim - y, left = left_x + left_y;
+    Region w = {x, r.xlim, y, r.ylim};
+    if (left > kWindow) {
+      w.xlim = x + kWindow * left_x / left;
+      w.ylim = y + (kWindow - (w.xlim - x));
+    }
+    unmark(s, w);
+    searching =
+        (searching || windows % kWindowRetry == 0) && mark_shortest(s, al.shortest, w, small_steps(w));
+    if (!searching && !(al.begin_bits() && al.bits.mark(s, w))) return false;
+    if (w.xlim == r.xlim && w.ylim == r.ylim) return true;
+    const long start = x + y, kept = w.size() * kWindowKept / 4;
+    while (x + y - start < kept) {
+      if (x < w.xlim && s.a_changed[x])
+        ++x;
+      else if (y < w.ylim && s.b_changed[y])
+        ++y;
+      else
+        ++x, ++y;
+    }
+  }
+}
+
+// Aligns one region as tq5_diff_align.h says; false when out of memory.
+bool align_region(Aligner &al, Region r, int depth) {
+  strip(al.s, &r);
+  if (r.empty_side()) {
+    replace(al.s, r);
+    return true;
+  }
+  if (fits_bits(r)) return mark_small(al, r);
+  const long size = r.size();
+  bool done;
+  const Counted counted = count_classes(al, r);
+  if (counted.pairs <= static_cast<unsigned long>(kExactPairs * size)) {
+    done = mark_common(al, r);
+    clear_classes(al, r);
+    return done;
+  }
+  // Myers' search is tried where its bound could hold a script so short.
+  const long most = most_steps(size);
+  if (size - 2 * counted.most_kept <= most && mark_shortest(al.s, al.shortest, r, most)) {
+    clear_classes(al, r);
+    return true;
+  }
+  bool anchored = false;
+  done = depth >= kAnchorDepth || anchor(al, r, depth, &anchored);
+  clear_classes(al, r);
+  return done && (anchored || align_windows(al, r));
+}
+
+// Aligns the regions pending; false when out of memory.
+bool align_pending(Aligner &al) {
+  while (!al.pending.empty()) {
+    const Pending next = al.pending[al.pending.size() - 1];
+    (void)al.pending.resize(al.pending.size() - 1);  // smaller: cannot fail
+    if (!align_region(al, next.region, next.depth)) return false;
+  }
+  return true;
+}
+
+// Marks the elements whose class the other sequence lacks, which no script
+// keeps; returns how many.
+size_t mark_unmatched(Aligner &al, const Marked &s, size_t n, size_t m) {
+  for (size_t i = 0; i < n; ++i) al.count_a[s.a[i]] = 1;
+  for (size_t j = 0; j < m; ++j) al.count_b[s.b[j]] = 1;
+  size_t unmatched = 0;
+  for (size_t i = 0; i < n; ++i) unmatched += s.a_changed[i] = al.count_b[s.a[i]] == 0;
+  for (size_t j = 0; j < m; ++j) unmatched += s.b_changed[j] = al.count_a[s.b[j]] == 0;
+  for (size_t i = 0; i < n; ++i) al.count_a[s.a[i]] = 0;
+  for (size_t j = 0; j < m; ++j) al.count_b[s.b[j]] = 0;
+  return unmatched;
+}
+
+// The elements that some script keeps, gathered, with their places.
+struct Matched {
+  Buffer<uint32_t> classes;
+  Buffer<int32_t> at;
+  Buffer<bool> changed;
+  bool begin(size_t count) {
+    return classes.resize(count) && at.resize(count) && changed.resize(count, false);
+  }
+};
+
+// Gathers the elements not marked of `count` into `into` from `start`;
+// returns how many.
+size_t gather(const uint32_t *classes, const bool *changed, size_t count, Matched &into, size_t start) {
+  size_t kept = start;
+  for (size_t i = 0; i < count; ++i) {
+    if (changed[i]) continue;
+    into.classes[kept] = classes[i];
+    into.at[kept++] = static_cast<int32_t>(i);
+  }
+  return kept - start;
+}
+
+// Aligns the elements that some script keeps, gathered apart from the
+// others, whose marks the alignment leaves as they are.
+bool align_matched(Aligner &al, const Marked &s, size_t n, size_t m, size_t unmatched) {
+  Matched kept;
+  if (!kept.begin(n + m - unmatched + 1)) return false;
+  const size_t kept_n = gather(s.a, s.a_changed, n, kept, 0);
+  const size_t kept_m = gather(s.b, s.b_changed, m, kept, kept_n);
+  al.s = {kept.classes.data(), kept.classes.data() + kept_n, kept.changed.data(),
+          kept.changed.data() + kept_n};
+  if (!push(al, {0, static_cast<long>(kept_n), 0, static_cast<long>(kept_m)}, 0) || !align_pending(al))
+    return false;
+  for (size_t i = 0; i < kept_n; ++i) s.a_changed[kept.at[i]] = kept.changed[i];
+  for (size_t j = 0; j < kept_m; ++j) s.b_changed[kept.at[kept_n + j]] = kept.changed[kept_n + j];
   return true;
 }
 
@@ -212,18 +308,12 @@ bool run(Aligner &al, size_t n, size_t m) {
 bool align_sequences(const uint32_t *a, size_t n, const uint32_t *b, size_t m, uint32_t classes,
                      bool *a_changed, bool *b_changed) {
   if (n + m > INT_MAX / 4) return false;
-  Aligner al = {a,    b,    a_changed, b_changed, classes, NULL, NULL, static_cast<long>(m) + 1,
-                NULL, NULL, NULL,      NULL,      NULL,    NULL, 0,    0};
-  al.forward = static_cast<int *>(malloc((n + m + 3) * sizeof(int)));
-  al.backward = static_cast<int *>(malloc((n + m + 3) * sizeof(int)));
-  bool done = al.forward != NULL && al.backward != NULL && run(al, n, m);
-  free(al.forward);
-  free(al.backward);
-  free(al.count_a);
-  free(al.count_b);
-  free(al.at_a);
-  free(al.places);
-  free(al.kept);
-  free(al.pending);
-  return done;
+  const Marked s = {a, b, a_changed, b_changed};
+  Aligner al;
+  if (!al.begin(n, m, classes)) return false;
+  // The elements no script keeps are set aside, and the rest aligned alone.
+  const size_t unmatched = mark_unmatched(al, s, n, m);
+  al.s = s;
+  return unmatched > 0 ? align_matched(al, s, n, m, unmatched)
+                       : push(al, {0, static_cast<long>(n), 0, static_cast<long>(m)}, 0) && align_pending(al);
 }

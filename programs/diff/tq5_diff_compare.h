@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "tq5_diff_options.h"
 #include "tq5_hash.h"
 #include "tq5_object_loading.h"
 
@@ -24,15 +25,33 @@ inline bool labels_differ(const row_of_memory *a, const row_of_memory *b) {
   return strcmp(a->label, b->label) != 0;
 }
 
-// Whether two rows hold the same word: the same contents and the same
-// label, or none on both.
-inline bool same_word(const row_of_memory *a, const row_of_memory *b) {
-  return a->contents == b->contents && !labels_differ(a, b);
+// Whether two rows hold the same word: the same contents and, when labels
+// are compared, the same label, or none on both.
+inline bool same_word(const row_of_memory *a, const row_of_memory *b, bool labels) {
+  return a->contents == b->contents && (!labels || !labels_differ(a, b));
 }
 
-// Whether the address differs: a word on one side only, or other contents
-// or another label.
-bool pair_differs(const WordPair &pair);
+// Whether the address differs: a word on one side only, or another word.
+inline bool pair_differs(const WordPair &pair, bool labels) {
+  return pair.old_row == NULL || pair.new_row == NULL || !same_word(pair.old_row, pair.new_row, labels);
+}
+
+// The kind of section that last loaded an address, for --only.
+enum LoadedBy : uint8_t { kLoadedByNone, kLoadedByCode, kLoadedByData };
+
+// One memory as it is compared: its words, and unless null the kind of
+// section that last loaded each of the 65536 addresses.
+struct ComparedMemory {
+  tq5_memory_segmented *memory;
+  const uint8_t *loaded_by;
+};
+
+// Whether the word of `row` is compared: with --only, a word that the
+// kind asked for loaded.
+inline bool compared(const DiffOptions &options, const ComparedMemory &side, const row_of_memory *row) {
+  if (options.only == WordSource::any || side.loaded_by == NULL) return true;
+  return side.loaded_by[row->address] == (options.only == WordSource::code ? kLoadedByCode : kLoadedByData);
+}
 
 // Calls visit(pair) for every address in [start, stop) (stop at most
 // 0x10000) at which either memory holds a word, in ascending address,
@@ -58,6 +77,19 @@ bool walk_words(tq5_memory_segmented *old_memory, tq5_memory_segmented *new_memo
     }
   }
   return true;
+}
+
+// walk_words over the words compared of each memory: an address whose word
+// is not compared on one side has none there; one with none compared is
+// passed over.
+template <typename Visit>
+bool walk_compared(const DiffOptions &options, const ComparedMemory &old_side, const ComparedMemory &new_side,
+                   Visit visit) {
+  return walk_words(old_side.memory, new_side.memory, options.start, options.stop, [&](WordPair pair) {
+    if (pair.old_row != NULL && !compared(options, old_side, pair.old_row)) pair.old_row = NULL;
+    if (pair.new_row != NULL && !compared(options, new_side, pair.new_row)) pair.new_row = NULL;
+    return (pair.old_row == NULL && pair.new_row == NULL) || visit(pair);
+  });
 }
 
 #endif

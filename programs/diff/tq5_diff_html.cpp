@@ -1,5 +1,6 @@
 #include "tq5_diff_html.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
@@ -249,6 +250,7 @@ void write_html_pairs(const DiffOptions &options, const DiffOutput &output, cons
       "<th scope=\"col\">Status</th><th scope=\"col\">Changed</th><th scope=\"col\">Only in OLD</th>"
       "<th scope=\"col\">Only in NEW</th><th scope=\"col\">Relabelled</th>");
   if (aligned) out.write("<th scope=\"col\">Moved</th>");
+  out.write("<th scope=\"col\">Similarity</th>");
   out.write("<th scope=\"col\">Error</th></tr></thead>\n<tbody>\n");
   static const char *const kStatus[] = {"the same", "differs", "trouble"};
   for (int i = 0; i < count; ++i) {
@@ -262,20 +264,32 @@ void write_html_pairs(const DiffOptions &options, const DiffOutput &output, cons
     out.write("</td>");
     const WordSummary &s = result.summary;
     if (result.status == kTrouble) {
-      gather_text(out, aligned ? "<td></td><td></td><td></td><td></td><td></td>"
-                               : "<td></td><td></td><td></td><td></td>");
+      gather_text(out, aligned ? "<td></td><td></td><td></td><td></td><td></td><td></td>"
+                               : "<td></td><td></td><td></td><td></td><td></td>");
     } else {
       put_cell_number(out, s.changed);
       put_cell_number(out, s.removed);
       put_cell_number(out, s.added);
       put_cell_number(out, s.relabelled);
       if (aligned) put_cell_number(out, s.moved);
+      out.write("<td>");
+      gather_number(out, similarity(s));
+      out.write("%</td>");
     }
     out.write("<td>");
     put_name(out, result.error);
     out.write("</td></tr>\n");
   }
   out.write("</tbody>\n</table>\n");
+}
+
+void keep_pair_result(const DiffOutput &output, const WordSummary *summary, const char *error) {
+  PairResult *result = output.result;
+  if (result == NULL) return;
+  result->old_name = output.old_name;
+  result->new_name = output.new_name;
+  if (summary != NULL) result->summary = *summary;
+  if (error != NULL) snprintf(result->error, sizeof result->error, "%s", error);
 }
 
 bool write_pair_html(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
@@ -296,6 +310,7 @@ bool write_pair_html(const DiffOptions &options, const WordScript &script, const
     shown_to = hunk.last + 1;
   };
   if (!find_word_hunks(options, script, begin, found)) return false;
+  keep_pair_result(output, &script.summary, NULL);
   if (differ) {
     put_gap(out, script, shown_to, script.count);
     out.write("</table>\n");
@@ -307,12 +322,15 @@ bool write_pair_html(const DiffOptions &options, const WordScript &script, const
   return true;
 }
 
-void write_failed_pair_html(const DiffOutput &output, const char *error) {
+void write_failed_pair_html(const DiffOptions &options, const DiffOutput &output, const char *error) {
   Gathered &out = *output.out;
+  keep_pair_result(output, NULL, error);
+  if (!output.many) begin_html_report(options, output, 1);
   begin_section(output, output.number);
   out.write("<p class=\"error\">Not compared: ");
   put_name(out, error);
   out.write(".</p>\n</section>\n");
+  if (!output.many) end_html_report(output);
 }
 
 void end_html_report(const DiffOutput &output) { output.out->write("</main>\n</body>\n</html>\n"); }

@@ -22,6 +22,9 @@ struct PairResult {
   char error[320] = "";  // why a pair in trouble could not be compared
 };
 
+// Keeps the pair's names and counts, or its error, in output.result.
+void keep_pair_result(const DiffOutput &output, const WordSummary *summary, const char *error);
+
 // The page's head and heading: of the pair output.old_name and
 // output.new_name, or of the reference against `pairs` files.
 void begin_html_report(const DiffOptions &options, const DiffOutput &output, int pairs);
@@ -33,10 +36,13 @@ void write_html_pairs(const DiffOptions &options, const DiffOutput &output, cons
 
 // The section of pair output.number (from 1): its heading, its counts, and
 // the words of each hunk; for a single pair (not output.many), the whole
-// page around it. False when out of memory, before anything is written.
+// page around it. Its names and counts go into output.result (unless
+// null). False when out of memory, before anything is written.
 bool write_pair_html(const DiffOptions &options, const WordScript &script, const DiffOutput &output);
 
-// The section of a pair that could not be compared, saying why.
-void write_failed_pair_html(const DiffOutput &output, const char *error);
+// The section of a pair that could not be compared, saying why (the whole
+// page, for a single pair); its names and the reason go into
+// output.result (unless null).
+void write_failed_pair_html(const DiffOptions &options, const DiffOutput &output, const char *error);
 
 #endif

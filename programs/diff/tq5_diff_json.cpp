@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "tq5_diff_assembly.h"
+#include "tq5_diff_sides.h"
 #include "tq5_digits.h"
 
 namespace {
@@ -38,17 +39,12 @@ __attribute__((always_inline)) inline char *put_side(const DiffOutput &output, c
   return put;
 }
 
+// The change of a difference (changed, removed or added: the words that
+// moved are no difference, and are in "moves").
 const char *change_name(const WordEntry &entry) {
-  switch (entry.change) {
-    case WordChange::changed:
-      return "changed";
-    case WordChange::removed:
-      return "removed";
-    case WordChange::added:
-      return "added";
-    default:
-      return "moved";
-  }
+  return entry.change == WordChange::changed   ? "changed"
+         : entry.change == WordChange::removed ? "removed"
+                                               : "added";
 }
 
 // Each run of words that moved together: the same move, one after another.
@@ -62,15 +58,10 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
       ++k;
       continue;
     }
-    const long by = static_cast<long>(first.new_row->address) - first.old_row->address;
-    size_t end = k + 1;
-    while (end < script.count && script.entries[end].change == WordChange::moved &&
-           static_cast<long>(script.entries[end].new_row->address) - script.entries[end].old_row->address ==
-               by)
-      ++end;
+    const size_t end = move_run(script, k);
     char *put = moves.put_item(output.out->room());
     put += snprintf(put, 96, "{\"old\": %u, \"new\": %u, \"count\": %zu, \"by\": %ld}",
-                    first.old_row->address, first.new_row->address, end - k, by);
+                    first.old_row->address, first.new_row->address, end - k, entry_move(first));
     output.out->done(put);
     k = end;
   }
@@ -79,7 +70,7 @@ void write_moves(const DiffOutput &output, const WordScript &script) {
   fputs(", ", output.out->stream());
 }
 
-// A document's start: {"old": NAME, "new": NAME
+// A document's start: {"old": NAME, "new": NAME, WARNINGS
 void write_names(const DiffOutput &output) {
   output.out->flush();
   FILE *out = output.out->stream();
@@ -87,6 +78,29 @@ void write_names(const DiffOutput &output) {
   write_json_member(out, "old", output.old_name, output.terminal);
   fputs(", ", out);
   write_json_member(out, "new", output.new_name, output.terminal);
+  fputs(", ", out);
+  JsonArray warnings;
+  warnings.begin(out, "warnings", "  ");
+  long more = 0;
+  const LoadReport *const reports[] = {output.old_report, output.new_report};
+  for (const LoadReport *report : reports) {
+    if (report == NULL) continue;
+    more += report->more_warnings;
+    for (size_t k = 0; k < report->warnings.size(); ++k) {
+      const SideWarning &warning = report->warnings[k];
+      warnings.item();
+      putc('{', out);
+      write_json_member(out, "file", warning.file, output.terminal);
+      if (warning.offset >= 0)
+        fprintf(out, ", \"offset\": %ld, \"text\": ", warning.offset);
+      else
+        fputs(", \"offset\": null, \"text\": ", out);
+      write_json_text(out, report->texts.data() + warning.text, false);
+      putc('}', out);
+    }
+  }
+  warnings.end();
+  fprintf(out, ", \"more_warnings\": %ld", more);
 }
 
 }  // namespace
@@ -98,20 +112,30 @@ void begin_diff_json(const DiffOutput &output, JsonArray *items, const char *nam
 }
 
 void end_diff_json(const DiffOutput &output, const char *const *names, const long *values, int count,
-                   int status) {
+                   int similarity, int status) {
   output.out->flush();
   FILE *out = output.out->stream();
   fputs("\"summary\": {", out);
   for (int i = 0; i < count; ++i) fprintf(out, "%s\"%s\": %ld", i == 0 ? "" : ", ", names[i], values[i]);
+  putc('}', out);
+  if (similarity >= 0) fprintf(out, ", \"similarity\": %d", similarity);
   if (status < 0)
-    fputs("}}\n", out);
+    fputs("}\n", out);
   else
-    fprintf(out, "}, \"status\": %d}", status);
+    fprintf(out, ", \"status\": %d}", status);
 }
 
-void write_failed_pair_json(const DiffOutput &output) {
+void write_failed_pair_json(const DiffOutput &output, const char *file, const char *reason) {
   write_names(output);
-  fputs(", \"status\": 2}", output.out->stream());
+  FILE *out = output.out->stream();
+  fputs(", \"error\": {", out);
+  if (file != NULL)
+    write_json_member(out, "file", file, output.terminal);
+  else
+    fputs("\"file\": null", out);
+  fputs(", \"text\": ", out);
+  write_json_text(out, reason, output.terminal);
+  fputs(output.many ? "}, \"status\": 2}" : "}, \"status\": 2}\n", out);
 }
 
 void write_words_json(const DiffOptions &options, const WordScript &script, const DiffOutput &output,
@@ -145,5 +169,5 @@ void write_words_json(const DiffOptions &options, const WordScript &script, cons
   const WordSummary &s = script.summary;
   static const char *const kNames[] = {"changed", "removed", "added", "relabelled", "moved"};
   const long values[] = {s.changed, s.removed, s.added, s.relabelled, s.moved};
-  end_diff_json(output, kNames, values, aligned ? 5 : 4, status);
+  end_diff_json(output, kNames, values, aligned ? 5 : 4, similarity(s), status);
 }

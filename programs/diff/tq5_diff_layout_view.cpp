@@ -114,5 +114,5 @@ void write_layouts_json(const Alignment &alignment, const DiffOutput &output, in
   fputs(", ", out);
   static const char *const kNames[] = {"changed", "moved", "removed", "added"};
   const long values[] = {alignment.changed, alignment.moved, alignment.removed, alignment.added};
-  end_diff_json(output, kNames, values, 4, status);
+  end_diff_json(output, kNames, values, 4, -1, status);
 }

@@ -39,12 +39,13 @@ void show(uint8_t *cells, const row_of_memory **rows, const row_of_memory *row, 
 }
 
 // Every address's fill, and where asked for the row it shows: NEW's words
-// the same, then what the script says of each.
-void map_differences(const DiffOptions &options, const WordScript &script, tq5_memory_segmented *new_memory,
+// compared the same, then what the script says of each.
+void map_differences(const DiffOptions &options, const WordScript &script, const ComparedMemory &new_side,
                      uint8_t *cells, const row_of_memory **rows) {
-  for (int i = 0; i < new_memory->num_of_buckets; ++i)
-    for (const row_of_memory *row = new_memory->buckets[i]; row != NULL; row = row->next)
-      if (row->address >= options.start && row->address < options.stop)
+  const tq5_memory_segmented *memory = new_side.memory;
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (const row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
+      if (row->address >= options.start && row->address < options.stop && compared(options, new_side, row))
         show(cells, rows, row, Difference::same);
   for (size_t k = 0; k < script.count; ++k) {
     const WordEntry &entry = script.entries[k];
@@ -107,13 +108,13 @@ Difference entry_difference(const WordEntry &entry) {
   return Difference::added;
 }
 
-bool write_words_svg(const DiffOptions &options, const WordScript &script, tq5_memory_segmented *new_memory,
+bool write_words_svg(const DiffOptions &options, const WordScript &script, const ComparedMemory &new_side,
                      const DiffOutput &output) {
   const bool written = map_geometry(options.start, options.stop).row_words == kMapWordsWritten;
   Buffer<uint8_t> cells;
   Buffer<const row_of_memory *> rows;
   if (!cells.resize(kMapAddresses, 0) || (written && !rows.resize(kMapAddresses, NULL))) return false;
-  map_differences(options, script, new_memory, cells.data(), written ? rows.data() : NULL);
+  map_differences(options, script, new_side, cells.data(), written ? rows.data() : NULL);
   Drawing drawing = {&options, &script, &output, rows.data()};
   MapPicture picture;
   picture.start = options.start;

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "tq5_diff_compare.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
 #include "tq5_diff_words.h"
@@ -23,10 +24,10 @@ enum class Difference : uint8_t { none, same, moved, relabelled, added, removed,
 // same is relabelled, one whose contents differ is changed.
 Difference entry_difference(const WordEntry &entry);
 
-// Writes the map of the script (of the words of `new_memory` compared with
+// Writes the map of the script (of the words of `new_side` compared with
 // another's in the options' range) to output.out. False when out of memory,
 // before anything is written.
-bool write_words_svg(const DiffOptions &options, const WordScript &script, tq5_memory_segmented *new_memory,
+bool write_words_svg(const DiffOptions &options, const WordScript &script, const ComparedMemory &new_side,
                      const DiffOutput &output);
 
 #endif

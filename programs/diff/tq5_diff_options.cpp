@@ -24,6 +24,9 @@ enum LongOnly {
   kByAddress,
   kFromFile,
   kToFile,
+  kIgnoreLabels,
+  kOnly,
+  kNumstat,
   kVersion,
 };
 
@@ -31,6 +34,8 @@ const struct option kLongOptions[] = {
     {"unified", optional_argument, NULL, 'U'},
     {"align", no_argument, NULL, kAlign},
     {"by-address", no_argument, NULL, kByAddress},
+    {"ignore-labels", no_argument, NULL, kIgnoreLabels},
+    {"only", required_argument, NULL, kOnly},
     {"sections", no_argument, NULL, kSections},
     {"start-address", required_argument, NULL, kStartAddress},
     {"stop-address", required_argument, NULL, kStopAddress},
@@ -40,6 +45,7 @@ const struct option kLongOptions[] = {
     {"color", optional_argument, NULL, kColor},
     {"no-color", no_argument, NULL, kNoColor},
     {"stat", no_argument, NULL, kStat},
+    {"numstat", no_argument, NULL, kNumstat},
     {"brief", no_argument, NULL, 'q'},
     {"quiet", no_argument, NULL, 'q'},
     {"silent", no_argument, NULL, 's'},
@@ -51,7 +57,7 @@ const struct option kLongOptions[] = {
 
 const CommandLine kCommandLine = {"tq5_diff", ":U:uqswh", kLongOptions};
 
-// The value of --color: the index of `value` among `names`.
+// The value of --color or --only: the index of `value` among `names`.
 bool take_name(const char *value, const char *const *names, int count, int *index) {
   for (int i = 0; i < count; ++i)
     if (strcmp(value, names[i]) == 0) {
@@ -64,9 +70,14 @@ bool take_name(const char *value, const char *const *names, int count, int *inde
 // Takes the value of one option (null for an optional value left out);
 // false after reporting a bad value.
 bool take_value(int option, const char *value, DiffOptions *options, FILE *err) {
-  static const char *const kColors[] = {"auto", "always", "never"};
+  static const char *const kColors[] = {"auto", "always", "never"}, *const kSources[] = {"code", "data"};
   int index = 1;  // --color alone: always, as git takes it
   switch (option) {
+    case kOnly:
+      if (!take_name(value, kSources, 2, &index))
+        return refuse_value(kCommandLine, err, "--only", "code or data", value);
+      options->only = index == 0 ? WordSource::code : WordSource::data;
+      return true;
     case 'U':
       if (value == NULL) {  // --unified alone: the default, as diff takes it
         options->context = 3;
@@ -102,19 +113,38 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
 const char *not_drawn(const DiffOptions &options) {
   if (options.format != OutputFormat::svg && options.format != OutputFormat::html) return NULL;
   if (options.sections) return "--sections";
-  if (options.report == DiffReport::brief) return "-q";
-  if (options.report == DiffReport::silent) return "-s";
+  if (options.numstat) return "--numstat";
   if (options.format == OutputFormat::html || options.reference == Reference::none) return NULL;
   return options.reference == Reference::from ? "--from-file" : "--to-file";
 }
 
-// Writes to `reason` why the operands cannot be compared; false when they can.
-bool refused_operands(const DiffOptions &options, char *reason, size_t size) {
-  if (empty_address_range(options.start, options.stop, reason, size)) return true;
+// Writes to `reason` why the options cannot be given together; false when
+// they can.
+bool refused_together(const DiffOptions &options, char *reason, size_t size) {
+  const bool brief = options.report != DiffReport::differences, json = options.format == OutputFormat::json;
+  if (brief && options.format != OutputFormat::text) {
+    snprintf(reason, size, "-q and -s say only whether files differ: not with --format=%s",
+             format_name(options.format));
+    return true;
+  }
   if (const char *option = not_drawn(options)) {
     snprintf(reason, size, "%s and --format=%s cannot both be given", option, format_name(options.format));
     return true;
   }
+  const char *refused = brief && options.numstat
+                            ? "-q and -s say only whether files differ: not with --numstat"
+                        : options.numstat && json ? "--numstat and --format=json cannot both be given"
+                        : options.numstat && options.sections ? "--numstat counts words: not with --sections"
+                                                              : NULL;
+  if (refused != NULL) snprintf(reason, size, "%s", refused);
+  return refused != NULL;
+}
+
+// Writes to `reason` why the operands cannot be compared; false when they can.
+bool refused_operands(const DiffOptions &options, char *reason, size_t size) {
+  if (empty_address_range(options.start, options.stop, reason, size) ||
+      refused_together(options, reason, size))
+    return true;
   const int operands = options.operand_count;
   if (options.reference == Reference::none && operands != 2) {
     snprintf(reason, size, "two files to compare, OLD and NEW, are needed; %d given", operands);
@@ -154,6 +184,12 @@ DiffStatus parse_diff_options(int argc, char **argv, DiffOptions *options, FILE 
         break;
       case kByAddress:
         options->match = WordMatch::by_address;
+        break;
+      case kIgnoreLabels:
+        options->labels = false;
+        break;
+      case kNumstat:
+        options->numstat = true;
         break;
       case kNoColor:
         options->color = DiffColor::never;
@@ -203,6 +239,11 @@ void print_diff_help(FILE *out) {
       "                         after an inserted word keep their partners, moved\n"
       "                         (the default)\n"
       "      --by-address       compare the words address by address instead\n"
+      "      --ignore-labels    compare the words' contents alone: labels are shown\n"
+      "                         but not compared, and count as no difference\n"
+      "      --only=WHAT        compare only the words that code (WHAT: code) or data\n"
+      "                         (data) sections loaded, in each file; a word that\n"
+      "                         the other kind loaded is none of the file's\n"
       "  -U, --unified[=N]      N equal words of context on each side of a\n"
       "                         difference (default 3; --unified alone: 3)\n"
       "  -u                     the text is a unified diff: taken, changes nothing\n"
@@ -215,26 +256,36 @@ void print_diff_help(FILE *out) {
       "                         and address (the address range does not apply)\n"
       "      --from-file=REF    compare REF (as OLD) with each FILE in turn\n"
       "      --to-file=REF      compare each FILE (as OLD) with REF in turn\n"
-      "      --format=FORMAT    text (the default); json: one JSON document with\n"
-      "                         \"differences\" (\"sections\" with --sections) and\n"
-      "                         \"summary\"; for many files, {\"comparisons\": [...]};\n"
-      "                         svg: a map of the address range as a picture, each\n"
-      "                         word a cell marked by what differs (one pair); or\n"
-      "                         html: a page of OLD's words beside NEW's in each\n"
-      "                         hunk, what differs marked, after a table of the\n"
-      "                         pairs for many files (neither with --sections, -q\n"
-      "                         or -s)\n"
+      "      --format=FORMAT    text (the default); json: one JSON document with the\n"
+      "                         files' \"warnings\", \"differences\" (\"sections\" with\n"
+      "                         --sections), \"summary\" and \"similarity\", or the\n"
+      "                         \"error\" of a pair that could not be compared; for\n"
+      "                         many files, {\"comparisons\": [...]}; svg: a map of\n"
+      "                         the address range as a picture, each word a cell\n"
+      "                         marked by what differs (one pair); or html: a page\n"
+      "                         of OLD's words beside NEW's in each hunk, what\n"
+      "                         differs marked, after a table of the pairs for many\n"
+      "                         files (neither with --sections, --numstat, -q or -s)\n"
       "      --color[=WHEN]     colour OLD's lines red and NEW's green: auto (on a\n"
       "                         terminal, unless NO_COLOR is set or TERM is dumb;\n"
       "                         the default), always (--color alone) or never\n"
       "      --no-color         the same as --color=never\n"
       "      --stat             end the text with a line of counts: words changed,\n"
-      "                         only in OLD, only in NEW, labels changed, and words\n"
-      "                         moved and by how many words (with --sections:\n"
-      "                         pieces changed, only in OLD, only in NEW, moved);\n"
-      "                         for many files, after each file's text, its name\n"
+      "                         only in OLD, only in NEW, labels changed, words\n"
+      "                         moved and by how many words, and the similarity:\n"
+      "                         the words kept (the same in both, moved or not) as\n"
+      "                         a percentage of the longer side's, rounded down\n"
+      "                         (with --sections: pieces changed, only in OLD, only\n"
+      "                         in NEW, moved); for many files, after each file's\n"
+      "                         text, its name\n"
+      "      --numstat          in place of the text, a line for each pair: OLD, NEW,\n"
+      "                         the exit status, the similarity and the counts of\n"
+      "                         --stat (changed, only in OLD, only in NEW, labels\n"
+      "                         changed, moved), tab-separated; '-' for the numbers\n"
+      "                         of a pair that could not be compared\n"
       "  -q, --brief, --quiet   only say \"Files OLD and NEW differ\" when they do\n"
-      "  -s, --silent           say nothing: the exit status tells\n"
+      "  -s, --silent           say nothing: the exit status tells (neither -q nor -s\n"
+      "                         with --format=json or --numstat)\n"
       "\n"
       "The text is a unified diff: a header, \"--- OLD\" and \"+++ NEW\", then hunks\n"
       "in address order, each headed \"@@ -A,B +C,D @@ FIRST-LAST\": B words of OLD\n"
@@ -245,8 +296,10 @@ void print_diff_help(FILE *out) {
       "the mark M (- OLD's word, + NEW's, a blank for an equal word of context),\n"
       "the address (OLD's>NEW's for a word that moved), the contents, the assembly\n"
       "text of a word of the arithmetic or logic group, and the label in quotes,\n"
-      "which end the line. A changed word is its - line followed by its + line; so\n"
-      "is the first of words that moved with no insertion or deletion beside them.\n"
+      "which end the line. A changed word is its - line followed by its + line; a\n"
+      "word that moved is context with both its addresses, and the first and the\n"
+      "last of each run of words that moved together are shown in a hunk, as\n"
+      "context, whatever -U says.\n"
       "Hunks never wrap from FFFF to 0000. Inside its quotes a label's newlines,\n"
       "carriage returns, tabs, quotes and backslashes are C-escaped (\\n \\r \\t \\\"\n"
       "\\\\); a file name that needs it is quoted, as diff quotes it.\n"
@@ -259,7 +312,8 @@ void print_diff_help(FILE *out) {
       "                         The last of the two given holds.\n"
       "\n"
       "Warnings:\n"
-      "  -w, --no-warnings      do not warn about irregular object files\n"
+      "  -w, --no-warnings      do not warn about irregular object files (and one\n"
+      "                         that holds no section, as an empty one)\n"
       "      --strict           a file that draws a warning is trouble, as if it\n"
       "                         could not be loaded\n"
       "\n"
@@ -267,7 +321,9 @@ void print_diff_help(FILE *out) {
       "      --version          show the version and exit\n"
       "\n"
       "Exit status:\n"
-      "  0  the files are the same (with many files: all of them)\n"
+      "  0  the files are the same in what is compared (with many files: all of\n"
+      "     them); with --ignore-labels or --only, labels or words left out count\n"
+      "     for nothing\n"
       "  1  they differ (any of them)\n"
       "  2  trouble: a usage error, a file that could not be opened or loaded (or\n"
       "     drew a warning, with --strict), a write error, or memory ran out; with\n"

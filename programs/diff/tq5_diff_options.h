@@ -18,6 +18,9 @@ enum class DiffReport { differences, brief, silent };
 // How the words are matched: aligned as two sequences in address order, by
 // the fewest words inserted and deleted (the default), or address by address.
 enum class WordMatch { aligned, by_address };
+// Which words are compared: all, or those that code (or data) sections
+// loaded (--only).
+enum class WordSource { any, code, data };
 // One file compared with each of the others: --from-file (it is OLD of
 // every pair) or --to-file (NEW).
 enum class Reference { none, from, to };
@@ -29,6 +32,9 @@ struct DiffOptions {
   OutputFormat format = OutputFormat::text;
   bool sections = false;  // the layouts compared, in place of the memories
   WordMatch match = WordMatch::aligned;
+  bool labels = true;  // false: --ignore-labels, contents alone compared
+  WordSource only = WordSource::any;
+  bool numstat = false;  // a line of counts for each pair, in place of the text
   DiffReport report = DiffReport::differences;
   uint32_t start = 0, stop = 0x10000;
   ObjectOptions loading;  // -w, --strict, labels escaped or raw

@@ -23,6 +23,9 @@ struct LineRecord {
   bool out_of_memory = false;  // a line could not be kept: the record is short
 };
 
+struct LoadReport;  // tq5_diff_sides.h
+struct PairResult;  // tq5_diff_html.h
+
 struct DiffOutput {
   Gathered *out = nullptr;            // everything written is gathered here
   AssemblyTexts *assembly = nullptr;  // the words' assembly texts made so far
@@ -31,9 +34,15 @@ struct DiffOutput {
   bool escape_labels = false;         // labels escaped by the terminal rule: on a terminal, or as asked for
   const char *old_name = nullptr;     // as messages name the files: "standard input" for -
   const char *new_name = nullptr;
+  const char *old_path = nullptr;  // as given, in the command that compares them: - for standard input
+  const char *new_path = nullptr;  // (null: the names)
+  // What the loading of each said, for JSON: its warnings, and why it
+  // failed (null: nothing to say).
+  const LoadReport *old_report = nullptr, *new_report = nullptr;
   bool many = false;              // one pair of many: its header begins with the pair's command
   bool reference_is_old = false;  // of many: --from-file (the others are NEW), not --to-file
   int number = 1;                 // the pair's number, from 1 (the section of the page's report)
+  PairResult *result = nullptr;   // of many, on a page: where what its table says of the pair goes
   LineRecord *lines = nullptr;    // when not null, each line of the text is recorded there
 };
 

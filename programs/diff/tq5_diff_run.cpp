@@ -11,7 +11,9 @@
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
 #include "tq5_diff_map.h"
+#include "tq5_diff_numstat.h"
 #include "tq5_diff_options.h"
+#include "tq5_diff_sides.h"
 #include "tq5_diff_text.h"
 #include "tq5_diff_words.h"
 #include "tq5_gathered.h"
@@ -38,47 +40,6 @@ DiffStatus cannot_write(FILE *err) {
   return trouble(err, "standard output", reason);
 }
 
-// One of the two files: its memory, and with --sections its pieces.
-struct Side {
-  const char *path;
-  tq5_memory_segmented *memory = NULL;
-  Layout layout;
-  explicit Side(const char *file) : path(file) {}
-  Side(const Side &) = delete;
-  Side &operator=(const Side &) = delete;
-  ~Side() {
-    if (memory != NULL) delete_table(memory);
-  }
-};
-
-// Keeps the reason a file failed to load: the report's words for it.
-bool keep_error(void *context, const char *, const FileSummary &, const char *error) noexcept {
-  PairResult *result = static_cast<PairResult *>(context);
-  if (error != NULL) snprintf(result->error, sizeof result->error, "%s", error);
-  return true;
-}
-
-// Loads the file of `side` as every program loads an OBJECT; for the
-// report, why it failed goes into `result` too (unless null).
-DiffStatus load_side(const DiffOptions &options, Side *side, FILE *err, PairResult *result = NULL) {
-  side->memory = create_memory(kDefaultSegments);
-  if (side->memory == NULL) return trouble(err, NULL, "out of memory");
-  ObjectWatcher watcher = layout_watcher(&side->layout);
-  if (result != NULL) {
-    watcher = ObjectWatcher();
-    watcher.context = result;
-    watcher.end = keep_error;
-  }
-  if (!load_object(kProgram, options.loading, options.sections || result != NULL ? &watcher : NULL,
-                   side->path, side->memory, err))
-    return kTrouble;
-  finish_layout(&side->layout);
-  char reason[320];
-  if (layout_failed(side->layout, reason, sizeof reason))
-    return trouble(err, object_name(side->path), reason);
-  return kSame;
-}
-
 // The name before a pair's --stat line: of one pair of many, the file that
 // is not the reference's.
 const char *stat_name(const DiffOutput &output) {
@@ -92,21 +53,19 @@ DiffStatus briefly(const DiffOptions &options, const DiffOutput &output, bool di
   return differ ? kDiffer : kSame;
 }
 
-// The words compared, shown in the format asked for; their counts into
-// `counted` (unless null).
 DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                      const DiffOutput &output, FILE *err, WordSummary *counted) {
-  tq5_memory_segmented *a = old_side.memory, *b = new_side.memory;
+                      const DiffOutput &output, FILE *err) {
+  const ComparedMemory a = old_side.compared(), b = new_side.compared();
   if (options.report != DiffReport::differences) return briefly(options, output, words_differ(options, a, b));
   WordScript script;
   if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");
   DiffStatus status = script.summary.any() ? kDiffer : kSame;
-  if (counted != NULL) *counted = script.summary;
-  if (options.format == OutputFormat::json) {
+  if (options.numstat) {
+    write_numstat(output, script.summary, status);
+  } else if (options.format == OutputFormat::json) {
     write_words_json(options, script, output, output.many ? status : -1);
   } else if (options.format == OutputFormat::svg) {
-    if (!write_words_svg(options, script, new_side.memory, output))
-      status = trouble(err, NULL, "out of memory");
+    if (!write_words_svg(options, script, b, output)) status = trouble(err, NULL, "out of memory");
   } else if (options.format == OutputFormat::html) {
     if (!write_pair_html(options, script, output)) status = trouble(err, NULL, "out of memory");
   } else if (!write_words_text(options, script, output)) {
@@ -143,9 +102,9 @@ DiffStatus show_layouts(const DiffOptions &options, const Side &old_side, const 
 }
 
 DiffStatus show_pair(const DiffOptions &options, const Side &old_side, const Side &new_side,
-                     const DiffOutput &output, FILE *err, WordSummary *counted = NULL) {
+                     const DiffOutput &output, FILE *err) {
   return options.sections ? show_layouts(options, old_side, new_side, output, err)
-                          : show_words(options, old_side, new_side, output, err, counted);
+                          : show_words(options, old_side, new_side, output, err);
 }
 
 // Whether colour is for this output: asked for, or on a terminal that takes
@@ -156,13 +115,46 @@ bool in_color(const DiffOptions &options, bool terminal) {
   return terminal && (no_color == NULL || no_color[0] == '\0') && (term == NULL || strcmp(term, "dumb") != 0);
 }
 
+// Names the pair in `output`.
+void name_pair(const Side &old_side, const Side &new_side, DiffOutput *output) {
+  output->old_name = old_side.report.name;
+  output->new_name = new_side.report.name;
+  output->old_path = old_side.path;
+  output->new_path = new_side.path;
+  output->old_report = &old_side.report;
+  output->new_report = &new_side.report;
+}
+
+// A pair that could not be compared, as JSON, --numstat and the page say
+// it: for the failure of the side `failed` kept, or (null) for running out
+// of memory.
+DiffStatus failed_pair(const DiffOptions &options, const DiffOutput &output, const LoadReport *failed) {
+  if (options.report != DiffReport::differences) return kTrouble;
+  const char *reason = failed != NULL ? failed->reason : "out of memory";
+  if (options.numstat)
+    write_failed_numstat(output);
+  else if (options.format == OutputFormat::json)
+    write_failed_pair_json(output, failed != NULL ? failed->failed_file : NULL, reason);
+  else if (options.format == OutputFormat::html)
+    write_failed_pair_html(options, output, reason);
+  return kTrouble;
+}
+
+// Loads `other`, one side of the pair whose other side is loaded, and
+// compares the two.
+DiffStatus load_and_compare(const DiffOptions &options, const Side &old_side, const Side &new_side,
+                            Side *other, const DiffOutput &output, FILE *err) {
+  if (!load_side(kProgram, options, other, err)) return failed_pair(options, output, &other->report);
+  DiffStatus status = show_pair(options, old_side, new_side, output, err);
+  return status == kTrouble ? failed_pair(options, output, NULL) : status;
+}
+
 // OLD and NEW, the two operands.
-DiffStatus compare_two(const DiffOptions &options, const DiffOutput &output, FILE *err) {
+DiffStatus compare_two(const DiffOptions &options, DiffOutput &output, FILE *err) {
   Side old_side(options.operands[0]), new_side(options.operands[1]);
-  DiffStatus status = load_side(options, &old_side, err);
-  if (status == kSame) status = load_side(options, &new_side, err);
-  if (status == kSame) status = show_pair(options, old_side, new_side, output, err);
-  return status;
+  name_pair(old_side, new_side, &output);
+  if (!load_side(kProgram, options, &old_side, err)) return failed_pair(options, output, &old_side.report);
+  return load_and_compare(options, old_side, new_side, &new_side, output, err);
 }
 
 // The page of many pairs: its table of every pair comes first, so each
@@ -226,8 +218,9 @@ DiffStatus held_back_failure(FILE *err, const char *what) {
 // of the others.
 DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *err) {
   Side reference(options.reference_path);
-  if (load_side(options, &reference, err) != kSame) return kTrouble;
-  const bool json = options.format == OutputFormat::json && options.report == DiffReport::differences;
+  if (!load_side(kProgram, options, &reference, err)) return kTrouble;
+  const bool json =
+      options.format == OutputFormat::json && !options.numstat && options.report == DiffReport::differences;
   const bool page = options.format == OutputFormat::html;
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
@@ -241,22 +234,11 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     Side other(options.operands[i]);
     const Side &old_side = output.reference_is_old ? reference : other;
     const Side &new_side = output.reference_is_old ? other : reference;
-    output.old_name = object_name(old_side.path);
-    output.new_name = object_name(new_side.path);
+    name_pair(old_side, new_side, &output);
     output.number = i + 1;
-    PairResult *result = page ? &report.results[i] : NULL;
-    DiffStatus status = load_side(options, &other, err, result);
-    if (status == kSame)
-      status = show_pair(options, old_side, new_side, output, err, result ? &result->summary : NULL);
-    if (status == kTrouble && json) write_failed_pair_json(output);
-    if (result != NULL) {
-      result->old_name = output.old_name;
-      result->new_name = output.new_name;
-      result->status = status;
-      if (status == kTrouble && result->error[0] == '\0')
-        snprintf(result->error, sizeof result->error, "out of memory");
-      if (status == kTrouble) write_failed_pair_html(output, result->error);
-    }
+    output.result = page ? &report.results[static_cast<size_t>(i)] : NULL;
+    DiffStatus status = load_and_compare(options, old_side, new_side, &other, output, err);
+    if (page) report.results[static_cast<size_t>(i)].status = status;
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
@@ -267,6 +249,7 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     fflush(output.out->stream());
   }
   if (json) output.out->write(kEnd);
+  output.result = NULL;
   if (page && !report.finish(options, options.operand_count))
     worst = held_back_failure(err, "cannot read back a temporary file in");
   return worst;
@@ -298,8 +281,6 @@ DiffStatus run(const DiffOptions &options, FILE *out, FILE *err, LineRecord *lin
   output.terminal = isatty(fileno(out)) != 0;
   output.escape_labels = labels_escaped(options.loading, output.terminal);
   output.color = in_color(options, output.terminal);
-  output.old_name = object_name(options.operands[0]);
-  output.new_name = object_name(options.operands[options.operand_count > 1 ? 1 : 0]);
   output.lines = lines;
   DiffStatus status = options.reference == Reference::none ? compare_two(options, output, err)
                                                            : compare_many(options, output, err);

@@ -135,8 +135,7 @@ void describe_hunk(const WordScript &script, const Hunk &hunk, char *about) {
       if (new_first < 0) new_first = entry.new_row->address;
       new_last = entry.new_row->address;
     }
-    moved = moved || (entry.old_row != NULL && entry.new_row != NULL &&
-                      entry.old_row->address != entry.new_row->address);
+    moved = moved || entry.change == WordChange::moved;
   }
   if (moved) {
     snprintf(about, 24, "%04lX-%04lX>%04lX-%04lX", old_first, old_last, new_first, new_last);
@@ -151,9 +150,9 @@ void write_file_header(const DiffOutput &output) {
   if (output.many) {
     begin_line(output, Line::file);
     output.out->write("tq5_diff ");
-    write_name(output, output.old_name);
+    write_name(output, output.old_path != NULL ? output.old_path : output.old_name);
     output.out->write(" ");
-    write_name(output, output.new_name);
+    write_name(output, output.new_path != NULL ? output.new_path : output.new_name);
     end_line(output, Line::file);
   }
   write_header_line(output, "--- ", output.old_name);
@@ -231,5 +230,8 @@ char *put_words_counts(char *put, const DiffOptions &options, const WordSummary 
       if (summary.most_move != summary.least_move) put += snprintf(put, 32, " to %+ld", summary.most_move);
     }
   }
+  put = put_text(put, ", similarity ");
+  put = put_decimal(put, static_cast<unsigned long>(similarity(summary)));
+  *put++ = '%';
   return put;
 }

@@ -17,9 +17,10 @@
 enum class Line { context, removed, added, file, hunk };
 
 // "--- OLD" and "+++ NEW", each name quoted when it needs it; for one pair
-// of many, after "tq5_diff OLD NEW", as diff heads each pair of a
-// directory (and so that every reader takes the next pair for a file of
-// its own, whatever its names).
+// of many, after "tq5_diff OLD NEW", the command that compares them (with
+// - for standard input), as diff heads each pair of a directory (and so
+// that every reader takes the next pair for a file of its own, whatever
+// its names).
 void write_file_header(const DiffOutput &output);
 
 // A hunk's header line, "@@ -A,B +C,D @@", then `about` after a blank
@@ -86,7 +87,8 @@ bool find_word_hunks(const DiffOptions &options, const WordScript &script, Ready
   for (size_t k = 0; k < script.count; ++k) {
     const WordEntry &entry = script.entries[k];
     bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
-    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry), found);
+    // A move's first and last words are shown in a hunk, as context.
+    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry) || entry.move_edge, found);
     old_before += in_old;
     new_before += in_new;
   }
@@ -100,7 +102,8 @@ bool find_word_hunks(const DiffOptions &options, const WordScript &script, Ready
 // is written.
 bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output);
 
-// The --stat line of the words, after "NAME: " when `name` is not null.
+// The --stat line of the words, after "NAME: " when `name` is not null:
+// the counts, then ", similarity N%" (similarity()).
 void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
                       const char *name);
 

@@ -8,26 +8,32 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tq5_diff_compare.h"
 #include "tq5_diff_options.h"
 #include "tq5_hash.h"
 
 enum class WordChange : uint8_t {
-  same,     // the same contents and label, at the same address
-  moved,    // the same contents and label, at another address (aligned only)
+  same,     // the same word, at the same address
+  moved,    // the same word, at another address (aligned only)
   changed,  // the partners differ in contents or label, or both
   removed,  // only in OLD
   added,    // only in NEW
 };
 
-// One entry: OLD's row and NEW's (null where the entry has none).
+// One entry: OLD's row and NEW's (null where the entry has none). A writer
+// walks them in order; what it shows of each follows from these fields
+// alone.
 struct WordEntry {
   const row_of_memory *old_row;
   const row_of_memory *new_row;
   WordChange change;
-  // A moved word whose move no change beside it tells (the first of words
-  // that moved together, after words that did not move so): shown as a
-  // difference, its OLD line and its NEW line.
-  bool move_begins;
+  // A changed pair whose labels differ (and labels are compared): the
+  // contents may differ too.
+  bool relabelled;
+  // A moved word that begins or ends its run of moves (move_run): shown in
+  // a hunk, as context, so that the text tells where each run of words
+  // that moved together begins and ends.
+  bool move_edge;
 };
 
 // What differs, counted: a pair whose contents and label both changed
@@ -40,8 +46,15 @@ struct WordSummary {
   long relabelled = 0;  // labels
   long moved = 0;
   long least_move = 0, most_move = 0;  // when any moved
+  long kept = 0;                       // words the same in both, where they were or moved
+  long old_words = 0, new_words = 0;   // words compared in each
   bool any() const { return changed + removed + added + relabelled + moved > 0; }
 };
+
+// How much of the longer side the script keeps: its words kept (the same
+// word in both, moved or not) as a percentage of the longer side's words,
+// rounded down; 100 for two sides without words.
+int similarity(const WordSummary &summary);
 
 struct WordScript {
   WordEntry *entries = nullptr;
@@ -49,22 +62,45 @@ struct WordScript {
   WordSummary summary;
 };
 
-// The script of the words in [options.start, options.stop) of both memories
-// (from create_memory, with the same number of segments), made as
-// options.match says. False when out of memory.
-bool compare_words(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                   tq5_memory_segmented *new_memory, WordScript *script);
+// The script of the words compared in [options.start, options.stop) of
+// both memories (from create_memory, with the same number of segments),
+// made as options.match says. False when out of memory.
+bool compare_words(const DiffOptions &options, const ComparedMemory &old_side, const ComparedMemory &new_side,
+                   WordScript *script);
+
+// The same, every word of the range compared.
+inline bool compare_words(const DiffOptions &options, tq5_memory_segmented *old_memory,
+                          tq5_memory_segmented *new_memory, WordScript *script) {
+  return compare_words(options, {old_memory, nullptr}, {new_memory, nullptr}, script);
+}
 
 void release_script(WordScript *script);
 
 // Whether the entry shows as a difference ('-' and '+' lines) rather than
 // as context.
 inline bool entry_differs(const WordEntry &entry) {
-  return (entry.change != WordChange::same && entry.change != WordChange::moved) || entry.move_begins;
+  return entry.change != WordChange::same && entry.change != WordChange::moved;
 }
 
-// Whether the memories differ in the range at all; cheaper than a script.
-bool words_differ(const DiffOptions &options, tq5_memory_segmented *old_memory,
-                  tq5_memory_segmented *new_memory);
+// The move of an entry that holds both words: NEW's address less OLD's.
+inline long entry_move(const WordEntry &entry) {
+  return static_cast<long>(entry.new_row->address) - entry.old_row->address;
+}
+
+// The run of moves that begins at entry `first` (a moved one): the moved
+// entries after it, one after another, that moved as far. Returns the
+// entry past the run.
+inline size_t move_run(const WordScript &script, size_t first) {
+  const long by = entry_move(script.entries[first]);
+  size_t end = first + 1;
+  while (end < script.count && script.entries[end].change == WordChange::moved &&
+         entry_move(script.entries[end]) == by)
+    ++end;
+  return end;
+}
+
+// Whether the memories differ in what is compared at all; cheaper than a
+// script.
+bool words_differ(const DiffOptions &options, const ComparedMemory &old_side, const ComparedMemory &new_side);
 
 #endif

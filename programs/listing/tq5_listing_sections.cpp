@@ -46,6 +46,23 @@ bool begin_file(void *context, const char *path, FILE *file) noexcept {
   return true;
 }
 
+// A warning in JSON, among the first kListedWarnings or counted past them;
+// a negative offset is none.
+void list_warning(SectionsView *view, long offset, const char *warning) {
+  if (view->listed_warnings == kListedWarnings) {
+    ++view->more_warnings;
+    return;
+  }
+  ++view->listed_warnings;
+  view->warnings.item();
+  if (offset >= 0)
+    fprintf(view->gathered, "{\"offset\": %ld, \"text\": ", offset);
+  else
+    fputs("{\"offset\": null, \"text\": ", view->gathered);
+  write_json_text(view->gathered, warning, false);
+  putc('}', view->gathered);
+}
+
 // One piece of the file, with its warning (null for a regular piece).
 void add_piece(void *context, const tq5_section *section, const char *warning) noexcept {
   SectionsView *view = static_cast<SectionsView *>(context);
@@ -56,16 +73,13 @@ void add_piece(void *context, const tq5_section *section, const char *warning) n
   }
   view->sections.item();
   write_section_object(view->out, section, view->escape_labels);
-  if (warning == NULL) return;
-  if (view->listed_warnings == kListedWarnings) {
-    ++view->more_warnings;
-    return;
-  }
-  ++view->listed_warnings;
-  view->warnings.item();
-  fprintf(view->gathered, "{\"offset\": %ld, \"text\": ", section->offset);
-  write_json_text(view->gathered, warning, false);
-  putc('}', view->gathered);
+  if (warning != NULL) list_warning(view, section->offset, warning);
+}
+
+// A warning of the whole file, which has no offset.
+void add_file_warning(void *context, const char *warning) noexcept {
+  SectionsView *view = static_cast<SectionsView *>(context);
+  if (view->format == OutputFormat::json) list_warning(view, -1, warning);
 }
 
 // Ends the entry: the summary (in text, only when the file loaded), and
@@ -108,6 +122,7 @@ ObjectWatcher sections_watcher(SectionsView *view) {
   watcher.context = view;
   watcher.begin = begin_file;
   watcher.piece = add_piece;
+  watcher.file_warning = add_file_warning;
   watcher.end = end_file;
   return watcher;
 }

@@ -34,12 +34,13 @@ void begin_sections(SectionsView *view, FILE *out, OutputFormat format, bool ter
 // then its summary (in text, only when the file loaded) or why it failed.
 // In JSON a file's entry is
 //   {"file": NAME, "bytes": SIZE or null, "sections": [PIECE...],
-//    "warnings": [{"offset": N, "text": TEXT}...], "more_warnings": N,
+//    "warnings": [{"offset": N or null, "text": TEXT}...], "more_warnings": N,
 //    "error": REASON or null}
-// with its first kListedWarnings warnings and the number of the others
-// (0 when every one is listed), and a NAME that is not valid UTF-8 with
-// its "file_bytes" after it (write_json_member). It shows no warnings when
-// there was no memory to gather them: the file then fails for it.
+// with its first kListedWarnings warnings (of a piece at its offset, of the
+// whole file with none) and the number of the others (0 when every one is
+// listed), and a NAME that is not valid UTF-8 with its "file_bytes" after
+// it (write_json_member). It shows no warnings when there was no memory to
+// gather them: the file then fails for it.
 ObjectWatcher sections_watcher(SectionsView *view);
 
 // Ends the view.

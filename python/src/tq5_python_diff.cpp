@@ -3,6 +3,7 @@
 #include "tq5_diff_json.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
+#include "tq5_diff_sides.h"
 #include "tq5_diff_text.h"
 
 namespace {
@@ -17,9 +18,29 @@ DiffOptions diff_options(const DiffRequest &request) {
   return options;
 }
 
+// The warnings of a loaded memory's files, as tq5_diff's JSON lists those
+// of a file it loaded; false when out of memory.
+bool report_warnings(const LoadedMemory &memory, LoadReport *report) {
+  for (const Piece &piece : memory.pieces()) {
+    if (!piece.irregular) continue;
+    if (static_cast<long>(report->warnings.size()) == kListedWarnings) {
+      ++report->more_warnings;
+      continue;
+    }
+    const size_t at = report->texts.size();
+    if (!report->texts.append(piece.warning.c_str(), piece.warning.size() + 1) ||
+        !report->warnings.push({memory.files()[piece.file].name.c_str(), piece.section.offset, at}))
+      return false;
+  }
+  return true;
+}
+
 // Runs `write` with tq5_diff's output on `text`, as its run sets it up.
 template <typename Write>
-bool write_diff(const DiffRequest &request, MemoryText *text, Write write) {
+bool write_diff(const DiffRequest &request, const LoadedMemory &old_memory, const LoadedMemory &new_memory,
+                MemoryText *text, Write write) {
+  LoadReport old_report, new_report;
+  if (!report_warnings(old_memory, &old_report) || !report_warnings(new_memory, &new_report)) return false;
   FILE *out = text->open();
   Gathered gathered;
   AssemblyTexts assembly;
@@ -30,6 +51,8 @@ bool write_diff(const DiffRequest &request, MemoryText *text, Write write) {
   output.escape_labels = request.escape_labels;
   output.old_name = request.old_name.c_str();
   output.new_name = request.new_name.c_str();
+  output.old_report = &old_report;
+  output.new_report = &new_report;
   bool written = write(diff_options(request), output);
   gathered.flush();
   return text->close() && written;
@@ -39,7 +62,7 @@ bool write_diff(const DiffRequest &request, MemoryText *text, Write write) {
 
 ComparedMemories::ComparedMemories(const LoadedMemory &old_memory, const LoadedMemory &new_memory,
                                    const DiffRequest &request)
-    : request_(request) {
+    : request_(request), old_memory_(old_memory), new_memory_(new_memory) {
   tq5_memory_segmented *old_table = old_memory.table(), *new_table = new_memory.table();
   if (new_table->num_of_buckets != old_table->num_of_buckets) {
     new_copy_ = copy_table(new_table, old_table->num_of_buckets);
@@ -55,16 +78,18 @@ ComparedMemories::~ComparedMemories() {
 }
 
 bool ComparedMemories::text(bool stat, MemoryText *text) const {
-  return write_diff(request_, text, [&](const DiffOptions &options, const DiffOutput &output) {
-    if (!write_words_text(options, script_, output)) return false;
-    if (stat) write_words_stat(options, output, script_.summary, nullptr);
-    return true;
-  });
+  return write_diff(request_, old_memory_, new_memory_, text,
+                    [&](const DiffOptions &options, const DiffOutput &output) {
+                      if (!write_words_text(options, script_, output)) return false;
+                      if (stat) write_words_stat(options, output, script_.summary, nullptr);
+                      return true;
+                    });
 }
 
 bool ComparedMemories::json(MemoryText *text) const {
-  return write_diff(request_, text, [&](const DiffOptions &options, const DiffOutput &output) {
-    write_words_json(options, script_, output, -1);
-    return true;
-  });
+  return write_diff(request_, old_memory_, new_memory_, text,
+                    [&](const DiffOptions &options, const DiffOutput &output) {
+                      write_words_json(options, script_, output, -1);
+                      return true;
+                    });
 }

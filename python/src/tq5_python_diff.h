@@ -41,6 +41,7 @@ class ComparedMemories {
 
  private:
   DiffRequest request_;
+  const LoadedMemory &old_memory_, &new_memory_;  // kept alive by the caller, as the script's rows are
   tq5_memory_segmented *new_copy_ = nullptr;
   WordScript script_;
   bool compared_ = false;

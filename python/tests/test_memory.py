@@ -82,8 +82,12 @@ def test_memories_and_diffs_pickle_as_their_files():
     assert copy == memory and copy.to_bytes() == memory.to_bytes() and copy.files == ("<bytes>",)
     differences = tq5.diff(memory, EXAMPLES / "formats.obj", context=1, by_address=True)
     again = pickle.loads(pickle.dumps(differences))
-    assert (again.text(stat=True), again.to_json(), list(again)) == \
-        (differences.text(stat=True), differences.to_json(), list(differences))
+    # The JSON lists the warnings of the files' loading; a pickled memory is
+    # its object file as written, which draws none.
+    def unwarned(document):
+        return {key: value for key, value in json.loads(document).items() if key != "warnings"}
+    assert (again.text(stat=True), unwarned(again.to_json()), list(again)) == \
+        (differences.text(stat=True), unwarned(differences.to_json()), list(differences))
 
 
 def test_words_are_tuples_in_all_but_type():

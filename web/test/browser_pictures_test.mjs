@@ -165,7 +165,8 @@ describe("the maps and the page, opened from files", {skip}, () => {
       [...tr.cells].map((cell) => cell.textContent)));
     assert.deepEqual(rows.map((row) => row.slice(0, 2)), [["student1.obj", "the same"], ["student2.obj", "differs"],
                                                            ["missing.obj", "trouble"], ["student3.obj", "differs"]]);
-    assert.equal(rows[2][7], "cannot open: No such file or directory");
+    assert.equal(rows[2][8], "cannot open: No such file or directory");
+    assert.deepEqual(rows.map((row) => row[7]), ["100%", "85%", "", "87%"]);
     await tab.page.click("table.pairs a[href='#pair-4']");
     assert.equal(await tab.page.evaluate(() => document.querySelector(":target h2").textContent),
                  "reference.obj and student3.obj");
