@@ -116,7 +116,7 @@ def test_reprs_say_what_a_thing_is_with_addresses_in_hexadecimal():
     assert repr(FORMATS) == "<tq5.Memory of 17 words from " + str(EXAMPLES / "formats.obj") + ">"
     assert repr(FORMATS[0x3000:0x3005]) == "<tq5.MemorySlice 0x3000:0x3005 of 5 words>"
     segments = tq5.load(EXAMPLES / "segments.obj", b"")
-    assert repr(segments).endswith("segments.obj, <bytes>, 1 warning>")
+    assert repr(segments).endswith("segments.obj, <bytes>, 2 warnings>")
     file = str(EXAMPLES / "segments.obj")
     assert str(segments.warnings[0]) == file + ": warning: byte 0x000E: word 0042 is no section header; passed over"
     assert repr(segments.warnings[0]) == \
