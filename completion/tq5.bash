@@ -37,10 +37,10 @@ _tq5_listing() {
     -o | --output) _tq5_files "$current"; return ;;
     --segments) _tq5_values "1 2 4 8 16 32 64 128 256 512 1024 2048 4096 8192 16384 32768 65536" "$current"; return ;;
     --segment | --start-address | --stop-address) COMPREPLY=(); return ;;
-    --format) _tq5_values "text json" "$current"; return ;;
+    --format) _tq5_values "text json svg" "$current"; return ;;
   esac
   case $current in
-    --format=*) _tq5_values "text json" "${current#--format=}"; return ;;
+    --format=*) _tq5_values "text json svg" "${current#--format=}"; return ;;
     -*) _tq5_options "$options" "$current"; return ;;
   esac
   _tq5_files "$current"
@@ -57,12 +57,12 @@ _tq5_diff() {
     -U | --start-address | --stop-address) COMPREPLY=(); return ;;
     --unified) if [[ -n $attached ]]; then COMPREPLY=(); return; fi ;;
     --from-file | --to-file) _tq5_files "$current"; return ;;
-    --format) _tq5_values "text json" "$current"; return ;;
+    --format) _tq5_values "text json svg html" "$current"; return ;;
     --only) _tq5_values "code data" "$current"; return ;;
     --color) if [[ -n $attached ]]; then _tq5_values "auto always never" "$current"; return; fi ;;
   esac
   case $current in
-    --format=*) _tq5_values "text json" "${current#--format=}"; return ;;
+    --format=*) _tq5_values "text json svg html" "${current#--format=}"; return ;;
     --only=*) _tq5_values "code data" "${current#--only=}"; return ;;
     --color=*) _tq5_values "auto always never" "${current#--color=}"; return ;;
     -*) _tq5_options "$options" "$current"; return ;;

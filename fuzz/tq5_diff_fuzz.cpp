@@ -17,7 +17,8 @@
 //  - with --sections, every piece of each file is shown once, in its file's
 //    order, and the layouts differ exactly when their rows (but for the
 //    offsets) do.
-// The JSON documents are written too, for the sanitizers.
+// The JSON documents, the map and the page are written too, for the
+// sanitizers.
 // Input: a shape byte, OLD's length in two bytes (big-endian, cut to what
 // is left), OLD, then NEW.
 #include <stdint.h>
@@ -31,9 +32,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "tq5_diff_html.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
+#include "tq5_diff_map.h"
 #include "tq5_diff_text.h"
 #include "tq5_disassembler.h"
 #include "tq5_object_loading.h"
@@ -347,7 +350,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       kept += script.entries[k].change == WordChange::same || script.entries[k].change == WordChange::moved;
     check(kept == common, "the script is the shortest");
   }
-  if (shape & 32) gathered(&output, null_stream, [&] { write_words_json(options, script, output, -1); });
+  if (shape & 32)
+    gathered(&output, null_stream, [&] {
+      write_words_json(options, script, output, -1);
+      if (!write_words_svg(options, script, {new_side.memory, nullptr}, output) ||
+          !write_pair_html(options, script, output))
+        abort();
+    });
   release_script(&script);
   if ((shape & 64) && !old_side.layout.out_of_memory && !new_side.layout.out_of_memory)
     check_layouts(old_side.layout, new_side.layout, options, output);

@@ -5,6 +5,9 @@
 //  - the pieces the loader reports tile the file, and the rows and labels
 //    of the table are exactly what those pieces say was loaded;
 //  - the listing of an address range is the full listing's rows in it;
+//  - the map gathered from the pieces colours exactly the table's words and
+//    marks exactly its labelled ones, and draws (for the sanitizers) over
+//    the whole space and over a range from the file's first bytes;
 //  - giving every instruction word its text changes no text the walk gave;
 //  - whatever goes to a terminal (the views with labels escaped, and any
 //    bytes escaped for one) is UTF-8 with no control a terminal acts on but
@@ -22,9 +25,11 @@
 #include "tq5_disassembler.h"
 #include "tq5_escape.h"
 #include "tq5_hash.h"
+#include "tq5_listing_map.h"
 #include "tq5_listing_options.h"
 #include "tq5_listing_views.h"
 #include "tq5_loader.h"
+#include "tq5_map_svg.h"
 #include "tq5_utf8.h"
 
 namespace {
@@ -47,8 +52,9 @@ int moving(void *table, void *address) {
   return segment_of(table, address);
 }
 
-// What the pieces of the file say was loaded.
+// What the pieces of the file say was loaded, and their map.
 struct Reading {
+  MemoryMap map;
   long next = 0;  // where the next piece must start
   bool tiled = true;
   std::vector<bool> held = std::vector<bool>(65536);  // the addresses of the words held
@@ -58,6 +64,7 @@ struct Reading {
 
 void observe(const tq5_section *piece, void *context) {
   Reading *reading = static_cast<Reading *>(context);
+  map_piece(&reading->map, piece);
   reading->tiled = reading->tiled && piece->offset == reading->next && piece->size > 0;
   reading->next = piece->offset + piece->size;
   reading->last_unlabelled = false;
@@ -83,6 +90,29 @@ void check_loaded(tq5_memory_segmented *memory, const Reading &reading, int resu
   check(rows == reading.held, "the rows are the words the sections held");
   check(labels == reading.labels, "the labels are the symbols that were not dropped");
   check(result == 0 || reading.last_unlabelled, "only a symbol without its row fails the parse");
+}
+
+// The map's cells against the table's rows and labels, and the map drawn
+// over the whole space and over [start, stop).
+void check_map(tq5_memory_segmented *memory, const Reading &reading, uint32_t start, uint32_t stop) {
+  std::vector<uint8_t> wanted(65536);
+  for (int i = 0; i < memory->num_of_buckets; ++i)
+    for (row_of_memory *row = memory->buckets[i]; row != NULL; row = row->next)
+      wanted[row->address] = row->label != NULL ? 2 : 1;
+  for (uint32_t address = 0; address < 65536; ++address) {
+    const uint8_t cell = reading.map.cells[address];
+    check(((cell & kMapFill) != 0) + ((cell & kMapLabelled) != 0) == wanted[address],
+          "the map's cells are the table's words and labels");
+  }
+  const char *files[] = {"fuzzed.obj"};
+  for (uint32_t range = 0; range < 2; ++range) {
+    MemoryMapView view;
+    view.start = range == 0 ? 0 : start;
+    view.stop = range == 0 ? 0x10000 : stop;
+    view.files = files;
+    view.file_count = 1;
+    if (!write_memory_map(reading.map, memory, view, null_stream)) abort();
+  }
 }
 
 // The whole listing text of `memory`.
@@ -187,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *file = fmemopen(size > 1 ? const_cast<uint8_t *>(data + 1) : &empty, size > 1 ? size - 1 : 0, "rb");
   if (file == NULL) abort();
   Reading reading;
+  if (!begin_memory_map(&reading.map)) abort();
   int result = parse_file_observed(file, memory, observe, &reading);
   if (result != 0) fclose(file);
   check(reading.tiled, "the pieces tile the file");
@@ -203,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint32_t a = static_cast<uint32_t>(data[1] << 8 | data[2]),
              b = static_cast<uint32_t>(data[3] << 8 | data[4]);
     check_range(memory, a < b ? a : b, (a < b ? b : a) + 1);
+    if (result == 0 && (shape & 128)) check_map(memory, reading, a < b ? a : b, (a < b ? b : a) + 1);
   }
   if (shape & 32) check_disassemble_all(memory);
   if (shape & 64) check_terminal_views(memory, data, size);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion offers exactly the options that each program's --help
-# lists, the fixed values of --format and --segments, and files elsewhere.
+# lists, the values of --format that each program takes, the fixed values of
+# --segments, and files elsewhere.
 # usage: completion_test.sh COMPLETION TQ5_LISTING TQ5_OBJMAKE TQ5_DIFF
 set -euo pipefail
 # shellcheck source=/dev/null
@@ -34,6 +35,12 @@ options_of() {
   "$1" --help | grep -oE '^ +-[-a-zA-Z][^ ]*(, -[-a-zA-Z][^ ]*)*' | grep -oE -- '-[a-zA-Z]\b|--[a-z-]+=?' | sort -u
 }
 
+# The values of --format: those a program names when it refuses another.
+format_values() {
+  { "$1" --format=- x 2>&1 || true; } | sed -n "s/.*--format takes \(.*\), not '-'$/\1/p" | sed 's/ or /, /' |
+    tr -d ' ' | tr ',' '\n' | sort
+}
+
 expect "tq5_listing options" "$(offered _tq5_listing tq5_listing -)" "$(options_of "$listing")"
 expect "tq5_objmake options" "$(offered _tq5_objmake tq5_objmake -)" "$(options_of "$objmake")"
 expect "tq5_diff options" "$(offered _tq5_diff tq5_diff -)" "$(options_of "$diff")"
@@ -43,7 +50,9 @@ expect "tq5_diff --format values" "$(offered _tq5_diff tq5_diff --format = t)" "
 expect "--only values" "$(offered _tq5_diff tq5_diff --only = "")" "$(printf 'code\ndata')"
 expect "no value offered for -U" "$(offered _tq5_diff tq5_diff -U "")" ""
 expect "--format values" "$(offered _tq5_listing tq5_listing --format = j)" "json"
-expect "--format= in one word" "$(offered _tq5_listing tq5_listing --format=)" "$(printf 'json\ntext')"
+expect "--format= in one word" "$(offered _tq5_listing tq5_listing --format=)" "$(format_values "$listing")"
+expect "tq5_diff --format= in one word" "$(offered _tq5_diff tq5_diff --format=)" "$(format_values "$diff")"
+expect "the values --format takes" "$(format_values "$diff" | tr '\n' ' ')" "html json svg text "
 expect "--segments values" "$(offered _tq5_listing tq5_listing --segments 409)" "4096"
 expect "an abbreviation" "$(offered _tq5_listing tq5_listing --disa)" "--disassemble-all"
 cd "$(mktemp -d)"

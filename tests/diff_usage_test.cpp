@@ -30,7 +30,7 @@ TEST(DiffUsage, RefusesWhatItCannotCompare) {
        "tq5_diff: --unified takes a number of lines from 0 to 2147483647, not '2147483648'\n"},
       {{"-U"}, "tq5_diff: option '-U' needs a value\n"},
       {{"--color=blue", "a", "b"}, "tq5_diff: --color takes auto, always or never, not 'blue'\n"},
-      {{"--format=xml", "a", "b"}, "tq5_diff: --format takes text or json, not 'xml'\n"},
+      {{"--format=xml", "a", "b"}, "tq5_diff: --format takes text, json, svg or html, not 'xml'\n"},
       {{"--start-address=10000", "a", "b"},
        "tq5_diff: --start-address takes a hexadecimal address from 0 to FFFF, not '10000'\n"},
       {{"--stop-address=0", "a", "b"},
@@ -57,6 +57,16 @@ TEST(DiffUsage, RefusesWhatItCannotCompare) {
       {{"--format=json", "--numstat", "a", "b"},
        "tq5_diff: --numstat and --format=json cannot both be given\n"},
       {{"--numstat", "--sections", "a", "b"}, "tq5_diff: --numstat counts words: not with --sections\n"},
+      // a picture or a page shows the words compared, as a whole; a map, one pair
+      {{"--format=svg", "--sections", "a", "b"},
+       "tq5_diff: --sections and --format=svg cannot both be given\n"},
+      {{"-q", "--format=html", "a", "b"},
+       "tq5_diff: -q and -s say only whether files differ: not with --format=html\n"},
+      {{"--format=svg", "-s", "a", "b"},
+       "tq5_diff: -q and -s say only whether files differ: not with --format=svg\n"},
+      {{"--numstat", "--format=html", "a", "b"},
+       "tq5_diff: --numstat and --format=html cannot both be given\n"},
+      {{"--format=svg", "--to-file=a", "b"}, "tq5_diff: --to-file and --format=svg cannot both be given\n"},
   };
   for (const auto &c : cases) {
     ProgramRun run = diff(c.args, "/tmp");
@@ -132,6 +142,14 @@ TEST(DiffUsage, WritesNoInputAndTellsWriteErrors) {
   EXPECT_EQ(diff({"other.obj", "ten.obj"}, directory, closed).status, 1);
   EXPECT_EQ(diff({"ten.obj", "ten.obj"}, directory, closed).status, 0);
   EXPECT_EQ(diff({"ten.obj", "missing.obj"}, directory, closed).status, 2);
+  // The page of many pairs holds their sections back in TMPDIR, behind its
+  // table: where it cannot, nothing is written.
+  ProgramRun held = run_with_environment({kDiff, "--format=html", "--from-file=ten.obj", "other.obj"},
+                                         directory, {"TMPDIR=" + directory + "/none"});
+  EXPECT_EQ(held.status, 2);
+  EXPECT_EQ(held.out, "");
+  EXPECT_EQ(held.err, "tq5_diff: standard output: cannot make a temporary file in " + directory +
+                          "/none: No such file or directory\n");
 }
 
 // On a terminal the text is in colour and every byte from outside that a
@@ -275,7 +293,10 @@ TEST(DiffUsage, RunsOutOfMemoryCleanly) {
         {"--format=json", "old.obj", "new.obj"},
         {"--by-address", "old.obj", "new.obj"},
         {"--sections", "old.obj", "new.obj"},
-        {"--from-file=old.obj", "--format=json", "new.obj", "old.obj"}}) {
+        {"--format=svg", "--stop-address=3010", "old.obj", "new.obj"},
+        {"--format=html", "old.obj", "new.obj"},
+        {"--from-file=old.obj", "--format=json", "new.obj", "old.obj"},
+        {"--from-file=old.obj", "--format=html", "new.obj", "old.obj"}}) {
     // Of many pairs, those compared before memory ran out are shown.
     const bool many = args[0].rfind("--from-file", 0) == 0;
     std::vector<std::string> argv = {kDiff};
@@ -294,10 +315,14 @@ TEST(DiffUsage, RunsOutOfMemoryCleanly) {
         break;
       }
       ++failures;
-      // A pair alone shows nothing, or as JSON that memory ran out.
-      const bool said = run.out.find("\"text\": \"out of memory\"}, \"status\": 2}\n") != std::string::npos;
+      // A pair alone shows nothing, or as JSON or a page that memory ran out.
+      const bool said =
+          args[0] == "--format=json"
+              ? run.out.find("\"text\": \"out of memory\"}, \"status\": 2}\n") != std::string::npos
+              : args[0] == "--format=html" &&
+                    run.out.find("<p class=\"error\">Not compared: out of memory.</p>") != std::string::npos;
       if (!many) {
-        EXPECT_TRUE(run.out.empty() || (args[0] == "--format=json" && said)) << name << ": " << run.out;
+        EXPECT_TRUE(run.out.empty() || said) << name << ": " << run.out;
       }
       bool names_memory = run.err.find("out of memory\n") != std::string::npos ||
                           run.err.find("Cannot allocate memory\n") != std::string::npos;

@@ -228,6 +228,7 @@ TEST(Listing, RunsOutOfMemoryCleanly) {
       {"--sections", "--format=json", "-t", example("segments.obj"), example("overview.obj")},
       {"--format=json", "--start-address=3004", example("formats.obj")},
       {"-t", "--escape-labels", example("library.obj"), example("labels.obj")},
+      {"--format=svg", "--stop-address=4010", example("segments.obj"), example("formats.obj")},
   };
   for (const std::vector<std::string> &view : views) {
     std::vector<std::string> argv = {kListing};

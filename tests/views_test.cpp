@@ -231,8 +231,13 @@ TEST(Usage, NamesAmbiguousAndMisusedOptions) {
       {{"-to"}, "option '-o' needs a value"},
       {{"x.obj", "--output"}, "option '--output' needs a value"},
       {{"-", "-"}, "standard input (-) is given as an OBJECT more than once"},
-      {{"--format=xml", "x.obj"}, "--format takes text or json, not 'xml'"},
+      {{"--format=xml", "x.obj"}, "--format takes text, json or svg, not 'xml'"},
       {{"--format"}, "option '--format' needs a value"},
+      // the map draws the words of the address range, and nothing else
+      {{"--format=svg", "-t", "x.obj"}, "-t and --format=svg cannot both be given"},
+      {{"--sections", "--format=svg", "x.obj"}, "--sections and --format=svg cannot both be given"},
+      {{"--format=svg", "--segment=1", "x.obj"}, "--segment and --format=svg cannot both be given"},
+      {{"-D", "--format=svg", "x.obj"}, "-D and --format=svg cannot both be given"},
   };
   for (const Case &c : cases) {
     ProgramRun run = listing(c.args);

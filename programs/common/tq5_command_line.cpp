@@ -59,14 +59,31 @@ bool refuse_value(const CommandLine &line, FILE *err, const char *option, const 
   return false;
 }
 
-bool take_format(const CommandLine &line, const char *value, OutputFormat *format, FILE *err) {
-  if (strcmp(value, "text") == 0)
-    *format = OutputFormat::text;
-  else if (strcmp(value, "json") == 0)
-    *format = OutputFormat::json;
-  else
-    return refuse_value(line, err, "--format", "text or json", value);
-  return true;
+namespace {
+const char *const kFormatNames[] = {"text", "json", "svg", "html"};
+const int kFormats = sizeof kFormatNames / sizeof kFormatNames[0];
+}  // namespace
+
+const char *format_name(OutputFormat format) { return kFormatNames[static_cast<int>(format)]; }
+
+bool take_format(const CommandLine &line, const char *value, unsigned accepted, OutputFormat *format,
+                 FILE *err) {
+  // "text, json or svg": the names taken, the last after "or".
+  char takes[64] = "";
+  int named = 0, count = 0;
+  for (int i = 0; i < kFormats; ++i) count += (accepted >> i) & 1;
+  for (int i = 0; i < kFormats; ++i) {
+    if (((accepted >> i) & 1) == 0) continue;
+    if (strcmp(value, kFormatNames[i]) == 0) {
+      *format = static_cast<OutputFormat>(i);
+      return true;
+    }
+    const char *separator = named == 0 ? "" : named + 1 == count ? " or " : ", ";
+    size_t used = strlen(takes);
+    snprintf(takes + used, sizeof takes - used, "%s%s", separator, kFormatNames[i]);
+    ++named;
+  }
+  return refuse_value(line, err, "--format", takes, value);
 }
 
 bool parse_decimal(const char *text, long most, long *number) {

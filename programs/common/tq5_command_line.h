@@ -27,12 +27,21 @@ int usage_error(const CommandLine &line, FILE *err, const char *reason);
 bool refuse_value(const CommandLine &line, FILE *err, const char *option, const char *takes,
                   const char *value);
 
-// What a program writes: text, or one JSON document.
-enum class OutputFormat { text, json };
+// What a program writes: text, one JSON document, a picture (SVG) or a
+// page (HTML).
+enum class OutputFormat { text, json, svg, html };
 
-// The value of --format (text or json) into *format; false after reporting
-// a bad value.
-bool take_format(const CommandLine &line, const char *value, OutputFormat *format, FILE *err);
+// A format as a member of the set of those a program writes, for
+// take_format: format_bit(OutputFormat::text) | format_bit(...).
+constexpr unsigned format_bit(OutputFormat format) { return 1u << static_cast<int>(format); }
+
+// The value of --format, one of the formats of `accepted` (format_bit's),
+// into *format; false after reporting a bad value with the names it takes.
+bool take_format(const CommandLine &line, const char *value, unsigned accepted, OutputFormat *format,
+                 FILE *err);
+
+// The name of a format, as --format takes it.
+const char *format_name(OutputFormat format);
 
 // A whole decimal number from 0 to `most`, with nothing before or after it.
 bool parse_decimal(const char *text, long most, long *number);

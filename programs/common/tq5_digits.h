@@ -51,6 +51,14 @@ inline char *put_decimal(char *out, unsigned long value) {
   return out;
 }
 
+// The decimal digits of `value` at `out`, after a '-' when it is negative;
+// returns the end.
+inline char *put_signed_decimal(char *out, long value) {
+  if (value < 0) *out++ = '-';
+  return put_decimal(out,
+                     value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value));
+}
+
 // The upper-case hex digits of `value` at `out`, at least `least` of them
 // with leading zeros (16 at most); returns the end.
 inline char *put_hex(char *out, unsigned long value, int least) {

@@ -136,6 +136,10 @@ char name_escape_letter(unsigned char byte) {
 
 }  // namespace
 
+char *put_shown_character(const char *bytes, size_t left, char *shown, size_t *taken) {
+  return show_character(reinterpret_cast<const unsigned char *>(bytes), left, shown, taken);
+}
+
 void write_c_escaped(FILE *out, const char *bytes, size_t length, bool terminal) {
   c_escape(reinterpret_cast<const unsigned char *>(bytes), length, terminal,
            [&](const char *piece, size_t size) { fwrite(piece, 1, size, out); });

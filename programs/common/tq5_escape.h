@@ -19,6 +19,12 @@ void write_escaped(FILE *out, const char *bytes, size_t length, bool escape);
 // The same into what `out` gathers.
 void write_escaped(Gathered &out, const char *bytes, size_t length, bool escape);
 
+// The rule for the character at `bytes` (of `left` bytes, at least one)
+// when it is not printable ASCII: its shown form (itself, \\, or \xHH for
+// each of its bytes) into `shown`, which holds at least 12 bytes. Returns
+// the end of the shown form, and in *taken the bytes it stands for.
+char *put_shown_character(const char *bytes, size_t left, char *shown, size_t *taken);
+
 // Whether the `length` bytes are plain text by the rule: well-formed UTF-8
 // holding nothing that a terminal acts on, so that only a backslash would
 // show otherwise than as it is.

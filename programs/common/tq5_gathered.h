@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "tq5_buffer.h"
+#include "tq5_digits.h"
 #include "tq5_literal.h"
 
 // Lines are put into room() and ended with done(); what is longer than
@@ -51,5 +52,11 @@ inline char *put_text(char *put, const char *text, size_t length) {
   return put + length;
 }
 inline char *put_text(char *put, Literal text) { return put_text(put, text.text, text.length); }
+
+// A NUL-terminated text, gathered.
+inline void gather_text(Gathered &out, const char *text) { out.write(text, strlen(text)); }
+
+// A number in decimal, with its sign, gathered.
+inline void gather_number(Gathered &out, long value) { out.done(put_signed_decimal(out.room(), value)); }
 
 #endif

@@ -8,6 +8,10 @@
 
 namespace {
 
+// What --format takes.
+const unsigned kFormats = format_bit(OutputFormat::text) | format_bit(OutputFormat::json) |
+                          format_bit(OutputFormat::svg) | format_bit(OutputFormat::html);
+
 enum LongOnly {
   kSections = 256,
   kStartAddress,
@@ -86,7 +90,7 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
     case kStopAddress:
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
-      return take_format(kCommandLine, value, &options->format, err);
+      return take_format(kCommandLine, value, kFormats, &options->format, err);
     case kFromFile:
     case kToFile:
       if (options->reference != Reference::none &&
@@ -104,12 +108,30 @@ bool take_value(int option, const char *value, DiffOptions *options, FILE *err) 
   return true;
 }
 
+// The option that a picture or a page cannot go with, or null: they show
+// the words compared, as a whole, and the map shows one pair.
+const char *not_drawn(const DiffOptions &options) {
+  if (options.format != OutputFormat::svg && options.format != OutputFormat::html) return NULL;
+  if (options.sections) return "--sections";
+  if (options.numstat) return "--numstat";
+  if (options.format == OutputFormat::html || options.reference == Reference::none) return NULL;
+  return options.reference == Reference::from ? "--from-file" : "--to-file";
+}
+
 // Writes to `reason` why the options cannot be given together; false when
 // they can.
 bool refused_together(const DiffOptions &options, char *reason, size_t size) {
   const bool brief = options.report != DiffReport::differences, json = options.format == OutputFormat::json;
-  const char *refused = brief && json ? "-q and -s say only whether files differ: not with --format=json"
-                        : brief && options.numstat
+  if (brief && options.format != OutputFormat::text) {
+    snprintf(reason, size, "-q and -s say only whether files differ: not with --format=%s",
+             format_name(options.format));
+    return true;
+  }
+  if (const char *option = not_drawn(options)) {
+    snprintf(reason, size, "%s and --format=%s cannot both be given", option, format_name(options.format));
+    return true;
+  }
+  const char *refused = brief && options.numstat
                             ? "-q and -s say only whether files differ: not with --numstat"
                         : options.numstat && json ? "--numstat and --format=json cannot both be given"
                         : options.numstat && options.sections ? "--numstat counts words: not with --sections"
@@ -234,11 +256,16 @@ void print_diff_help(FILE *out) {
       "                         and address (the address range does not apply)\n"
       "      --from-file=REF    compare REF (as OLD) with each FILE in turn\n"
       "      --to-file=REF      compare each FILE (as OLD) with REF in turn\n"
-      "      --format=FORMAT    text (the default), or json: one JSON document with\n"
-      "                         the files' \"warnings\", \"differences\" (\"sections\"\n"
-      "                         with --sections), \"summary\" and \"similarity\", or\n"
-      "                         the \"error\" of a pair that could not be compared;\n"
-      "                         for many files, {\"comparisons\": [...]}\n"
+      "      --format=FORMAT    text (the default); json: one JSON document with the\n"
+      "                         files' \"warnings\", \"differences\" (\"sections\" with\n"
+      "                         --sections), \"summary\" and \"similarity\", or the\n"
+      "                         \"error\" of a pair that could not be compared; for\n"
+      "                         many files, {\"comparisons\": [...]}; svg: a map of\n"
+      "                         the address range as a picture, each word a cell\n"
+      "                         marked by what differs (one pair); or html: a page\n"
+      "                         of OLD's words beside NEW's in each hunk, what\n"
+      "                         differs marked, after a table of the pairs for many\n"
+      "                         files (neither with --sections, --numstat, -q or -s)\n"
       "      --color[=WHEN]     colour OLD's lines red and NEW's green: auto (on a\n"
       "                         terminal, unless NO_COLOR is set or TERM is dumb;\n"
       "                         the default), always (--color alone) or never\n"

@@ -24,6 +24,7 @@ struct LineRecord {
 };
 
 struct LoadReport;  // tq5_diff_sides.h
+struct PairResult;  // tq5_diff_html.h
 
 struct DiffOutput {
   Gathered *out = nullptr;            // everything written is gathered here
@@ -40,6 +41,8 @@ struct DiffOutput {
   const LoadReport *old_report = nullptr, *new_report = nullptr;
   bool many = false;              // one pair of many: its header begins with the pair's command
   bool reference_is_old = false;  // of many: --from-file (the others are NEW), not --to-file
+  int number = 1;                 // the pair's number, from 1 (the section of the page's report)
+  PairResult *result = nullptr;   // of many, on a page: where what its table says of the pair goes
   LineRecord *lines = nullptr;    // when not null, each line of the text is recorded there
 };
 

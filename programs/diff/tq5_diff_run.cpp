@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include "tq5_buffer.h"
+#include "tq5_diff_html.h"
 #include "tq5_diff_json.h"
 #include "tq5_diff_layout.h"
 #include "tq5_diff_layout_view.h"
+#include "tq5_diff_map.h"
 #include "tq5_diff_numstat.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_sides.h"
@@ -19,6 +21,7 @@
 #include "tq5_output_target.h"
 #include "tq5_report.h"
 #include "tq5_streams.h"
+#include "tq5_temporary.h"
 #include "tq5_version.h"
 
 namespace {
@@ -61,6 +64,10 @@ DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Si
     write_numstat(output, script.summary, status);
   } else if (options.format == OutputFormat::json) {
     write_words_json(options, script, output, output.many ? status : -1);
+  } else if (options.format == OutputFormat::svg) {
+    if (!write_words_svg(options, script, b, output)) status = trouble(err, NULL, "out of memory");
+  } else if (options.format == OutputFormat::html) {
+    if (!write_pair_html(options, script, output)) status = trouble(err, NULL, "out of memory");
   } else if (!write_words_text(options, script, output)) {
     status = trouble(err, NULL, "out of memory");
   } else if (options.stat) {
@@ -118,15 +125,18 @@ void name_pair(const Side &old_side, const Side &new_side, DiffOutput *output) {
   output->new_report = &new_side.report;
 }
 
-// A pair that could not be compared, as JSON and --numstat say it: for the
-// failure of the side `failed` kept, or (null) for running out of memory.
+// A pair that could not be compared, as JSON, --numstat and the page say
+// it: for the failure of the side `failed` kept, or (null) for running out
+// of memory.
 DiffStatus failed_pair(const DiffOptions &options, const DiffOutput &output, const LoadReport *failed) {
   if (options.report != DiffReport::differences) return kTrouble;
+  const char *reason = failed != NULL ? failed->reason : "out of memory";
   if (options.numstat)
     write_failed_numstat(output);
   else if (options.format == OutputFormat::json)
-    write_failed_pair_json(output, failed != NULL ? failed->failed_file : NULL,
-                           failed != NULL ? failed->reason : "out of memory");
+    write_failed_pair_json(output, failed != NULL ? failed->failed_file : NULL, reason);
+  else if (options.format == OutputFormat::html)
+    write_failed_pair_html(options, output, reason);
   return kTrouble;
 }
 
@@ -147,6 +157,62 @@ DiffStatus compare_two(const DiffOptions &options, DiffOutput &output, FILE *err
   return load_and_compare(options, old_side, new_side, &new_side, output, err);
 }
 
+// The page of many pairs: its table of every pair comes first, so each
+// pair's section is held back in a temporary file until all are compared.
+struct HeldReport {
+  Buffer<PairResult> results;
+  FILE *file = nullptr;
+  Gathered sections;
+  Gathered *shown = nullptr;  // where the page goes, while the sections are held back
+  DiffOutput *output = nullptr;
+
+  HeldReport() = default;
+  HeldReport(const HeldReport &) = delete;
+  HeldReport &operator=(const HeldReport &) = delete;
+  ~HeldReport() {
+    if (shown != NULL) output->out = shown;
+    if (file != NULL) fclose(file);
+  }
+
+  // Begins holding the sections of `count` pairs, which `held` writes from
+  // now on. False, with errno saying why, when it cannot.
+  bool begin(int count, DiffOutput &held) {
+    if (!results.resize(static_cast<size_t>(count), PairResult())) return false;
+    file = scratch_file();
+    if (file == NULL || !sections.begin(file)) return false;
+    output = &held;
+    shown = held.out;
+    held.out = &sections;
+    return true;
+  }
+  // Writes the page: its head, the table, then the sections held. False,
+  // with errno saying why, when the sections could not be read back.
+  bool finish(const DiffOptions &options, int count) {
+    sections.flush();
+    output->out = shown;
+    shown = NULL;
+    bool held = fflush(file) == 0 && !ferror(file) && fseek(file, 0, SEEK_SET) == 0;
+    begin_html_report(options, *output, count);
+    write_html_pairs(options, *output, results.data(), count);
+    Gathered &out = *output->out;
+    for (size_t read = Gathered::kRoom; held && read == Gathered::kRoom;) {
+      char *room = out.room();
+      read = fread(room, 1, Gathered::kRoom, file);
+      out.done(room + read);
+    }
+    end_html_report(*output);
+    return held && !ferror(file);
+  }
+};
+
+// The page's sections could not be held back, or read back: said as the
+// output rule says it of a file held back, "... in DIRECTORY: REASON".
+DiffStatus held_back_failure(FILE *err, const char *what) {
+  if (errno == ENOMEM) return trouble(err, NULL, "out of memory");
+  report(err, "%s: standard output: %s %s: %s", kProgram, what, scratch_directory(), strerror(errno));
+  return kTrouble;
+}
+
 // The reference against each operand in turn, as OLD (--from-file) or NEW
 // (--to-file): the worst status of all, each pair compared whatever became
 // of the others.
@@ -155,8 +221,12 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
   if (!load_side(kProgram, options, &reference, err)) return kTrouble;
   const bool json =
       options.format == OutputFormat::json && !options.numstat && options.report == DiffReport::differences;
+  const bool page = options.format == OutputFormat::html;
   output.many = true;
   output.reference_is_old = options.reference == Reference::from;
+  HeldReport report;
+  if (page && !report.begin(options.operand_count, output))
+    return held_back_failure(err, "cannot make a temporary file in");
   static const char kBegin[] = "{\"comparisons\": [\n", kEnd[] = "]}\n";
   if (json) output.out->write(kBegin);
   DiffStatus worst = kSame;
@@ -165,7 +235,10 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     const Side &old_side = output.reference_is_old ? reference : other;
     const Side &new_side = output.reference_is_old ? other : reference;
     name_pair(old_side, new_side, &output);
+    output.number = i + 1;
+    output.result = page ? &report.results[static_cast<size_t>(i)] : NULL;
     DiffStatus status = load_and_compare(options, old_side, new_side, &other, output, err);
+    if (page) report.results[static_cast<size_t>(i)].status = status;
     // Each pair's document ends its line, so that what is said of the next
     // begins a line of its own.
     const bool last = i + 1 == options.operand_count;
@@ -176,6 +249,9 @@ DiffStatus compare_many(const DiffOptions &options, DiffOutput &output, FILE *er
     fflush(output.out->stream());
   }
   if (json) output.out->write(kEnd);
+  output.result = NULL;
+  if (page && !report.finish(options, options.operand_count))
+    worst = held_back_failure(err, "cannot read back a temporary file in");
   return worst;
 }
 

@@ -96,35 +96,9 @@ __attribute__((always_inline)) inline void write_word_line(const DiffOutput &out
   end_line(output, kind);
 }
 
-// The addresses a hunk covers: from the lowest to the highest; or, where it
-// holds words that moved, OLD's first and last, '>', NEW's first and last.
-void describe_range(const WordScript &script, const Hunk &hunk, char *about) {
-  long old_first = -1, old_last = -1, new_first = -1, new_last = -1;
-  bool moved = false;
-  for (size_t k = hunk.first; k <= hunk.last; ++k) {
-    const WordEntry &entry = script.entries[k];
-    if (entry.old_row != NULL) {
-      if (old_first < 0) old_first = entry.old_row->address;
-      old_last = entry.old_row->address;
-    }
-    if (entry.new_row != NULL) {
-      if (new_first < 0) new_first = entry.new_row->address;
-      new_last = entry.new_row->address;
-    }
-    moved = moved || entry.change == WordChange::moved;
-  }
-  if (moved) {
-    snprintf(about, 24, "%04lX-%04lX>%04lX-%04lX", old_first, old_last, new_first, new_last);
-    return;
-  }
-  long first = old_first < 0 || (new_first >= 0 && new_first < old_first) ? new_first : old_first;
-  long last = old_last > new_last ? old_last : new_last;
-  snprintf(about, 24, "%04lX-%04lX", first, last);
-}
-
 void write_word_hunk(const DiffOutput &output, const WordScript &script, const Hunk &hunk) {
   char about[24];
-  describe_range(script, hunk, about);
+  describe_hunk(script, hunk, about);
   write_hunk_header(output, hunk, about);
   for (size_t k = hunk.first; k <= hunk.last; ++k) {
     const WordEntry &entry = script.entries[k];
@@ -148,6 +122,30 @@ char *put_count(char *put, long count, const char *word) {
 
 }  // namespace
 
+void describe_hunk(const WordScript &script, const Hunk &hunk, char *about) {
+  long old_first = -1, old_last = -1, new_first = -1, new_last = -1;
+  bool moved = false;
+  for (size_t k = hunk.first; k <= hunk.last; ++k) {
+    const WordEntry &entry = script.entries[k];
+    if (entry.old_row != NULL) {
+      if (old_first < 0) old_first = entry.old_row->address;
+      old_last = entry.old_row->address;
+    }
+    if (entry.new_row != NULL) {
+      if (new_first < 0) new_first = entry.new_row->address;
+      new_last = entry.new_row->address;
+    }
+    moved = moved || entry.change == WordChange::moved;
+  }
+  if (moved) {
+    snprintf(about, 24, "%04lX-%04lX>%04lX-%04lX", old_first, old_last, new_first, new_last);
+    return;
+  }
+  long first = old_first < 0 || (new_first >= 0 && new_first < old_first) ? new_first : old_first;
+  long last = old_last > new_last ? old_last : new_last;
+  snprintf(about, 24, "%04lX-%04lX", first, last);
+}
+
 void write_file_header(const DiffOutput &output) {
   if (output.many) {
     begin_line(output, Line::file);
@@ -163,7 +161,11 @@ void write_file_header(const DiffOutput &output) {
 
 void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about) {
   begin_line(output, Line::hunk);
-  char *put = output.out->room();
+  output.out->done(put_hunk_header(output.out->room(), hunk, about));
+  end_line(output, Line::hunk);
+}
+
+char *put_hunk_header(char *put, const Hunk &hunk, const char *about) {
   put = put_text(put, "@@ -");
   put = put_decimal(put, hunk.old_start);
   *put++ = ',';
@@ -177,8 +179,7 @@ void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *a
     *put++ = ' ';
     put = put_text(put, about, strlen(about));
   }
-  output.out->done(put);
-  end_line(output, Line::hunk);
+  return put;
 }
 
 void write_brief(const DiffOutput &output) {
@@ -191,25 +192,14 @@ void write_brief(const DiffOutput &output) {
 
 bool write_words_text(const DiffOptions &options, const WordScript &script, const DiffOutput &output) {
   if (!script.summary.any()) return true;
-  HunkFinder hunks;
-  if (!hunks.begin(options.context, script.count)) return false;
   bool headed = false;
-  auto found = [&](const Hunk &hunk) {
-    if (!headed) write_file_header(output);
-    headed = true;
-    write_word_hunk(output, script, hunk);
-  };
-  size_t old_before = 0, new_before = 0;
-  for (size_t k = 0; k < script.count; ++k) {
-    const WordEntry &entry = script.entries[k];
-    bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
-    // A move's first and last words are shown in a hunk, as context.
-    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry) || entry.move_edge, found);
-    old_before += in_old;
-    new_before += in_new;
-  }
-  hunks.finish(found);
-  return true;
+  return find_word_hunks(
+      options, script, [] {},
+      [&](const Hunk &hunk) {
+        if (!headed) write_file_header(output);
+        headed = true;
+        write_word_hunk(output, script, hunk);
+      });
 }
 
 void write_stat_name(const DiffOutput &output, const char *name) {
@@ -220,7 +210,12 @@ void write_stat_name(const DiffOutput &output, const char *name) {
 void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
                       const char *name) {
   if (name != NULL) write_stat_name(output, name);
-  char *put = output.out->room();
+  char *put = put_words_counts(output.out->room(), options, summary);
+  *put++ = '\n';
+  output.out->done(put);
+}
+
+char *put_words_counts(char *put, const DiffOptions &options, const WordSummary &summary) {
   put = put_text(put_count(put, summary.changed, "word"), " changed, ");
   put = put_decimal(put, static_cast<unsigned long>(summary.removed));
   put = put_text(put, " only in OLD, ");
@@ -238,6 +233,5 @@ void write_words_stat(const DiffOptions &options, const DiffOutput &output, cons
   put = put_text(put, ", similarity ");
   put = put_decimal(put, static_cast<unsigned long>(similarity(summary)));
   *put++ = '%';
-  *put++ = '\n';
-  output.out->done(put);
+  return put;
 }

@@ -27,6 +27,15 @@ void write_file_header(const DiffOutput &output);
 // unless it is null.
 void write_hunk_header(const DiffOutput &output, const Hunk &hunk, const char *about);
 
+// The header's text alone into `put` (which holds 96 bytes and `about`);
+// returns its end.
+char *put_hunk_header(char *put, const Hunk &hunk, const char *about);
+
+// The addresses a word hunk covers, into `about` (24 bytes): from the
+// lowest to the highest; or, where it holds words that moved, OLD's first
+// and last, '>', NEW's first and last.
+void describe_hunk(const WordScript &script, const Hunk &hunk, char *about);
+
 // How each kind of line looks: its colour, as git colours its diffs (none
 // for context, OLD's lines red, NEW's green, file names bold, hunk headers
 // cyan), and its mark in a hunk (' ', '-', '+'; none for the headers).
@@ -66,6 +75,27 @@ inline void end_line(const DiffOutput &output, Line kind) {
 // "Files OLD and NEW differ".
 void write_brief(const DiffOutput &output);
 
+// Calls found(hunk) for each hunk of the script's entries, in order, with
+// options.context entries of context, after ready() once there is the
+// memory to find them. False when out of memory, before ready().
+template <typename Ready, typename Found>
+bool find_word_hunks(const DiffOptions &options, const WordScript &script, Ready ready, Found found) {
+  HunkFinder hunks;
+  if (!hunks.begin(options.context, script.count)) return false;
+  ready();
+  size_t old_before = 0, new_before = 0;
+  for (size_t k = 0; k < script.count; ++k) {
+    const WordEntry &entry = script.entries[k];
+    bool in_old = entry.old_row != NULL, in_new = entry.new_row != NULL;
+    // A move's first and last words are shown in a hunk, as context.
+    hunks.entry({k, old_before, new_before}, in_old, in_new, entry_differs(entry) || entry.move_edge, found);
+    old_before += in_old;
+    new_before += in_new;
+  }
+  hunks.finish(found);
+  return true;
+}
+
 // The words' differences: the header (when any word differs), then the
 // hunks with options.context entries of context, each word's line as
 // tq5_diff --help describes it. False when out of memory, before anything
@@ -76,6 +106,10 @@ bool write_words_text(const DiffOptions &options, const WordScript &script, cons
 // the counts, then ", similarity N%" (similarity()).
 void write_words_stat(const DiffOptions &options, const DiffOutput &output, const WordSummary &summary,
                       const char *name);
+
+// The --stat line's counts alone into `put` (which holds 256 bytes);
+// returns their end.
+char *put_words_counts(char *put, const DiffOptions &options, const WordSummary &summary);
 
 // "NAME: " before a --stat line, the name quoted when it needs it.
 void write_stat_name(const DiffOutput &output, const char *name);

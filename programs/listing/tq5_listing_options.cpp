@@ -8,6 +8,10 @@
 
 namespace {
 
+// What --format takes.
+const unsigned kFormats =
+    format_bit(OutputFormat::text) | format_bit(OutputFormat::json) | format_bit(OutputFormat::svg);
+
 const char kProgram[] = "tq5_listing";
 const long kAddressSpace = 65536;
 
@@ -60,7 +64,7 @@ bool take_value(int option, const char *value, ListingOptions *options, FILE *er
     case kStopAddress:
       return take_stop_address(kCommandLine, value, &options->stop, err);
     case kFormat:
-      return take_format(kCommandLine, value, &options->format, err);
+      return take_format(kCommandLine, value, kFormats, &options->format, err);
   }
   options->output = value;  // -o
   return true;
@@ -74,6 +78,16 @@ bool refused_together(const ListingOptions &options, char *reason, size_t size) 
     return true;
   }
   if (empty_address_range(options.start, options.stop, reason, size)) return true;
+  // The map draws the words of the address range, and nothing else.
+  const char *not_drawn = options.symbols           ? "-t"
+                          : options.sections        ? "--sections"
+                          : options.segment >= 0    ? "--segment"
+                          : options.disassemble_all ? "-D"
+                                                    : NULL;
+  if (options.format == OutputFormat::svg && not_drawn != NULL) {
+    snprintf(reason, size, "%s and --format=svg cannot both be given", not_drawn);
+    return true;
+  }
   if (options.object_count == 0) {
     snprintf(reason, size, "no OBJECT given");
     return true;
@@ -147,9 +161,13 @@ void print_listing_help(FILE *out) {
       "                         kind, address, count, and the words or name bytes the\n"
       "                         file held, then a summary line per file; with -t the\n"
       "                         symbol table follows\n"
-      "      --format=FORMAT    text (the default), or json: one JSON document with\n"
+      "      --format=FORMAT    text (the default); json: one JSON document with\n"
       "                         \"rows\" (the listing), \"symbols\" (-t) and \"files\"\n"
-      "                         (--sections)\n"
+      "                         (--sections); or svg: in place of the listing, a map\n"
+      "                         of the address range as a picture, each word a cell\n"
+      "                         coloured as code or data, marked where labelled and\n"
+      "                         where loaded more than once, each section outlined\n"
+      "                         (not with -t, --sections, --segment or -D)\n"
       "\n"
       "Which words the listing and the symbol table show (--sections shows every\n"
       "section whatever they say):\n"

@@ -1,11 +1,14 @@
 #include "tq5_listing_run.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "tq5_buffer.h"
 #include "tq5_disassembler.h"
 #include "tq5_hash.h"
+#include "tq5_listing_map.h"
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
@@ -110,6 +113,28 @@ ListingStatus show_memory(const ListingOptions &options, tq5_memory_segmented *m
   return kListed;
 }
 
+// The map of the memory: its words gathered as the files are read, drawn
+// once every OBJECT has loaded.
+ListingStatus draw_map(const ListingOptions &options, tq5_memory_segmented *memory, const Output &output,
+                       FILE *err) {
+  MemoryMap map;
+  Buffer<const char *> names;
+  if (!begin_memory_map(&map) || !names.resize(static_cast<size_t>(options.object_count)))
+    return failure(err, NULL, "out of memory");
+  for (int i = 0; i < options.object_count; ++i)
+    names[static_cast<size_t>(i)] = object_name(options.objects[i]);
+  ObjectWatcher watcher = memory_map_watcher(&map);
+  ListingStatus status = load_objects(options, memory, &watcher, err);
+  MemoryMapView view;
+  view.start = options.start;
+  view.stop = options.stop;
+  view.files = names.data();
+  view.file_count = options.object_count;
+  if (status == kListed && !write_memory_map(map, memory, view, output.file.stream))
+    status = failure(err, NULL, "out of memory");
+  return status;
+}
+
 // The sections are shown as they are read, the listing or the symbol table
 // once every OBJECT has loaded; a failed load leaves any -o file as it was.
 ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
@@ -124,6 +149,8 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   tq5_memory_segmented *memory = create_memory(options.segments);
   if (memory == NULL) {
     status = failure(err, NULL, "out of memory");
+  } else if (options.format == OutputFormat::svg) {
+    status = draw_map(options, memory, output, err);
   } else if (options.sections) {
     begin_output(options, output);
     begun = true;
@@ -135,7 +162,7 @@ ListingStatus run(const ListingOptions &options, FILE *out, FILE *err) {
   } else {
     status = load_objects(options, memory, NULL, err);
   }
-  if (status == kListed && (options.symbols || !options.sections)) {
+  if (status == kListed && options.format != OutputFormat::svg && (options.symbols || !options.sections)) {
     // A view pays only for what it shows: the symbol table has no assembly.
     if (!options.symbols) status = disassemble(options, memory, err);
     if (status == kListed && !begun) {
