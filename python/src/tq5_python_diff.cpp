@@ -1,6 +1,7 @@
 #include "tq5_python_diff.h"
 
 #include "tq5_diff_json.h"
+#include "tq5_diff_map.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
 #include "tq5_diff_sides.h"
@@ -75,16 +76,15 @@ ComparedMemories::ComparedMemories(const LoadedMemory &old_memory, const LoadedM
 
 bool ComparedMemories::compare(tq5_memory_segmented *old_table, tq5_memory_segmented *new_table) {
   try {
-    std::vector<uint8_t> old_loaded, new_loaded;
     if (request_.only != WordSource::any) {
-      old_loaded.resize(0x10000);
-      new_loaded.resize(0x10000);
-      old_memory_.loaded_by(old_loaded.data());
-      new_memory_.loaded_by(new_loaded.data());
+      old_loaded_.resize(0x10000);
+      new_loaded_.resize(0x10000);
+      old_memory_.loaded_by(old_loaded_.data());
+      new_memory_.loaded_by(new_loaded_.data());
     }
-    const ComparedMemory old_side = {old_table, old_loaded.empty() ? nullptr : old_loaded.data()},
-                         new_side = {new_table, new_loaded.empty() ? nullptr : new_loaded.data()};
-    if (!compare_words(diff_options(request_), old_side, new_side, &script_)) return false;
+    old_side_ = {old_table, old_loaded_.empty() ? nullptr : old_loaded_.data()};
+    new_side_ = {new_table, new_loaded_.empty() ? nullptr : new_loaded_.data()};
+    if (!compare_words(diff_options(request_), old_side_, new_side_, &script_)) return false;
     const WordSummary &summary = script_.summary;
     differences_.reserve(
         static_cast<size_t>(summary.removed + summary.added + summary.changed + summary.relabelled));
@@ -125,5 +125,12 @@ bool ComparedMemories::json(MemoryText *text) const {
                     [&](const DiffOptions &options, const DiffOutput &output) {
                       write_words_json(options, script_, output, -1);
                       return true;
+                    });
+}
+
+bool ComparedMemories::map(MemoryText *text) const {
+  return write_diff(request_, old_memory_, new_memory_, text,
+                    [&](const DiffOptions &options, const DiffOutput &output) {
+                      return write_words_svg(options, script_, new_side_, output);
                     });
 }

@@ -54,6 +54,8 @@ class ComparedMemories {
   // (--format=json). False when out of memory.
   bool text(bool stat, MemoryText *text) const;
   bool json(MemoryText *text) const;
+  // tq5_diff --format=svg: the comparison's map. False when out of memory.
+  bool map(MemoryText *text) const;
 
  private:
   bool compare(tq5_memory_segmented *old_table, tq5_memory_segmented *new_table);
@@ -61,6 +63,9 @@ class ComparedMemories {
   DiffRequest request_;
   const LoadedMemory &old_memory_, &new_memory_;  // kept alive by the caller, as the script's rows are
   tq5_memory_segmented *new_copy_ = nullptr;
+  // With --only, the kind of section that loaded each address of each.
+  std::vector<uint8_t> old_loaded_, new_loaded_;
+  ComparedMemory old_side_ = {nullptr, nullptr}, new_side_ = {nullptr, nullptr};
   WordScript script_;
   std::vector<uint32_t> differences_;
   std::vector<MoveRun> moves_;

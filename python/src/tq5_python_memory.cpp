@@ -12,6 +12,7 @@
 
 #include "tq5_diff_compare.h"
 #include "tq5_disassembler.h"
+#include "tq5_listing_map.h"
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
@@ -402,4 +403,25 @@ bool LoadedMemory::sections(bool json, bool escape_labels, MemoryText *text) con
   end_sections(&view);
   if (json) fputs("}\n", out);
   return text->close() && made;
+}
+
+bool LoadedMemory::map(uint32_t start, uint32_t stop, MemoryText *text) const {
+  MemoryMap map;
+  if (!begin_memory_map(&map)) return false;
+  for (const Piece &piece : pieces_) map_piece(&map, &piece.section);
+  std::vector<const char *> names;
+  try {
+    for (const LoadedFile &file : files_) names.push_back(file.name.c_str());
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  MemoryMapView view;
+  view.start = start;
+  view.stop = stop;
+  view.files = names.data();
+  view.file_count = static_cast<int>(names.size());
+  FILE *out = text->open();
+  if (out == NULL) return false;
+  bool written = write_memory_map(map, table_, view, out);
+  return text->close() && written;
 }

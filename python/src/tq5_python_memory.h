@@ -157,6 +157,9 @@ class LoadedMemory {
   bool symbol_table(const ViewOptions &options, MemoryText *text) const;
   bool rows_json(const ViewOptions &options, bool symbols, MemoryText *text);
   bool sections(bool json, bool escape_labels, MemoryText *text) const;
+  // tq5_listing --format=svg [--start-address --stop-address]: the map of
+  // the memory in [start, stop), from the pieces as they were read.
+  bool map(uint32_t start, uint32_t stop, MemoryText *text) const;
 
  private:
   LoadedMemory() = default;

@@ -90,6 +90,12 @@ void check_range(uint32_t start, uint32_t stop) {
     throw py::value_error("the addresses must be 0 <= start <= stop <= 0x10000");
 }
 
+// A range that the programs take: some address in it, as a map needs.
+void check_some_range(uint32_t start, uint32_t stop) {
+  if (stop > 0x10000 || start >= stop)
+    throw py::value_error("the addresses must be 0 <= start < stop <= 0x10000");
+}
+
 ViewOptions view_options(uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
   check_range(start, stop);
   ViewOptions options;
@@ -336,7 +342,7 @@ py::list records(py::handle type, const Items &items, Fields fields) {
 py::tuple compare(py::object old_memory, py::object new_memory, long context, uint32_t start, uint32_t stop,
                   bool by_address, bool ignore_labels, int only, bool escape_labels, py::bytes old_name,
                   py::bytes new_name) {
-  check_range(start, stop);
+  check_some_range(start, stop);
   if (context < 0 || context > 0x7FFFFFFF) throw py::value_error("context must be from 0 to 2**31 - 1");
   if (only < 0 || only > 2) throw py::value_error("only must be 0 (any), 1 (code) or 2 (data)");
   static const WordSource kSources[] = {WordSource::any, WordSource::code, WordSource::data};
@@ -449,6 +455,11 @@ PYBIND11_MODULE(_tq5, m) {
              const ComparedMemories &memories = made(core);
              return view([&](MemoryText *text) { return memories.json(text); }, as_bytes);
            })
+      .def("map",
+           [](DiffCore *core, bool as_bytes) {
+             const ComparedMemories &memories = made(core);
+             return view([&](MemoryText *text) { return memories.map(text); }, as_bytes);
+           })
       .def("changes", &changes)
       .def("moves", &moves);
 
@@ -527,8 +538,15 @@ PYBIND11_MODULE(_tq5, m) {
              return view([&](MemoryText *text) { return loaded.rows_json(options, symbols, text); },
                          as_bytes);
            })
-      .def("sections", [](LoadedMemory *memory, bool json, bool escape_labels, bool as_bytes) {
+      .def("sections",
+           [](LoadedMemory *memory, bool json, bool escape_labels, bool as_bytes) {
+             const LoadedMemory &loaded = made(memory);
+             return view([&](MemoryText *text) { return loaded.sections(json, escape_labels, text); },
+                         as_bytes);
+           })
+      .def("map", [](LoadedMemory *memory, uint32_t start, uint32_t stop, bool as_bytes) {
+        check_some_range(start, stop);
         const LoadedMemory &loaded = made(memory);
-        return view([&](MemoryText *text) { return loaded.sections(json, escape_labels, text); }, as_bytes);
+        return view([&](MemoryText *text) { return loaded.map(start, stop, text); }, as_bytes);
       });
 }

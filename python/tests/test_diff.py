@@ -32,22 +32,28 @@ PAIRS = {
     "files that warn, one holds no section": (("empty.obj", b""), ("cut.obj", words(CODE, 0x3000, [1, 2])[:-1])),
 }
 
-# Each set of options: tq5_diff's, and diff()'s keywords and text()'s (None: to_json()).
+# Each set of options: tq5_diff's, and diff()'s keywords and the Diff's call
+# that writes what the program does.
+TEXT, STAT = (lambda d: d.text()), (lambda d: d.text(stat=True))
+JSON, SVG = (lambda d: d.to_json()), (lambda d: d.to_svg())
 OPTIONS = [
-    ([], {}, {}),
-    (["--stat"], {}, {"stat": True}),
-    (["-U", "0", "--stat"], {"context": 0}, {"stat": True}),
-    (["-U", "1", "--start-address=0100", "--stop-address=3001"], {"context": 1, "start": 0x100, "stop": 0x3001}, {}),
-    (["--escape-labels"], {"escape_labels": True}, {}),
-    (["--format=json"], {}, None),
-    (["--format=json", "--escape-labels", "--start-address=3000"], {"escape_labels": True, "start": 0x3000}, None),
-    (["--by-address", "--stat"], {"by_address": True}, {"stat": True}),
-    (["--by-address", "--format=json", "-U", "1"], {"by_address": True, "context": 1}, None),
-    (["--ignore-labels", "--stat"], {"ignore_labels": True}, {"stat": True}),
-    (["--only=code", "--stat"], {"only": "code"}, {"stat": True}),
-    (["--only=data", "--format=json"], {"only": "data"}, None),
+    ([], {}, TEXT),
+    (["--stat"], {}, STAT),
+    (["-U", "0", "--stat"], {"context": 0}, STAT),
+    (["-U", "1", "--start-address=0100", "--stop-address=3001"], {"context": 1, "start": 0x100, "stop": 0x3001}, TEXT),
+    (["--escape-labels"], {"escape_labels": True}, TEXT),
+    (["--format=json"], {}, JSON),
+    (["--format=json", "--escape-labels", "--start-address=3000"], {"escape_labels": True, "start": 0x3000}, JSON),
+    (["--by-address", "--stat"], {"by_address": True}, STAT),
+    (["--by-address", "--format=json", "-U", "1"], {"by_address": True, "context": 1}, JSON),
+    (["--ignore-labels", "--stat"], {"ignore_labels": True}, STAT),
+    (["--only=code", "--stat"], {"only": "code"}, STAT),
+    (["--only=data", "--format=json"], {"only": "data"}, JSON),
     (["--only=code", "--ignore-labels", "--by-address", "--stat"],
-     {"only": "code", "ignore_labels": True, "by_address": True}, {"stat": True}),
+     {"only": "code", "ignore_labels": True, "by_address": True}, STAT),
+    (["--format=svg"], {}, SVG),
+    (["--format=svg", "--start-address=3000", "--stop-address=3010"], {"start": 0x3000, "stop": 0x3010}, SVG),
+    (["--format=svg", "--only=code", "--by-address"], {"only": "code", "by_address": True}, SVG),
 ]
 
 
@@ -94,15 +100,14 @@ def pair(request, tmp_path_factory):
     return paths_of(PAIRS[request.param], tmp_path_factory.mktemp("pair"))
 
 
-@pytest.mark.parametrize("options, keywords, text", OPTIONS, ids=[" ".join(o[0]) or "text" for o in OPTIONS])
-def test_diff_is_the_programs(pair, options, keywords, text):
+@pytest.mark.parametrize("options, keywords, write", OPTIONS, ids=[" ".join(o[0]) or "text" for o in OPTIONS])
+def test_diff_is_the_programs(pair, options, keywords, write):
     status, out, err = run("tq5_diff", "--color=never", *options, *pair)
     assert status in (0, 1), err
     differences = tq5.diff(*pair, **keywords)
     assert bool(differences) == (status == 1)
-    written = differences.to_json() if text is None else differences.text(**text)
-    assert shown(written) == out
-    plain = [o for o in options if o not in ("--stat", "--escape-labels", "--format=json")]
+    assert shown(write(differences)) == out
+    plain = [o for o in options if o not in ("--stat", "--escape-labels") and not o.startswith("--format")]
     status, out, _ = run("tq5_diff", "--format=json", *plain, *pair)
     assert_is_the_json(differences, json.loads(out))
 
@@ -201,6 +206,9 @@ def test_bad_arguments_to_diff():
                         (lambda: tq5.diff(memory, memory).text(stat=1), TypeError),
                         (lambda: tq5.diff(memory, memory, ignore_labels=1), TypeError),
                         (lambda: tq5.diff(memory, memory, only="words"), ValueError),
-                        (lambda: tq5.diff(memory, memory, only=1), TypeError)]:
+                        (lambda: tq5.diff(memory, memory, only=1), TypeError),
+                        (lambda: memory.to_svg(0x3000, 0x3000), ValueError),
+                        (lambda: memory.to_svg(bytes=1), TypeError),
+                        (lambda: tq5.diff(memory, memory).to_svg(bytes="yes"), TypeError)]:
         with pytest.raises(error):
             call()

@@ -32,7 +32,7 @@ CALLS = {
 }
 CALLS.update({f"_Memory.{name}": getattr(_tq5._Memory, name) for name in dir(_tq5._Memory)
               if not name.startswith("__") or name == "__len__"})
-CALLS.update({f"_Diff.{name}": getattr(_tq5._Diff, name) for name in ("text", "json", "changes", "moves")})
+CALLS.update({f"_Diff.{name}": getattr(_tq5._Diff, name) for name in ("text", "json", "map", "changes", "moves")})
 
 
 @pytest.mark.parametrize("kind", [_tq5._Memory, _tq5._Diff])

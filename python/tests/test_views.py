@@ -49,6 +49,8 @@ VIEWS = [
     (["--sections"], {}, lambda m: m.sections_text()),
     (["--sections", "--escape-labels"], {}, lambda m: m.sections_text(escape_labels=True)),
     (["--sections", "--format=json"], {}, lambda m: m.sections_text(json=True)),
+    (["--format=svg"], {}, lambda m: m.to_svg()),
+    (["--format=svg", "--start-address=3000", "--stop-address=3010"], {}, lambda m: m.to_svg(0x3000, 0x3010)),
 ]
 
 

@@ -49,6 +49,7 @@ def one_load(i, data):
         tq5.diff(memory, tq5.load(data, segments=16)).text(stat=True)
         graded = tq5.diff(GRADING[0], GRADING[1], ignore_labels=i % 2000 == 1, only="code" if i % 3000 == 1 else None)
         assert len(list(graded)) == len(graded) and graded.moves and graded.warnings == ()
+        assert graded.to_svg() and memory.to_svg(0x3000, 0x3100)
         tq5.diff(b"", data).to_json()
         tq5.assemble(tq5.dump(data))
     for word in memory.values():

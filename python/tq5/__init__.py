@@ -13,7 +13,8 @@ tq5_objmake do, byte for byte.
 A Memory is a read-only mapping of address to Word: iterating it gives its
 addresses, values() its Words, and memory[0x3000:0x3010] the words of that
 range, in address order. replace() makes a changed copy, to_bytes() and
-save() write an object file that loads to the same memory.
+save() write an object file that loads to the same memory. A notebook
+shows a Memory, or a Diff of two, as its map (to_svg()).
 
 Labels are any bytes. Everywhere they appear as str, decoded as UTF-8 with
 every other byte kept as a lone surrogate ("surrogateescape"), so that
@@ -350,8 +351,9 @@ class Memory(_Words):
     ``memory[start:stop]``, a MemorySlice of those addresses. Two memories
     are equal when they hold the same words, and hash alike then. Also
     ``symbols`` (address to label), ``warnings``, ``sections``, ``files``;
-    the program's views as text; ``to_bytes()`` and ``save()``, the object
-    file; ``replace()``, a changed copy. A Memory never changes once loaded;
+    the program's views as text; ``to_svg()``, its map, which a notebook
+    shows; ``to_bytes()`` and ``save()``, the object file; ``replace()``, a
+    changed copy. A Memory never changes once loaded;
     it pickles as its object file.
     """
 
@@ -500,6 +502,27 @@ class Memory(_Words):
         bytes or a file object counts as a regular file of that many bytes,
         as standard input redirected from one."""
         return self._core.sections(_flag(json, "json"), _flag(escape_labels, "escape_labels"), _flag(bytes, "bytes"))
+
+    @overload
+    def to_svg(self, start: int = 0, stop: int = _ADDRESSES, *, bytes: Literal[False] = False) -> str: ...
+
+    @overload
+    def to_svg(self, start: int = 0, stop: int = _ADDRESSES, *, bytes: Literal[True]) -> builtins.bytes: ...
+
+    def to_svg(self, start: int = 0, stop: int = _ADDRESSES, *, bytes: bool = False) -> Union[str, builtins.bytes]:
+        """The map of the memory, as tq5_listing --format=svg draws it: one
+        standalone SVG picture of the addresses start <= address < stop
+        (--start-address, --stop-address), each word a cell coloured by the
+        kind of section that loaded it last, marked where a symbol labels it
+        and where more than one section loaded it, each section's words
+        outlined. bytes=True gives the program's bytes."""
+        first, end = _range(start, stop)
+        return self._core.map(first, end, _flag(bytes, "bytes"))
+
+    def _repr_svg_(self) -> str:
+        """The map of the whole memory, which a notebook (IPython, Jupyter)
+        shows for the Memory."""
+        return self.to_svg()
 
     def to_bytes(self) -> builtins.bytes:
         """An object file that loads to this memory: a code section for each
@@ -753,9 +776,10 @@ class Diff:
     words that merely moved are ``moves``, runs of words that moved
     together. ``summary`` counts them (also ``changed``, ``removed``,
     ``added``, ``relabelled`` and ``moved``), ``similarity`` is the score
-    of --stat, ``warnings`` those of the two memories' files. ``text()``
-    and ``to_json()`` are tq5_diff's own text and JSON document. It pickles
-    as its two memories and what it was asked.
+    of --stat, ``warnings`` those of the two memories' files. ``text()``,
+    ``to_json()`` and ``to_svg()`` are tq5_diff's own text, JSON document
+    and map (which a notebook shows). It pickles as its two memories and
+    what it was asked.
     """
 
     __slots__ = ("_core", "_changes", "_moves", "_summary", "_similarity", "_count", "_old", "_new", "_request")
@@ -876,6 +900,26 @@ class Diff:
     def to_json(self, *, bytes: bool = False) -> Union[str, builtins.bytes]:
         """The JSON document of tq5_diff --format=json."""
         return self._core.json(_flag(bytes, "bytes"))
+
+    @overload
+    def to_svg(self, *, bytes: Literal[False] = False) -> str: ...
+
+    @overload
+    def to_svg(self, *, bytes: Literal[True]) -> builtins.bytes: ...
+
+    def to_svg(self, *, bytes: bool = False) -> Union[str, builtins.bytes]:
+        """The comparison's map, as tq5_diff --format=svg draws it: one
+        standalone SVG picture of the addresses compared, each word of NEW
+        a cell at its address coloured and marked by what differs (the
+        same, moved, relabelled, only in NEW, changed), each word only in
+        OLD at its address there, and the counts of --stat under it.
+        bytes=True gives the program's bytes."""
+        return self._core.map(_flag(bytes, "bytes"))
+
+    def _repr_svg_(self) -> str:
+        """The comparison's map, which a notebook (IPython, Jupyter) shows
+        for the Diff."""
+        return self.to_svg()
 
     def __repr__(self) -> str:
         changed, removed, added, relabelled, moved = self._summary
