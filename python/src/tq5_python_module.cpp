@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "tq5_diff_map.h"
 #include "tq5_disassembler.h"
 #include "tq5_python_diff.h"
 #include "tq5_python_memory.h"
@@ -289,14 +290,17 @@ py::object word_or_none(const row_of_memory *row) {
   return py::reinterpret_steal<py::object>(word);
 }
 
-// A difference's kind, as Change.kind says it (interned, made once): a
-// changed pair whose contents are the same is relabelled.
+// A difference's kind, as Change.kind says it (interned, made once), of
+// what the comparison says of the entry: a changed pair whose contents are
+// the same is relabelled.
 PyObject *change_kind(const WordEntry &entry) {
   static PyObject *kinds[4] = {nullptr, nullptr, nullptr, nullptr};
   static const char *const kNames[4] = {"changed", "relabelled", "removed", "added"};
-  const int kind = entry.change == WordChange::removed ? 2
-                   : entry.change == WordChange::added ? 3
-                                                       : entry.old_row->contents == entry.new_row->contents;
+  const Difference difference = entry_difference(entry);
+  const int kind = difference == Difference::removed      ? 2
+                   : difference == Difference::added      ? 3
+                   : difference == Difference::relabelled ? 1
+                                                          : 0;
   if (kinds[kind] == nullptr && (kinds[kind] = PyUnicode_InternFromString(kNames[kind])) == nullptr)
     throw py::error_already_set();
   return Py_NewRef(kinds[kind]);
