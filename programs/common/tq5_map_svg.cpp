@@ -12,6 +12,8 @@ namespace {
 // The picture's frame, in its units (pixels at 100%): the grid is 1024
 // wide whatever the rows hold.
 const uint32_t kGridWidth = 1024, kLeft = 64, kTop = 72, kRight = 24;
+// The heading's baseline, above the grid.
+const uint32_t kHeadingBaseline = 28;
 const uint32_t kLegendColumns = 4, kLegendWidth = 256, kLegendRow = 24;
 // The characters of a label that its cell shows.
 const size_t kLabelShown = 9;
@@ -550,7 +552,7 @@ void write_head(Gathered &out, const MapPicture &picture, const MapGeometry &g, 
   put_attribute(out, "height", frame.height);
   out.write("/>\n<text class=\"heading\"");
   put_attribute(out, "x", kLeft);
-  put_attribute(out, "y", 28);
+  put_attribute(out, "y", kHeadingBaseline);
   out.write(">");
   picture.title(picture.context, out);
   out.write("</text>\n");

@@ -39,6 +39,16 @@ inline bool pair_differs(const WordPair &pair, bool labels) {
 // The kind of section that last loaded an address, for --only.
 enum LoadedBy : uint8_t { kLoadedByNone, kLoadedByCode, kLoadedByData };
 
+// Notes in `loaded_by` (a LoadedBy for each of the 65536 addresses) the
+// words that a code or data section held, at their addresses (which wrap
+// from FFFF to 0000): told the pieces in the order they loaded, the last
+// section to load an address decides.
+inline void note_loaded_by(const tq5_section *section, uint8_t *loaded_by) {
+  if (section->kind != TQ5_CODE_SECTION && section->kind != TQ5_DATA_SECTION) return;
+  const uint8_t kind = section->kind == TQ5_CODE_SECTION ? kLoadedByCode : kLoadedByData;
+  for (long k = 0; k < section->held; ++k) loaded_by[(section->address + k) & 0xFFFF] = kind;
+}
+
 // One memory as it is compared: its words, and unless null the kind of
 // section that last loaded each of the 65536 addresses.
 struct ComparedMemory {

@@ -38,11 +38,7 @@ void see_piece(void *context, const tq5_section *section, const char *warning) n
   Reading *reading = static_cast<Reading *>(context);
   if (reading->keep_pieces) reading->layout.piece(reading->layout.context, section, warning);
   Buffer<uint8_t> &loaded_by = reading->side->loaded_by;
-  if (loaded_by.size() > 0 && (section->kind == TQ5_CODE_SECTION || section->kind == TQ5_DATA_SECTION)) {
-    // The words it held, at their addresses (which wrap from FFFF to 0000).
-    const uint8_t kind = section->kind == TQ5_CODE_SECTION ? kLoadedByCode : kLoadedByData;
-    for (long k = 0; k < section->held; ++k) loaded_by[(section->address + k) & 0xFFFF] = kind;
-  }
+  if (loaded_by.size() > 0) note_loaded_by(section, loaded_by.data());
   if (warning != NULL && reading->keep_warnings) keep_warning(reading, section->offset, warning);
 }
 

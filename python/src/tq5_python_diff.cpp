@@ -1,6 +1,7 @@
 #include "tq5_python_diff.h"
 
 #include "tq5_diff_json.h"
+#include "tq5_diff_map.h"
 #include "tq5_diff_options.h"
 #include "tq5_diff_output.h"
 #include "tq5_diff_sides.h"
@@ -14,6 +15,8 @@ DiffOptions diff_options(const DiffRequest &request) {
   options.start = request.start;
   options.stop = request.stop;
   options.match = request.by_address ? WordMatch::by_address : WordMatch::aligned;
+  options.labels = request.labels;
+  options.only = request.only;
   options.color = DiffColor::never;
   return options;
 }
@@ -21,15 +24,14 @@ DiffOptions diff_options(const DiffRequest &request) {
 // The warnings of a loaded memory's files, as tq5_diff's JSON lists those
 // of a file it loaded; false when out of memory.
 bool report_warnings(const LoadedMemory &memory, LoadReport *report) {
-  for (const Piece &piece : memory.pieces()) {
-    if (!piece.irregular) continue;
+  for (const LoadedWarning &warning : memory.warnings()) {
     if (static_cast<long>(report->warnings.size()) == kListedWarnings) {
       ++report->more_warnings;
       continue;
     }
     const size_t at = report->texts.size();
-    if (!report->texts.append(piece.warning.c_str(), piece.warning.size() + 1) ||
-        !report->warnings.push({memory.files()[piece.file].name.c_str(), piece.section.offset, at}))
+    if (!report->texts.append(warning.text.c_str(), warning.text.size() + 1) ||
+        !report->warnings.push({memory.files()[warning.file].name.c_str(), warning.offset, at}))
       return false;
   }
   return true;
@@ -69,7 +71,39 @@ ComparedMemories::ComparedMemories(const LoadedMemory &old_memory, const LoadedM
     if (new_copy_ == nullptr) return;
     new_table = new_copy_;
   }
-  compared_ = compare_words(diff_options(request), old_table, new_table, &script_);
+  compared_ = compare(old_table, new_table);
+}
+
+bool ComparedMemories::compare(tq5_memory_segmented *old_table, tq5_memory_segmented *new_table) {
+  try {
+    if (request_.only != WordSource::any) {
+      old_loaded_.resize(0x10000);
+      new_loaded_.resize(0x10000);
+      old_memory_.loaded_by(old_loaded_.data());
+      new_memory_.loaded_by(new_loaded_.data());
+    }
+    old_side_ = {old_table, old_loaded_.empty() ? nullptr : old_loaded_.data()};
+    new_side_ = {new_table, new_loaded_.empty() ? nullptr : new_loaded_.data()};
+    if (!compare_words(diff_options(request_), old_side_, new_side_, &script_)) return false;
+    const WordSummary &summary = script_.summary;
+    differences_.reserve(
+        static_cast<size_t>(summary.removed + summary.added + summary.changed + summary.relabelled));
+    for (size_t k = 0; k < script_.count;) {
+      const WordEntry &entry = script_.entries[k];
+      if (entry.change != WordChange::moved) {
+        if (entry_differs(entry)) differences_.push_back(static_cast<uint32_t>(k));
+        ++k;
+        continue;
+      }
+      const size_t end = move_run(script_, k);
+      moves_.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(end - k)});
+      k = end;
+    }
+  } catch (const std::bad_alloc &) {
+    release_script(&script_);
+    return false;
+  }
+  return true;
 }
 
 ComparedMemories::~ComparedMemories() {
@@ -91,5 +125,12 @@ bool ComparedMemories::json(MemoryText *text) const {
                     [&](const DiffOptions &options, const DiffOutput &output) {
                       write_words_json(options, script_, output, -1);
                       return true;
+                    });
+}
+
+bool ComparedMemories::map(MemoryText *text) const {
+  return write_diff(request_, old_memory_, new_memory_, text,
+                    [&](const DiffOptions &options, const DiffOutput &output) {
+                      return write_words_svg(options, script_, new_side_, output);
                     });
 }

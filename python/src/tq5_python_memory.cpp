@@ -10,7 +10,9 @@
 #include <memory>
 #include <new>
 
+#include "tq5_diff_compare.h"
 #include "tq5_disassembler.h"
+#include "tq5_listing_map.h"
 #include "tq5_listing_options.h"
 #include "tq5_listing_sections.h"
 #include "tq5_listing_views.h"
@@ -38,6 +40,7 @@ FILE *discarded() {
 struct Reading {
   std::vector<LoadedFile> *files = nullptr;
   std::vector<Piece> *pieces = nullptr;
+  std::vector<LoadedWarning> *warnings = nullptr;
   bool out_of_memory = false;
   std::string error;  // why the current file failed
 };
@@ -51,6 +54,16 @@ void record_piece(void *context, const tq5_section *section, const char *warning
     piece.section.name = NULL;
     if (section->kind == TQ5_SYMBOL_SECTION && section->name != NULL)
       piece.name.assign(section->name, static_cast<size_t>(section->held));
+    if (warning != NULL) reading->warnings->push_back({piece.file, section->offset, warning});
+  } catch (const std::bad_alloc &) {
+    reading->out_of_memory = true;
+  }
+}
+
+void record_file_warning(void *context, const char *warning) noexcept {
+  Reading *reading = static_cast<Reading *>(context);
+  try {
+    reading->warnings->push_back({reading->files->size() - 1, -1, warning});
   } catch (const std::bad_alloc &) {
     reading->out_of_memory = true;
   }
@@ -92,19 +105,6 @@ void each_row(const tq5_memory_segmented *table, uint32_t start, uint32_t stop, 
 
 bool same_text(const char *a, const char *b) {
   return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
-}
-
-// Whether each word of `table` came from a code or a data section, by the
-// pieces that loaded them, later ones over earlier: 1 code, 2 data, 0 none.
-std::vector<uint8_t> word_kinds(const std::vector<Piece> &pieces) {
-  std::vector<uint8_t> kinds(0x10000, 0);
-  for (const Piece &piece : pieces) {
-    const tq5_section &section = piece.section;
-    if (section.kind != TQ5_CODE_SECTION && section.kind != TQ5_DATA_SECTION) continue;
-    uint8_t kind = section.kind == TQ5_CODE_SECTION ? 1 : 2;
-    for (long i = 0; i < section.held; ++i) kinds[(section.address + i) & 0xFFFF] = kind;
-  }
-  return kinds;
 }
 
 }  // namespace
@@ -226,9 +226,11 @@ LoadedMemory *LoadedMemory::load(const std::vector<Input> &inputs, long segments
   Reading reading;
   reading.files = &memory->files_;
   reading.pieces = &memory->pieces_;
+  reading.warnings = &memory->warnings_;
   ObjectWatcher watcher;
   watcher.context = &reading;
   watcher.piece = record_piece;
+  watcher.file_warning = record_file_warning;
   watcher.end = record_end;
   memory->files_.reserve(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -257,6 +259,11 @@ size_t LoadedMemory::words(uint32_t start, uint32_t stop) const {
   return words;
 }
 
+void LoadedMemory::loaded_by(uint8_t *loaded_by) const {
+  memset(loaded_by, kLoadedByNone, 0x10000);
+  for (const Piece &piece : pieces_) note_loaded_by(&piece.section, loaded_by);
+}
+
 bool LoadedMemory::same_words(const LoadedMemory &other) const {
   if (words() != other.words()) return false;
   std::vector<const row_of_memory *> mine;
@@ -279,7 +286,8 @@ bool LoadedMemory::same_words(const LoadedMemory &other) const {
 bool LoadedMemory::object_file(const WordChanges &changes, bool all_code,
                                std::vector<uint8_t> *object) const {
   try {
-    std::vector<uint8_t> kinds = word_kinds(pieces_);
+    std::vector<uint8_t> kinds(0x10000);
+    loaded_by(kinds.data());
     std::vector<uint16_t> contents(0x10000);
     std::vector<std::string> labels(0x10000);
     std::vector<bool> labelled(0x10000, false);
@@ -292,7 +300,7 @@ bool LoadedMemory::object_file(const WordChanges &changes, bool all_code,
     });
     for (const auto &change : changes.contents) {
       contents[change.first] = change.second;
-      if (kinds[change.first] == 0) kinds[change.first] = 1;
+      if (kinds[change.first] == kLoadedByNone) kinds[change.first] = kLoadedByCode;
     }
     for (const auto &change : changes.labels) {
       labelled[change.first] = change.second.has_value();
@@ -301,21 +309,21 @@ bool LoadedMemory::object_file(const WordChanges &changes, bool all_code,
     object->clear();
     for (uint32_t address = 0; address < 0x10000;) {
       uint8_t kind = kinds[address];
-      if (kind == 0) {
+      if (kind == kLoadedByNone) {
         ++address;
         continue;
       }
-      if (all_code) kind = 1;
+      if (all_code) kind = kLoadedByCode;
       std::vector<uint16_t> run;
       uint32_t first = address;
-      while (address < 0x10000 && kinds[address] != 0 && (all_code || kinds[address] == kind) &&
+      while (address < 0x10000 && kinds[address] != kLoadedByNone && (all_code || kinds[address] == kind) &&
              run.size() < 0xFFFF)
         run.push_back(contents[address++]);
-      object_writer::put_section(*object, kind == 1 ? object_writer::kCode : object_writer::kData,
+      object_writer::put_section(*object, kind == kLoadedByCode ? object_writer::kCode : object_writer::kData,
                                  static_cast<uint16_t>(first), run);
     }
     for (uint32_t address = 0; address < 0x10000; ++address)
-      if (labelled[address] && kinds[address] != 0)
+      if (labelled[address] && kinds[address] != kLoadedByNone)
         object_writer::put_symbol(*object, static_cast<uint16_t>(address), labels[address]);
   } catch (const std::bad_alloc &) {
     return false;
@@ -373,7 +381,7 @@ bool LoadedMemory::sections(bool json, bool escape_labels, MemoryText *text) con
   begin_sections(&view, out, format, false, escape_labels);
   ObjectWatcher watcher = sections_watcher(&view);
   bool made = true;
-  size_t next = 0;
+  size_t next = 0, next_warning = 0;
   for (size_t i = 0; i < files_.size(); ++i) {
     const LoadedFile &file = files_[i];
     FILE *stand_in = file.bytes >= 0 ? regular_stand_in(file.bytes) : NULL;
@@ -386,9 +394,34 @@ bool LoadedMemory::sections(bool json, bool escape_labels, MemoryText *text) con
       if (section.kind == TQ5_SYMBOL_SECTION) section.name = piece.name.data();
       watcher.piece(watcher.context, &section, piece.irregular ? piece.warning.c_str() : NULL);
     }
+    // The file's own warnings, after its pieces' (the warnings are in file order).
+    for (; next_warning < warnings_.size() && warnings_[next_warning].file == i; ++next_warning)
+      if (warnings_[next_warning].offset < 0)
+        watcher.file_warning(watcher.context, warnings_[next_warning].text.c_str());
     made = watcher.end(watcher.context, file.name.c_str(), file.summary, NULL) && made;
   }
   end_sections(&view);
   if (json) fputs("}\n", out);
   return text->close() && made;
+}
+
+bool LoadedMemory::map(uint32_t start, uint32_t stop, MemoryText *text) const {
+  MemoryMap map;
+  if (!begin_memory_map(&map)) return false;
+  for (const Piece &piece : pieces_) map_piece(&map, &piece.section);
+  std::vector<const char *> names;
+  try {
+    for (const LoadedFile &file : files_) names.push_back(file.name.c_str());
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  MemoryMapView view;
+  view.start = start;
+  view.stop = stop;
+  view.files = names.data();
+  view.file_count = static_cast<int>(names.size());
+  FILE *out = text->open();
+  if (out == NULL) return false;
+  bool written = write_memory_map(map, table_, view, out);
+  return text->close() && written;
 }

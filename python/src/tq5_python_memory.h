@@ -63,6 +63,15 @@ struct Piece {
   std::string warning;
 };
 
+// A warning of the loading, in the order the programs give them: of an
+// irregular piece, at its byte offset, or of a whole file (offset -1), as
+// kHoldsNoSection.
+struct LoadedWarning {
+  size_t file;
+  long offset;
+  std::string text;
+};
+
 // A file as it was read: `bytes` is the size of a regular file or of the
 // bytes given, -1 for anything else.
 struct LoadedFile {
@@ -123,6 +132,11 @@ class LoadedMemory {
   size_t words(uint32_t start, uint32_t stop) const;
   const std::vector<LoadedFile> &files() const { return files_; }
   const std::vector<Piece> &pieces() const { return pieces_; }
+  const std::vector<LoadedWarning> &warnings() const { return warnings_; }
+  // The kind of section that last loaded each of the 65536 addresses, into
+  // `loaded_by` (a LoadedBy of tq5_diff_compare.h each), as tq5_diff's
+  // --only sees a file's words.
+  void loaded_by(uint8_t *loaded_by) const;
 
   // Whether the two hold the same words: addresses, contents, labels and
   // assembly texts (whatever their segments).
@@ -143,6 +157,9 @@ class LoadedMemory {
   bool symbol_table(const ViewOptions &options, MemoryText *text) const;
   bool rows_json(const ViewOptions &options, bool symbols, MemoryText *text);
   bool sections(bool json, bool escape_labels, MemoryText *text) const;
+  // tq5_listing --format=svg [--start-address --stop-address]: the map of
+  // the memory in [start, stop), from the pieces as they were read.
+  bool map(uint32_t start, uint32_t stop, MemoryText *text) const;
 
  private:
   LoadedMemory() = default;
@@ -154,6 +171,7 @@ class LoadedMemory {
   mutable std::atomic<long> words_{-1};  // counted when first asked
   std::vector<LoadedFile> files_;
   std::vector<Piece> pieces_;
+  std::vector<LoadedWarning> warnings_;
   std::mutex variants_lock_;
   tq5_memory_segmented *variants_[3] = {nullptr, nullptr, nullptr};
 };

@@ -7,6 +7,9 @@
 #include <pybind11/stl.h>
 #include <string.h>
 
+#include <array>
+
+#include "tq5_diff_map.h"
 #include "tq5_disassembler.h"
 #include "tq5_python_diff.h"
 #include "tq5_python_memory.h"
@@ -86,6 +89,12 @@ LoadedMemory &made(LoadedMemory *memory) { return made(memory, "tq5.load()"); }
 void check_range(uint32_t start, uint32_t stop) {
   if (stop > 0x10000 || start > stop)
     throw py::value_error("the addresses must be 0 <= start <= stop <= 0x10000");
+}
+
+// A range that the programs take: some address in it, as a map needs.
+void check_some_range(uint32_t start, uint32_t stop) {
+  if (stop > 0x10000 || start >= stop)
+    throw py::value_error("the addresses must be 0 <= start < stop <= 0x10000");
 }
 
 ViewOptions view_options(uint32_t start, uint32_t stop, bool every_instruction, bool escape_labels) {
@@ -281,21 +290,73 @@ py::object word_or_none(const row_of_memory *row) {
   return py::reinterpret_steal<py::object>(word);
 }
 
-const char *const kChanges[] = {"same", "moved", "changed", "removed", "added"};
+// A difference's kind, as Change.kind says it (interned, made once), of
+// what the comparison says of the entry: a changed pair whose contents are
+// the same is relabelled.
+PyObject *change_kind(const WordEntry &entry) {
+  static PyObject *kinds[4] = {nullptr, nullptr, nullptr, nullptr};
+  static const char *const kNames[4] = {"changed", "relabelled", "removed", "added"};
+  const Difference difference = entry_difference(entry);
+  const int kind = difference == Difference::removed      ? 2
+                   : difference == Difference::added      ? 3
+                   : difference == Difference::relabelled ? 1
+                                                          : 0;
+  if (kinds[kind] == nullptr && (kinds[kind] = PyUnicode_InternFromString(kNames[kind])) == nullptr)
+    throw py::error_already_set();
+  return Py_NewRef(kinds[kind]);
+}
 
-// _diff(old, new, context, start, stop, by_address, escape_labels, old
-// name, new name): (core, [(kind, old word or None, new word or None)] of
-// every entry that is not the same, (changed, removed, added, relabelled,
-// moved)). The names are bytes.
+// A tuple of `type` (a tuple's subclass without fields of its own, as a
+// NamedTuple), as its __new__ makes one, of the items (whose references it
+// takes).
+template <size_t N>
+PyObject *tuple_of(PyTypeObject *type, const std::array<PyObject *, N> &items) {
+  PyObject *tuple = nullptr;
+  bool all = true;
+  for (PyObject *item : items) all = all && item != nullptr;
+  if (all) tuple = type->tp_alloc(type, static_cast<Py_ssize_t>(N));
+  if (tuple == nullptr) {
+    for (PyObject *item : items) Py_XDECREF(item);
+    throw py::error_already_set();
+  }
+  for (size_t i = 0; i < N; ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), items[i]);
+  return tuple;
+}
+
+// A record of the class `type` (a NamedTuple, which a call of _Diff's is
+// given) for each of `items`, from `fields(item)`, its four items (new
+// references).
+template <typename Items, typename Fields>
+py::list records(py::handle type, const Items &items, Fields fields) {
+  if (!PyType_Check(type.ptr()) ||
+      !PyType_IsSubtype(reinterpret_cast<PyTypeObject *>(type.ptr()), &PyTuple_Type))
+    throw py::type_error("the records' class must be a subclass of tuple");
+  py::list list(items.size());
+  Py_ssize_t i = 0;
+  for (const auto &item : items)
+    PyList_SET_ITEM(list.ptr(), i++, tuple_of<4>(reinterpret_cast<PyTypeObject *>(type.ptr()), fields(item)));
+  return list;
+}
+
+// _diff(old, new, context, start, stop, by_address, ignore_labels, only
+// (0 any, 1 code, 2 data), escape_labels, old name, new name): (core,
+// (changed, removed, added, relabelled, moved), similarity, differences).
+// The names are bytes. The script, its differences and its moves are made
+// with the interpreter's lock released; their objects only when asked.
 py::tuple compare(py::object old_memory, py::object new_memory, long context, uint32_t start, uint32_t stop,
-                  bool by_address, bool escape_labels, py::bytes old_name, py::bytes new_name) {
-  check_range(start, stop);
+                  bool by_address, bool ignore_labels, int only, bool escape_labels, py::bytes old_name,
+                  py::bytes new_name) {
+  check_some_range(start, stop);
   if (context < 0 || context > 0x7FFFFFFF) throw py::value_error("context must be from 0 to 2**31 - 1");
+  if (only < 0 || only > 2) throw py::value_error("only must be 0 (any), 1 (code) or 2 (data)");
+  static const WordSource kSources[] = {WordSource::any, WordSource::code, WordSource::data};
   DiffRequest request;
   request.context = context;
   request.start = start;
   request.stop = stop;
   request.by_address = by_address;
+  request.labels = !ignore_labels;
+  request.only = kSources[only];
   request.escape_labels = escape_labels;
   request.old_name = old_name;
   request.new_name = new_name;
@@ -309,18 +370,40 @@ py::tuple compare(py::object old_memory, py::object new_memory, long context, ui
     core->memories.reset(new ComparedMemories(a, b, request));
   }
   if (!core->memories->compared()) throw std::bad_alloc();
-  const WordScript &script = core->memories->script();
-  py::list changes;
-  for (size_t i = 0; i < script.count; ++i) {
-    const WordEntry &entry = script.entries[i];
-    if (entry.change != WordChange::same)
-      changes.append(py::make_tuple(kChanges[static_cast<int>(entry.change)], word_or_none(entry.old_row),
-                                    word_or_none(entry.new_row)));
-  }
-  const WordSummary &summary = script.summary;
+  const ComparedMemories &memories = *core->memories;
+  const WordSummary &summary = memories.script().summary;
   return py::make_tuple(
-      py::cast(core.release(), py::return_value_policy::take_ownership), changes,
-      py::make_tuple(summary.changed, summary.removed, summary.added, summary.relabelled, summary.moved));
+      py::cast(core.release(), py::return_value_policy::take_ownership),
+      py::make_tuple(summary.changed, summary.removed, summary.added, summary.relabelled, summary.moved),
+      similarity(summary), memories.differences().size());
+}
+
+// _Diff.changes(Change): [Change(address, old word or None, new word or
+// None, kind)] of each difference, in the script's order; the address is
+// OLD's word's, or NEW's where OLD has none.
+py::list changes(DiffCore *core, py::handle change) {
+  const WordEntry *entries = made(core).script().entries;
+  return records(change, made(core).differences(), [&](uint32_t k) {
+    const WordEntry &entry = entries[k];
+    const row_of_memory *row = entry.old_row != nullptr ? entry.old_row : entry.new_row;
+    py::object address = py::reinterpret_steal<py::object>(PyLong_FromLong(row->address));
+    py::object old_word = word_or_none(entry.old_row), new_word = word_or_none(entry.new_row);
+    py::object kind = py::reinterpret_steal<py::object>(change_kind(entry));
+    return std::array<PyObject *, 4>{address.release().ptr(), old_word.release().ptr(),
+                                     new_word.release().ptr(), kind.release().ptr()};
+  });
+}
+
+// _Diff.moves(Move): [Move(OLD's first address, NEW's, count, by)] of each
+// run of words that moved together.
+py::list moves(DiffCore *core, py::handle move) {
+  const WordEntry *entries = made(core).script().entries;
+  return records(move, made(core).moves(), [&](const MoveRun &run) {
+    const WordEntry &first = entries[run.first];
+    return std::array<PyObject *, 4>{PyLong_FromLong(first.old_row->address),
+                                     PyLong_FromLong(first.new_row->address), PyLong_FromLong(run.count),
+                                     PyLong_FromLong(entry_move(first))};
+  });
 }
 
 // The tp_new of the classes that _load and _diff alone make: a bare
@@ -371,10 +454,18 @@ PYBIND11_MODULE(_tq5, m) {
              const ComparedMemories &memories = made(core);
              return view([&](MemoryText *text) { return memories.text(stat, text); }, as_bytes);
            })
-      .def("json", [](DiffCore *core, bool as_bytes) {
-        const ComparedMemories &memories = made(core);
-        return view([&](MemoryText *text) { return memories.json(text); }, as_bytes);
-      });
+      .def("json",
+           [](DiffCore *core, bool as_bytes) {
+             const ComparedMemories &memories = made(core);
+             return view([&](MemoryText *text) { return memories.json(text); }, as_bytes);
+           })
+      .def("map",
+           [](DiffCore *core, bool as_bytes) {
+             const ComparedMemories &memories = made(core);
+             return view([&](MemoryText *text) { return memories.map(text); }, as_bytes);
+           })
+      .def("changes", &changes)
+      .def("moves", &moves);
 
   py::class_<LoadedMemory> memory(m, "_Memory");
   made_only_here(memory);
@@ -422,10 +513,11 @@ PYBIND11_MODULE(_tq5, m) {
       .def("warnings",
            [](LoadedMemory *memory) {
              py::list warnings;
-             for (const Piece &piece : made(memory).pieces())
-               if (piece.irregular)
-                 warnings.append(py::make_tuple(piece.file, piece.section.offset,
-                                                str_of(piece.warning.data(), piece.warning.size())));
+             for (const LoadedWarning &warning : made(memory).warnings())
+               warnings.append(py::make_tuple(
+                   warning.file,
+                   warning.offset >= 0 ? py::object(py::int_(warning.offset)) : py::object(py::none()),
+                   str_of(warning.text.data(), warning.text.size())));
              return warnings;
            })
       .def("object_file", &object_file)
@@ -450,8 +542,15 @@ PYBIND11_MODULE(_tq5, m) {
              return view([&](MemoryText *text) { return loaded.rows_json(options, symbols, text); },
                          as_bytes);
            })
-      .def("sections", [](LoadedMemory *memory, bool json, bool escape_labels, bool as_bytes) {
+      .def("sections",
+           [](LoadedMemory *memory, bool json, bool escape_labels, bool as_bytes) {
+             const LoadedMemory &loaded = made(memory);
+             return view([&](MemoryText *text) { return loaded.sections(json, escape_labels, text); },
+                         as_bytes);
+           })
+      .def("map", [](LoadedMemory *memory, uint32_t start, uint32_t stop, bool as_bytes) {
+        check_some_range(start, stop);
         const LoadedMemory &loaded = made(memory);
-        return view([&](MemoryText *text) { return loaded.sections(json, escape_labels, text); }, as_bytes);
+        return view([&](MemoryText *text) { return loaded.map(start, stop, text); }, as_bytes);
       });
 }

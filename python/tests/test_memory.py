@@ -80,14 +80,19 @@ def test_memories_and_diffs_pickle_as_their_files():
     memory = tq5.load(EXAMPLES / "segments.obj")
     copy = pickle.loads(pickle.dumps(memory))
     assert copy == memory and copy.to_bytes() == memory.to_bytes() and copy.files == ("<bytes>",)
-    differences = tq5.diff(memory, EXAMPLES / "formats.obj", context=1, by_address=True)
+    for keywords in ({"context": 1, "by_address": True}, {"ignore_labels": True, "only": "data"}):
+        check_pickled(tq5.diff(memory, EXAMPLES / "formats.obj", **keywords))
+
+
+def check_pickled(differences):
     again = pickle.loads(pickle.dumps(differences))
     # The JSON lists the warnings of the files' loading; a pickled memory is
     # its object file as written, which draws none.
     def unwarned(document):
         return {key: value for key, value in json.loads(document).items() if key != "warnings"}
-    assert (again.text(stat=True), unwarned(again.to_json()), list(again)) == \
-        (differences.text(stat=True), unwarned(differences.to_json()), list(differences))
+    assert (again.text(stat=True), unwarned(again.to_json()), list(again), again.moves, again.similarity) == \
+        (differences.text(stat=True), unwarned(differences.to_json()), list(differences), differences.moves,
+         differences.similarity)
 
 
 def test_words_are_tuples_in_all_but_type():
@@ -116,7 +121,7 @@ def test_reprs_say_what_a_thing_is_with_addresses_in_hexadecimal():
     assert repr(FORMATS) == "<tq5.Memory of 17 words from " + str(EXAMPLES / "formats.obj") + ">"
     assert repr(FORMATS[0x3000:0x3005]) == "<tq5.MemorySlice 0x3000:0x3005 of 5 words>"
     segments = tq5.load(EXAMPLES / "segments.obj", b"")
-    assert repr(segments).endswith("segments.obj, <bytes>, 1 warning>")
+    assert repr(segments).endswith("segments.obj, <bytes>, 2 warnings>")
     file = str(EXAMPLES / "segments.obj")
     assert str(segments.warnings[0]) == file + ": warning: byte 0x000E: word 0042 is no section header; passed over"
     assert repr(segments.warnings[0]) == \

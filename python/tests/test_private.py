@@ -15,8 +15,10 @@ MEMORY = tq5.load(EXAMPLES / "segments.obj")._core
 DIFF = tq5.diff(EXAMPLES / "formats.obj", EXAMPLES / "segments.obj")._core
 
 numbers = st.sampled_from([0, 1, 2, 3, 16, 0xFFFF, 0x10000, 0x10001, 65536, 2**31, 2**32, 2**62, 2**64, -1, -2**63])
+# Classes, for the calls that make records of one.
+classes = st.sampled_from([tuple, tq5.Change, tq5.Move, int, type("Loose", (tuple,), {})])
 scalars = st.one_of(st.none(), st.booleans(), numbers, st.integers(), st.floats(), st.sampled_from(["", "x", "\udcff", "é"]),
-                    st.binary(max_size=12), st.sampled_from([MEMORY, DIFF]))
+                    st.binary(max_size=12), st.sampled_from([MEMORY, DIFF]), classes)
 files = st.builds(lambda name, path, data: (name, path, data), st.one_of(st.binary(max_size=4), scalars),
                   st.one_of(st.none(), st.sampled_from([b"", b"/nonexistent", b"a\0b", b"."]), scalars),
                   st.one_of(st.none(), st.binary(max_size=40), st.just(words(CODE, 1, [2]) + symbol(1, b"A")),
@@ -30,7 +32,7 @@ CALLS = {
 }
 CALLS.update({f"_Memory.{name}": getattr(_tq5._Memory, name) for name in dir(_tq5._Memory)
               if not name.startswith("__") or name == "__len__"})
-CALLS.update({f"_Diff.{name}": getattr(_tq5._Diff, name) for name in ("text", "json")})
+CALLS.update({f"_Diff.{name}": getattr(_tq5._Diff, name) for name in ("text", "json", "map", "changes", "moves")})
 
 
 @pytest.mark.parametrize("kind", [_tq5._Memory, _tq5._Diff])

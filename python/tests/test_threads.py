@@ -54,3 +54,22 @@ def test_other_threads_run_while_a_load_waits(tmp_path):
         writer.write(FILES[0].read_bytes())
     reader.join()
     assert loaded[0].listing() == FILES[0].with_suffix(".lst").read_text()
+
+
+def test_threads_compare_alongside_each_other():
+    """Comparisons made at once, words moved and options mixed, each give
+    what it gives alone."""
+    pairs = [(tq5.load(EXAMPLES / "grading" / "reference.obj"), tq5.load(EXAMPLES / "grading" / name))
+             for name in ("student1.obj", "student2.obj", "student3.obj")]
+    pairs += [(tq5.load(FILES[0]), tq5.load(path)) for path in FILES[1:]]
+    options = [{}, {"ignore_labels": True}, {"only": "code"}, {"by_address": True}]
+
+    def compared(i):
+        old, new = pairs[i % len(pairs)]
+        differences = tq5.diff(old, new, **options[i % len(options)])
+        return (differences.to_json(), differences.text(stat=True), len(differences), list(differences),
+                differences.moves, differences.summary, differences.similarity)
+
+    alone = [compared(i) for i in range(len(pairs) * len(options))]
+    with ThreadPoolExecutor(8) as pool:
+        assert list(pool.map(compared, range(400))) == [alone[i % len(alone)] for i in range(400)]

@@ -24,6 +24,7 @@ FILES = {
         ("long.obj", words(DATA, 0x4000, [1, 2]) + symbol(0x4000, b"L" * 300) + symbol(0x4001, b"AB\0CD"))],
     "malformed: a stray word, a code section cut short": [
         ("cut.obj", b"\x00\x42" + words(CODE, 0xFFFE, [0x1283, 0x128B, 0x5FFF])[:-3])],
+    "files that hold no section: empty, a lone byte": [("empty.obj", b""), ("lone.obj", b"\x12"), "formats.obj"],
     "a later file replaces words and keeps labels": [
         "formats.obj", ("patch.obj", words(CODE, 0x3000, [0x5FFF, 0x9999]) + symbol(0x3001, b"NEW"))],
 }
@@ -48,6 +49,8 @@ VIEWS = [
     (["--sections"], {}, lambda m: m.sections_text()),
     (["--sections", "--escape-labels"], {}, lambda m: m.sections_text(escape_labels=True)),
     (["--sections", "--format=json"], {}, lambda m: m.sections_text(json=True)),
+    (["--format=svg"], {}, lambda m: m.to_svg()),
+    (["--format=svg", "--start-address=3000", "--stop-address=3010"], {}, lambda m: m.to_svg(0x3000, 0x3010)),
 ]
 
 

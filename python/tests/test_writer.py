@@ -31,7 +31,9 @@ def runs(kind):
 def check_written(memory):
     data = memory.to_bytes()
     again = tq5.load(data)
-    assert again == memory and again.to_bytes() == data and not again.warnings
+    assert again == memory and again.to_bytes() == data
+    # No warning, but for the file of no words, which holds no section.
+    assert [w.text for w in again.warnings] == ([] if memory else ["holds no section"])
     assert kinds(again) == kinds(memory)
     assert sum(1 for s in again.sections if s.kind != "symbol") == runs(kinds(memory))
     assert sum(1 for s in again.sections if s.kind == "symbol") == len(memory.symbols)

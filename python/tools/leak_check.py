@@ -17,6 +17,7 @@ import tracemalloc
 import tq5
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "formats.obj")
+GRADING = [os.path.join(os.path.dirname(EXAMPLE), "grading", name) for name in ("reference.obj", "student3.obj")]
 TRACED_BOUND = 256 * 1024  # bytes of Python objects
 RESIDENT_BOUND = 4096      # KB of the whole process
 
@@ -46,6 +47,10 @@ def one_load(i, data):
         memory.to_json()
         memory.sections_text(json=True)
         tq5.diff(memory, tq5.load(data, segments=16)).text(stat=True)
+        graded = tq5.diff(GRADING[0], GRADING[1], ignore_labels=i % 2000 == 1, only="code" if i % 3000 == 1 else None)
+        assert len(list(graded)) == len(graded) and graded.moves and graded.warnings == ()
+        assert graded.to_svg() and memory.to_svg(0x3000, 0x3100)
+        tq5.diff(b"", data).to_json()
         tq5.assemble(tq5.dump(data))
     for word in memory.values():
         pass

@@ -50,6 +50,16 @@ def main():
     differences.text(stat=True)
     differences.to_json()
     list(differences)
+    graded = tq5.diff(example("grading/reference.obj"), example("grading/student3.obj"))
+    assert len(graded) == 1 and graded.moves and graded.summary and graded.similarity == 87
+    assert graded.to_svg() == graded._repr_svg_() and memory._repr_svg_() and memory.to_svg(0x3000, 0x3010)
+    for keywords in ({"ignore_labels": True, "only": "code"}, {"only": "data", "by_address": True}):
+        narrowed = tq5.diff(memory, example("library.obj"), **keywords)
+        assert len(narrowed) == len(list(narrowed)) and narrowed.to_json() and narrowed.text(stat=True)
+        assert narrowed.to_svg(bytes=True)
+        narrowed.moves
+    empty = tq5.diff(b"", memory)
+    assert empty.warnings and empty.to_json() and tq5.load(b"").sections_text(json=True)
     for failing in ("/nonexistent.obj", example("labels.obj")):
         try:
             tq5.load(failing)

@@ -13,7 +13,8 @@ tq5_objmake do, byte for byte.
 A Memory is a read-only mapping of address to Word: iterating it gives its
 addresses, values() its Words, and memory[0x3000:0x3010] the words of that
 range, in address order. replace() makes a changed copy, to_bytes() and
-save() write an object file that loads to the same memory.
+save() write an object file that loads to the same memory. A notebook
+shows a Memory, or a Diff of two, as its map (to_svg()).
 
 Labels are any bytes. Everywhere they appear as str, decoded as UTF-8 with
 every other byte kept as a lone surrogate ("surrogateescape"), so that
@@ -39,7 +40,8 @@ from . import _tq5
 
 __all__ = [
     "Error", "LoadError", "TextError", "LoadWarning", "Word", "Section", "SectionKind", "Memory", "MemorySlice",
-    "Change", "ChangeKind", "Diff", "load", "disassemble", "diff", "assemble", "dump", "__version__",
+    "Change", "ChangeKind", "Move", "Summary", "WordSource", "Diff", "load", "disassemble", "diff", "assemble",
+    "dump", "__version__",
 ]
 
 __version__: str = _tq5.VERSION
@@ -111,18 +113,21 @@ class TextError(Error):
 
 
 class LoadWarning(NamedTuple):
-    """An irregular piece of a loaded file, as tq5_listing warns about it:
-    the file, the piece's byte offset in it, and what was found there."""
+    """A warning of a loaded file, as tq5_listing warns about it: the file,
+    the byte offset of the irregular piece it is about (None for one of
+    the whole file, "holds no section"), and what was found there."""
 
     file: str
-    offset: int
+    offset: Optional[int]
     text: str
 
     def __str__(self) -> str:
-        return f"{self.file}: warning: byte {_hex(self.offset)}: {self.text}"
+        at = "" if self.offset is None else f"byte {_hex(self.offset)}: "
+        return f"{self.file}: warning: {at}{self.text}"
 
     def __repr__(self) -> str:
-        return f"LoadWarning(file={self.file!r}, offset={_hex(self.offset)}, text={self.text!r})"
+        offset = "None" if self.offset is None else _hex(self.offset)
+        return f"LoadWarning(file={self.file!r}, offset={offset}, text={self.text!r})"
 
 
 #: One word of a memory (see help(tq5.Word)): a tuple-like, immutable
@@ -346,8 +351,9 @@ class Memory(_Words):
     ``memory[start:stop]``, a MemorySlice of those addresses. Two memories
     are equal when they hold the same words, and hash alike then. Also
     ``symbols`` (address to label), ``warnings``, ``sections``, ``files``;
-    the program's views as text; ``to_bytes()`` and ``save()``, the object
-    file; ``replace()``, a changed copy. A Memory never changes once loaded;
+    the program's views as text; ``to_svg()``, its map, which a notebook
+    shows; ``to_bytes()`` and ``save()``, the object file; ``replace()``, a
+    changed copy. A Memory never changes once loaded;
     it pickles as its object file.
     """
 
@@ -496,6 +502,27 @@ class Memory(_Words):
         bytes or a file object counts as a regular file of that many bytes,
         as standard input redirected from one."""
         return self._core.sections(_flag(json, "json"), _flag(escape_labels, "escape_labels"), _flag(bytes, "bytes"))
+
+    @overload
+    def to_svg(self, start: int = 0, stop: int = _ADDRESSES, *, bytes: Literal[False] = False) -> str: ...
+
+    @overload
+    def to_svg(self, start: int = 0, stop: int = _ADDRESSES, *, bytes: Literal[True]) -> builtins.bytes: ...
+
+    def to_svg(self, start: int = 0, stop: int = _ADDRESSES, *, bytes: bool = False) -> Union[str, builtins.bytes]:
+        """The map of the memory, as tq5_listing --format=svg draws it: one
+        standalone SVG picture of the addresses start <= address < stop
+        (--start-address, --stop-address), each word a cell coloured by the
+        kind of section that loaded it last, marked where a symbol labels it
+        and where more than one section loaded it, each section's words
+        outlined. bytes=True gives the program's bytes."""
+        first, end = _range(start, stop)
+        return self._core.map(first, end, _flag(bytes, "bytes"))
+
+    def _repr_svg_(self) -> str:
+        """The map of the whole memory, which a notebook (IPython, Jupyter)
+        shows for the Memory."""
+        return self.to_svg()
 
     def to_bytes(self) -> builtins.bytes:
         """An object file that loads to this memory: a code section for each
@@ -672,16 +699,28 @@ def dump(data: Union[builtins.bytes, bytearray, memoryview], *, bytes: bool = Fa
     return _tq5._dump(_bytes_like(data, "data"), _flag(bytes, "bytes"))
 
 
-#: What a Change is (Change.kind), as tq5_diff counts them.
-ChangeKind = Literal["changed", "removed", "added", "moved"]
+#: What a Change is (Change.kind).
+ChangeKind = Literal["changed", "removed", "added", "relabelled"]
+
+#: Which words tq5.diff() compares (only=): those that code sections
+#: loaded, or data sections; None, every word.
+WordSource = Literal["code", "data"]
+
+_SOURCES = {None: 0, "code": 1, "data": 2}
 
 
 class Change(NamedTuple):
-    """A difference between two memories: the Word of each (None where it
-    has none), ``kind`` ("changed", "removed", "added" or "moved", as
-    tq5_diff counts them), and ``address``, OLD's word's address where it
-    has one, else NEW's (a changed or moved word may stand at another
-    address in NEW)."""
+    """A difference between two memories, one that tq5_diff shows as its
+    '-' and '+' lines (its JSON's "differences"): the Word of each side
+    (None where it has none), ``kind``, and ``address``, OLD's word's
+    address where it has one, else NEW's (the two words of a pair may stand
+    at other addresses).
+
+    ``kind`` is "removed" (only in OLD), "added" (only in NEW), "changed"
+    (a pair whose contents differ; its label may differ too, and then
+    counts in Diff.relabelled) or "relabelled" (a pair with the same
+    contents and another label). Words that merely moved are no Change:
+    they are in Diff.moves."""
 
     address: int
     old: Optional[Word]
@@ -692,27 +731,64 @@ class Change(NamedTuple):
         return f"Change(address={_hex(self.address)}, old={self.old!r}, new={self.new!r}, kind={self.kind!r})"
 
 
-# What a Diff was asked: context, start, stop, by_address, escape_labels,
-# and the names of OLD and NEW (bytes).
-_Request = Tuple[int, int, int, bool, bool, builtins.bytes, builtins.bytes]
+class Move(NamedTuple):
+    """A run of words that moved together, the same words one after another
+    at other addresses, as tq5_diff's JSON "moves" holds it: the first
+    word's address in OLD (``old``) and in NEW (``new``), ``count`` words,
+    moved ``by`` words (NEW's address less OLD's)."""
+
+    old: int
+    new: int
+    count: int  # type: ignore[assignment]  # a field, over tuple.count
+    by: int
+
+    def __repr__(self) -> str:
+        return f"Move(old={_hex(self.old)}, new={_hex(self.new)}, count={self.count}, by={self.by:+d})"
+
+
+class Summary(NamedTuple):
+    """What differs, counted as tq5_diff --stat and its JSON's "summary"
+    count it: words ``changed`` (in contents), ``removed`` (only in OLD),
+    ``added`` (only in NEW), ``relabelled`` (a label changed, added or
+    taken away) and ``moved`` (the same word at another address; 0 by
+    address). A pair whose contents and label both changed counts in
+    both."""
+
+    changed: int
+    removed: int
+    added: int
+    relabelled: int
+    moved: int
+
+
+# What a Diff was asked: context, start, stop, by_address, ignore_labels,
+# only (0 any, 1 code, 2 data), escape_labels, and the names of OLD and NEW
+# (bytes).
+_Request = Tuple[int, int, int, bool, bool, int, bool, builtins.bytes, builtins.bytes]
 
 
 class Diff:
     """What differs between two memories, word by word, as tq5_diff finds it.
 
-    False when the memories hold the same words with the same labels at the
-    same addresses; iterates every difference as a Change, in the order of
-    tq5_diff's script; ``changed``, ``removed``, ``added``, ``relabelled``
-    and ``moved`` are its counts (a word whose contents and label both
-    changed counts in both). ``text()`` and ``to_json()`` are tq5_diff's own
-    text and JSON document. It pickles as its two memories and what it was
-    asked.
+    False when nothing compared differs. ``len()`` and iteration are the
+    differences, as Changes in the order of tq5_diff's script: the words
+    its text shows as '-' and '+' lines (its JSON's "differences"); the
+    words that merely moved are ``moves``, runs of words that moved
+    together. ``summary`` counts them (also ``changed``, ``removed``,
+    ``added``, ``relabelled`` and ``moved``), ``similarity`` is the score
+    of --stat, ``warnings`` those of the two memories' files. ``text()``,
+    ``to_json()`` and ``to_svg()`` are tq5_diff's own text, JSON document
+    and map (which a notebook shows). It pickles as its two memories and
+    what it was asked.
     """
 
-    __slots__ = ("_core", "_changes", "_counts", "_old", "_new", "_request")
+    __slots__ = ("_core", "_changes", "_moves", "_summary", "_similarity", "_count", "_old", "_new", "_request")
     _core: _tq5._Diff
-    _changes: Tuple[Change, ...]
-    _counts: Tuple[int, int, int, int, int]
+    _changes: Optional[Tuple[Change, ...]]
+    _moves: Optional[Tuple[Move, ...]]
+    _summary: Summary
+    _similarity: int
+    _count: int
     _old: Memory
     _new: Memory
     _request: _Request
@@ -722,51 +798,85 @@ class Diff:
 
     @classmethod
     def _made(cls, old: Memory, new: Memory, request: _Request) -> "Diff":
-        core, changes, counts = _tq5._diff(old._core, new._core, *request)
+        core, counts, similarity, count = _tq5._diff(old._core, new._core, *request)
         result = object.__new__(cls)
         result._core = core
-        result._changes = tuple(Change(o.address if o is not None else typing.cast(Word, n).address, o, n,
-                                       typing.cast(ChangeKind, kind)) for kind, o, n in changes)
-        result._counts = counts
+        # The Changes and Moves are made when first asked for.
+        result._changes = result._moves = None
+        result._summary = Summary(*counts)
+        result._similarity, result._count = similarity, count
         result._old, result._new, result._request = old, new, request
         return result
 
     def __bool__(self) -> bool:
-        return any(self._counts)
+        return any(self._summary)
 
     def __len__(self) -> int:
-        return len(self._changes)
+        return self._count
 
     def __iter__(self) -> Iterator[Change]:
-        return iter(self._changes)
+        return iter(self.changes)
 
     def __reduce__(self) -> Tuple[Any, ...]:
         return _compared, (self._old, self._new, self._request)
 
     @property
+    def changes(self) -> Tuple[Change, ...]:
+        """The differences, as iterating the Diff gives them."""
+        if self._changes is None:
+            self._changes = tuple(self._core.changes(Change))
+        return self._changes
+
+    @property
+    def moves(self) -> Tuple[Move, ...]:
+        """Each run of words that moved together, in the script's order
+        (aligned only: none by address)."""
+        if self._moves is None:
+            self._moves = tuple(self._core.moves(Move))
+        return self._moves
+
+    @property
+    def summary(self) -> Summary:
+        """The counts of what differs."""
+        return self._summary
+
+    @property
+    def similarity(self) -> int:
+        """How much of the longer side is kept, 0 to 100: the words the same
+        in both (where they were or moved) as a percentage of the longer
+        side's words compared, rounded down; 100 when neither has any."""
+        return self._similarity
+
+    @property
+    def warnings(self) -> Tuple[LoadWarning, ...]:
+        """The warnings of the files of OLD, then of NEW (those of the files
+        tq5.diff() loaded among them), as to_json() lists them."""
+        return self._old.warnings + self._new.warnings
+
+    @property
     def changed(self) -> int:
         """Words whose partner has other contents."""
-        return self._counts[0]
+        return self._summary.changed
 
     @property
     def removed(self) -> int:
         """Words only in OLD."""
-        return self._counts[1]
+        return self._summary.removed
 
     @property
     def added(self) -> int:
         """Words only in NEW."""
-        return self._counts[2]
+        return self._summary.added
 
     @property
     def relabelled(self) -> int:
         """Words whose label changed (or that have a label on one side only)."""
-        return self._counts[3]
+        return self._summary.relabelled
 
     @property
     def moved(self) -> int:
         """Words the same but at another address (aligned, the default)."""
-        return self._counts[4]
+        return self._summary.moved
 
     @overload
     def text(self, *, stat: bool = False, bytes: Literal[False] = False) -> str: ...
@@ -791,8 +901,28 @@ class Diff:
         """The JSON document of tq5_diff --format=json."""
         return self._core.json(_flag(bytes, "bytes"))
 
+    @overload
+    def to_svg(self, *, bytes: Literal[False] = False) -> str: ...
+
+    @overload
+    def to_svg(self, *, bytes: Literal[True]) -> builtins.bytes: ...
+
+    def to_svg(self, *, bytes: bool = False) -> Union[str, builtins.bytes]:
+        """The comparison's map, as tq5_diff --format=svg draws it: one
+        standalone SVG picture of the addresses compared, each word of NEW
+        a cell at its address coloured and marked by what differs (the
+        same, moved, relabelled, only in NEW, changed), each word only in
+        OLD at its address there, and the counts of --stat under it.
+        bytes=True gives the program's bytes."""
+        return self._core.map(_flag(bytes, "bytes"))
+
+    def _repr_svg_(self) -> str:
+        """The comparison's map, which a notebook (IPython, Jupyter) shows
+        for the Diff."""
+        return self.to_svg()
+
     def __repr__(self) -> str:
-        changed, removed, added, relabelled, moved = self._counts
+        changed, removed, added, relabelled, moved = self._summary
         return (f"<tq5.Diff: {changed} changed, {removed} only in OLD, {added} only in NEW, "
                 f"{relabelled} relabelled, {moved} moved>")
 
@@ -812,18 +942,22 @@ def _memory(side: object, what: str) -> Memory:
 
 
 def diff(old: Union[Memory, Source], new: Union[Memory, Source], context: int = 3, start: int = 0,
-         stop: int = _ADDRESSES, *, by_address: bool = False, escape_labels: bool = False) -> Diff:
+         stop: int = _ADDRESSES, *, by_address: bool = False, ignore_labels: bool = False,
+         only: Optional[WordSource] = None, escape_labels: bool = False) -> Diff:
     """Compares two memories word by word, as tq5_diff compares two object
     files: aligned as two sequences of words in address order (a word
     inserted or deleted is one difference, the words after it moved), or
     with by_address=True address by address (--by-address).
 
     old and new are Memory objects, or files as load() takes them (each
-    loaded alone). context is the number of equal words text() shows on
-    each side of a difference (-U); start and stop the addresses compared
-    (--start-address, --stop-address); escape_labels escapes the labels of
-    text() and to_json() for a terminal (--escape-labels). text() names the
-    two by their files.
+    loaded alone: their warnings are the Diff's). context is the number of
+    equal words text() shows on each side of a difference (-U); start and
+    stop the addresses compared (--start-address, --stop-address);
+    ignore_labels compares the words' contents alone (--ignore-labels);
+    only="code" (or "data") compares only the words that code (or data)
+    sections loaded, the last section to load an address deciding
+    (--only); escape_labels escapes the labels of text() and to_json() for
+    a terminal (--escape-labels). text() names the two by their files.
     """
     old_memory, new_memory = _memory(old, "old"), _memory(new, "new")
     if isinstance(context, bool) or not isinstance(context, int):
@@ -831,7 +965,12 @@ def diff(old: Union[Memory, Source], new: Union[Memory, Source], context: int = 
     if not 0 <= context <= 2**31 - 1:
         raise ValueError(f"context must be from 0 to {2**31 - 1}, not {context}")
     first, end = _range(start, stop)
-    request: _Request = (context, first, end, _flag(by_address, "by_address"), _flag(escape_labels, "escape_labels"),
+    if not isinstance(only, (str, type(None))):
+        raise TypeError(f"only must be 'code', 'data' or None, not {type(only).__name__}")
+    if only not in _SOURCES:
+        raise ValueError(f"only must be 'code', 'data' or None, not {only!r}")
+    request: _Request = (context, first, end, _flag(by_address, "by_address"), _flag(ignore_labels, "ignore_labels"),
+                         _SOURCES[only], _flag(escape_labels, "escape_labels"),
                          b", ".join(old_memory._names), b", ".join(new_memory._names))
     return Diff._made(old_memory, new_memory, request)
 
