@@ -59,6 +59,7 @@ export function createRuns(engine, page) {
   async function view(chosen) {
     if (shownFiles() === null || shownFiles().length === 0) {
       engine.cancel("view");
+      engine.cancel("map");
       return {result: null, reading: null, pieces: null, map: {key: "", svg: null, words: null}};
     }
     const words = some(chosen, ["segments", "segment", "startAddress", "stopAddress", "strict"], {escapeLabels: true, warnings: false});
@@ -66,6 +67,7 @@ export function createRuns(engine, page) {
     const strict = chosen.strict === true, piecesKey = JSON.stringify([state.version, page.comparing(), strict]);
     const map = page.writing() ? null : mapOf(chosen);
     const mapKey = map === null ? "" : map.key;
+    if (mapKey !== state.map.key) engine.cancel("map");  // the words of a map no longer shown
     const answer = await ask("view", Object.assign({}, chosen, {escapeLabels: true}), false, {
       symbols: page.comparing() || state.reading.key === readingKey ? null : words,
       pieces: state.pieces.key === piecesKey ? null : {strict},
