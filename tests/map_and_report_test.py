@@ -103,8 +103,17 @@ def drawn(svg, start, stop):
     width, first, rows = geometry(start, stop)
     runs = root.find(f"{SVG}g[@class='runs']")
     check(runs.get("transform").endswith(f"scale({1024 // width})"), f"cells of {1024 // width} for rows of {width}")
+    # What a reader (the web page) finds the cells by: the geometry, each
+    # path's kind (a fill or a mark) and the legend's word for each kind.
+    check([runs.get(f"data-{name}") for name in ("first", "columns", "start", "stop")] ==
+          [str(value) for value in (first, width, start, stop)], f"the runs' geometry of {start:04X}-{stop:04X}")
+    legend = {text.get("data-kind") for text in root.iter(f"{SVG}text") if text.get("data-kind") is not None}
     kinds = {}
     for path in runs.findall(f"{SVG}path"):
+        named = path.get("data-fill") or path.get("data-mark")
+        check(named == (None if kind_of(path) == "nothing" else kind_of(path)) and named in legend | {None},
+              f"a path of {kind_of(path)} names its kind")
+        check(path.get("data-mark") in (None, "overlap", "labelled"), "only marks are data-mark")
         cells = kinds.setdefault(kind_of(path), set())
         for x, y, length, _ in strokes(path.get("d")):
             cells.update(first + y * width + x + k for k in range(length))

@@ -16,6 +16,7 @@ import {createControls, kRunning, options} from "./controls.js";
 import {$, download} from "./dom.js";
 import {createEngine} from "./engine.js";
 import {createFileList, onDrop} from "./files.js";
+import {createMap} from "./map.js";
 import {createModeSwitch, showMode} from "./modes.js";
 import {createNavigation} from "./navigate.js";
 import {createPanels} from "./panels.js";
@@ -44,6 +45,7 @@ const page = {
     result: null,                    // the run shown
     reading: kNoReading,             // the symbols of the files listed (runs.view())
     pieces: {key: "", files: null},  // what each file shown holds where
+    map: {key: "", svg: null, words: null},  // the map of the files shown (runs.view())
     at: -1,                          // the address last gone to
     matches: new Int32Array(0),
     current: -1,                     // the match in sight
@@ -80,6 +82,7 @@ page.writer = createWriter(engine, () => {
 }, newFiles);
 page.runs = createRuns(engine, page);
 Object.assign(page, createPanels(page), createBytes(page), createNavigation(page), {refresh});
+page.map = createMap(page);
 const actions = createActions(page), status = createStatus(page), trying = createTrying(engine, page);
 
 // A listing in Write mode of a text before its error is dimmed (and the
@@ -88,6 +91,14 @@ function markStale(result) {
   const stale = page.writing() && page.writer.error() !== null && result !== null;
   $("listing").classList.toggle("stale", stale);
   $("listing").setAttribute("aria-label", stale ? "Output, of the last text that made an object file" : "Output");
+}
+
+// Why the map of the run `result` of the options `chosen` is not shown,
+// where it is not.
+function mapAbsent(result, chosen) {
+  if (result === null) return page.comparing() ? "The map shows once OLD and NEW are chosen." : "The map shows once files are loaded.";
+  if (page.comparing() && chosen.sections) return "Layouts (--sections) have no map: it shows the words compared.";
+  return "No map: the program drew none, as the run failed.";
 }
 
 // While the engine is at work, the output shown stays; after a moment the
@@ -101,7 +112,8 @@ engine.watch((lane) => {
   }
   if (lane === null) return;
   const doing = {view: page.comparing() ? "Comparing" : page.writing() ? "Listing what the text makes" : "Listing",
-                 make: "Making the object file", open: "Opening the object file", save: "Saving"}[lane] || "Making the example";
+                 make: "Making the object file", open: "Opening the object file", save: "Saving",
+                 map: "Reading the words of the map"}[lane] || "Making the example";
   working = setTimeout(() => {
     $("listing").setAttribute("aria-busy", "true");
     status.working(doing);
@@ -127,6 +139,7 @@ async function refresh() {
   state.result = result;
   const failed = result !== null && !actions.succeeded(result);
   if (answer.pieces !== null) state.pieces = answer.pieces;
+  if (answer.map !== null) state.map = answer.map;
   if (result === null) {
     state.reading = kNoReading;
     page.showSymbols();
@@ -138,6 +151,7 @@ async function refresh() {
   if (compare) view.show(text, {kind: (index) => kindClass(result.kinds, index)});
   else view.show(text, result !== null && chosen.sections && chosen.format === "text" ? page.sectionLines() : null);
   page.showState(result, failed);
+  page.map.show(state.map, mapAbsent(result, chosen));
   page.showError(result, failed);
   page.showWarnings(result === null ? [] : result.warnings);
   markStale(result);
@@ -192,6 +206,7 @@ if (page.writing()) {
   showMode(mode.value);  // the mode the fragment says, with nothing run yet
   trying.describe(mode.value);
   page.showState(null, false);
+  page.map.show(state.map, mapAbsent(null, options(page.comparing())));
   status.shown(null, false, 0);
 }
 window.addEventListener("hashchange", () => {

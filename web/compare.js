@@ -15,6 +15,8 @@ export function compareOptions() {
   if ($("layouts").checked) chosen.sections = true;
   if ($("stat").checked) chosen.stat = true;
   if ($("report").value !== "differences") chosen[$("report").value] = true;  // brief or silent
+  if ($("ignore-labels").checked) chosen.ignoreLabels = true;
+  if ($("only").value !== "all") chosen.only = $("only").value;
   return chosen;
 }
 

@@ -11,7 +11,7 @@ const kFolded = ["segments", "segment", "start-address", "stop-address", "disass
 
 // The controls whose change runs the program again.
 export const kRunning = ["view", "format", "segments", "segment", "start-address", "stop-address", "disassemble-all", "strict",
-                         "context", "layouts", "stat", "report"];
+                         "context", "layouts", "ignore-labels", "only", "stat", "report"];
 
 const valueOf = (id) => $(id).type === "checkbox" ? $(id).checked : $(id).value;
 
@@ -28,7 +28,8 @@ export function createControls(mode) {
     ["mode", mode, (value) => mode.radios.some((radio) => radio.value === value)], ["view", $("view")],
     ["format", $("format")], ["segments", $("segments")], ["segment", $("segment")], ["start", $("start-address"), anAddress],
     ["stop", $("stop-address"), anAddress], ["D", $("disassemble-all")], ["strict", $("strict")], ["U", $("context")],
-    ["layouts", $("layouts")], ["stat", $("stat")], ["report", $("report")], ["times", $("timings")],
+    ["layouts", $("layouts")], ["ignore-labels", $("ignore-labels")], ["only", $("only")], ["stat", $("stat")],
+    ["report", $("report")], ["times", $("timings")],
   ], {at: (value) => parseAddress(value) >= 0, find: (value) => value.length <= kLongestFind});
   const initial = new Map(kFolded.map((id) => [id, valueOf(id)]));
   return {

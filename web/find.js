@@ -43,6 +43,30 @@ export function lineOfAddress(view, address, endWords) {
   return {line, address: shared !== undefined ? shared : last};
 }
 
+// The address of OLD's word (`old`) or NEW's that a line of a comparison
+// of the kind `kind` (tq5.runDiff's) shows, or -1: a line of OLD's words
+// begins with "-" and its address, one of NEW's with "+", one of context
+// with a blank and the address of both, or OLD's, ">" and NEW's where the
+// word moved; whatever a label holds comes after.
+function comparedAddress(line, kind, old) {
+  if (kind === "removed" ? !old : kind === "added" ? old : kind !== "context") return -1;
+  const field = kind === "context" && !old && line[5] === ">" ? line.slice(6, 10) : line.slice(1, 5);
+  return /^[0-9A-F]{4}$/.test(field) ? parseInt(field, 16) : -1;
+}
+
+// Where the comparison in `view`, its lines of `kinds`, shows OLD's word
+// (`old`) or NEW's at `address`, or else the word of that side at the
+// least address after it: {line, address} (-1 and -1 when there is none).
+export function lineOfCompared(view, kinds, address, old) {
+  let found = {line: -1, address: -1};
+  for (let line = 0; line < view.count(); ++line) {
+    const shown = comparedAddress(view.line(line), kinds[line], old);
+    if (shown === address) return {line, address};
+    if (shown > address && (found.address < 0 || shown < found.address)) found = {line, address: shown};
+  }
+  return found;
+}
+
 // A hexadecimal address from 0 to FFFF, "0x" optional, or -1.
 export function parseAddress(text) {
   const digits = text.trim().replace(/^0x/i, "");

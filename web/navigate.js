@@ -1,7 +1,8 @@
 // Finding one's way in the output: going to a word's address, finding a
 // text, and the fragment that keeps both with the options.
 import {$} from "./dom.js";
-import {hex, lineOfAddress, matches, parseAddress} from "./find.js";
+import {compared} from "./compare.js";
+import {hex, lineOfAddress, lineOfCompared, matches, parseAddress} from "./find.js";
 import {lowerBound} from "./view.js";
 
 export function createNavigation(page) {
@@ -42,6 +43,35 @@ export function createNavigation(page) {
     }
     saveUrl();
   }
+
+  // Goes to the line of the comparison's text that shows OLD's word
+  // (`old`) or NEW's at `address`, or the next one of that side, and
+  // scrolls the page so that it is in sight; the text is shown first where
+  // the options show none (JSON, -q, -s).
+  async function goToCompared(address, old) {
+    if ($("format").value !== "text" || $("report").value !== "differences") {
+      $("format").value = "text";
+      $("report").value = "differences";
+      await page.refresh();
+      saveUrl();
+    }
+    const result = state.result, side = old ? "OLD's" : "NEW's";
+    if (result === null || !compared(result.status) || result.kinds === null) {
+      $("goto-result").textContent = `No comparison to find ${hex(address)} in.`;
+      return;
+    }
+    const place = lineOfCompared(view, result.kinds, address, old);
+    view.target(place.line);
+    view.draw();
+    view.reveal();
+    $("goto-result").textContent = place.address === address ? `${side} ${hex(address)} at line ${place.line + 1}.` :
+        place.address < 0 ? `No line of the comparison shows ${side} ${hex(address)} or a word after it.` :
+        `No line shows ${side} ${hex(address)}; went on to ${hex(place.address)}, line ${place.line + 1}.`;
+  }
+
+  // Goes to the word at `address` in the output: in the listing, or in a
+  // comparison the word of OLD (`old`) or of NEW there.
+  const goToWord = (address, old) => page.comparing() ? goToCompared(address, old) : goTo(address);
 
   // Goes to the address typed in the Go to field, or says why not.
   function goToTyped() {
@@ -96,5 +126,5 @@ export function createNavigation(page) {
           `${cut(key)}=${cut(value)} (${why})`).join(", ")}. The rest of the link is kept.`;
   }
 
-  return {listingShown, markAddress, goTo, goToTyped, find, saveUrl, restore};
+  return {listingShown, markAddress, goTo, goToWord, goToTyped, find, saveUrl, restore};
 }

@@ -24,7 +24,8 @@ export function createStatus(page) {
       if (result === null) return {verdict: "Choose OLD and NEW to compare them.", parts: []};
       if (failed) return {verdict: "The comparison failed", parts: [` with exit status ${result.status}: `, {link: "see Errors"}, "."]};
       const verdict = result.status === 0 ? "The files are the same" : "The files differ";
-      return {verdict, parts: [` (exit status ${result.status})` + (lines === 0 ? "." : `: ${count(lines, "line")}.`)]};
+      const similarity = result.similarity === null ? "" : `, similarity ${result.similarity}%`;
+      return {verdict, parts: [` (exit status ${result.status})${similarity}` + (lines === 0 ? "." : `: ${count(lines, "line")}.`)]};
     }
     if (page.writing()) {
       const error = page.writer.error(), made = page.writer.file();

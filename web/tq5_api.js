@@ -11,19 +11,20 @@
 // A file is a Uint8Array, an ArrayBuffer, or {name, bytes} (the name shows in
 // messages and in the sections). The options are the command line's. For
 // the listing: segments, segment, startAddress and stopAddress (numbers, or
-// hexadecimal text), disassembleAll, syms, sections, format ("text" or
-// "json"), warnings (false: -w), strict, escapeLabels (true:
+// hexadecimal text), disassembleAll, syms, sections, format ("text",
+// "json" or "svg"), warnings (false: -w), strict, escapeLabels (true:
 // --escape-labels, false: --raw-labels). For the diff: context (-U), stat,
 // brief (-q), silent (-s), color ("auto", "always" or "never"), byAddress
-// (true: --by-address, false: --align, the default), and
-// startAddress, stopAddress, sections, format, warnings, strict and
+// (true: --by-address, false: --align, the default), ignoreLabels
+// (--ignore-labels), only ("code" or "data": --only), format (also
+// "html"), and startAddress, stopAddress, sections, warnings, strict and
 // escapeLabels as for the listing. The text that comes back holds the
 // output's bytes one to a character, code points 0 to 255, so that nothing
 // is lost. tq5.run() and tq5.runDiff() give the whole of a run, its output
 // as bytes; tq5.runText() and tq5.runDiffText() the same with the output as
-// a page shows it. A run's warnings come from tq5_listing's JSON of the
-// files' reading and a diff's kinds of line from its text writer, never
-// from standard error or colours.
+// a page shows it; a diff's run has its similarity too. A run's warnings
+// come from tq5_listing's JSON of the files' reading and a diff's kinds of
+// line from its text writer, never from standard error or colours.
 
 // What each option adds to the command line, by its name. (Written without
 // destructuring or spread: the optimiser of the emscripten in use mangles
@@ -67,6 +68,8 @@ var tq5Diff = {
     brief: tq5Flag("-q"),
     silent: tq5Flag("-s"),
     color: function (value) { return ["--color=" + value]; },
+    ignoreLabels: tq5Flag("--ignore-labels"),
+    only: function (value) { return ["--only=" + value]; },
   }, tq5SharedOptions),
   results: [0, 1],
 };
@@ -281,12 +284,17 @@ function tq5Kinds() {
 // warnings: [{file, index (of the file in `files`), offset, text}] (what
 // loading the files warned of, -w or not) and errors (the diagnostics
 // other than warnings)}; a diff's run has kinds (tq5Kinds). The output
-// stays in tq5Written(0) until the next run.
+// stays in tq5Written(0) until the next run. A diff's run also has its
+// similarity: that of --stat and JSON, 0 to 100, or null where it compared
+// no words (layouts, -q, -s, trouble).
 function tq5Run(program, files, options) {
   const args = tq5Arguments(program, options);
   const run = tq5Execute(program, files, args);
   const result = {status: run.status, diagnostics: run.diagnostics, messages: run.messages};
-  if (program === tq5Diff) result.kinds = tq5Kinds();
+  if (program === tq5Diff) {
+    result.kinds = tq5Kinds();
+    result.similarity = _tq5_web_similarity() < 0 ? null : _tq5_web_similarity();
+  }
   // The warnings from tq5_listing's JSON of the reading: the run's own
   // when it wrote one, else one made with the arguments that decide the loading.
   const own = program === tq5Listing && args.includes("--sections") && args.lastIndexOf("--format=json") > args.lastIndexOf("--format=text");

@@ -128,6 +128,10 @@ extern "C" long tq5_web_line_count() {
   return lines.out_of_memory ? -1 : static_cast<long>(lines.entries.size());
 }
 
+// The similarity of the words the last diff compared (0 to 100), or -1
+// where it compared none: layouts, -q or -s, trouble.
+extern "C" int tq5_web_similarity() { return lines.similarity; }
+
 // Whether tq5_diff takes `argv` as a comparison of two files, and so
 // loads them (what it warns of is then what loading each warns of).
 extern "C" int tq5_web_diff_loads(int argc, char **argv) {

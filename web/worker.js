@@ -17,7 +17,7 @@ const kResults = {list: [0], compare: [0, 1]};
 
 // What a run whose module throws (out of memory) gives: a failure like
 // any other, with the program's exit status for trouble.
-const thrown = (error, status) => ({status, text: "", bytes: new Uint8Array(), warnings: [], kinds: [],
+const thrown = (error, status) => ({status, text: "", bytes: new Uint8Array(), warnings: [], kinds: [], similarity: null,
                                     diagnostics: "", errors: String(error.message), messages: ""});
 
 function attempt(run, status) {
@@ -34,7 +34,8 @@ function attempt(run, status) {
 function settled(result, results, bytes) {
   const failed = !results.includes(result.status);
   const shown = {status: result.status, warnings: result.warnings, errors: failed ? result.errors : "",
-                 messages: result.messages, kinds: result.kinds || null};
+                 messages: result.messages, kinds: result.kinds || null,
+                 similarity: result.similarity === undefined ? null : result.similarity};
   if (bytes) shown.bytes = result.bytes;
   else shown.text = result.text;
   return shown;
@@ -70,24 +71,56 @@ function pieces(tq5, files, strict) {
   }));
 }
 
+// The map that the program draws with `--format=svg` and the options
+// `map`: {svg}, its text null where the program drew none.
+function drawn(run, results) {
+  const result = attempt(run, 2);
+  return {svg: results.includes(result.status) ? result.text : null};
+}
+
+// What the map says of a cell: the words of `files` (loaded together) in
+// the range that `words` selects, from the program's JSON of the listing,
+// and their labels as the escaped symbol table shows them: {contents (by
+// address), loaded (1 where a word is), labels: [[address, label]]}.
+function wordsOf(tq5, files, words) {
+  const contents = new Uint16Array(0x10000), loaded = new Uint8Array(0x10000);
+  const listing = attempt(() => tq5.runText(files, Object.assign({format: "json"}, words)), 1).json;
+  for (const row of listing && Array.isArray(listing.rows) ? listing.rows : []) {
+    contents[row.address] = row.contents;
+    loaded[row.address] = 1;
+  }
+  // A symbol's line is its address, a blank and its label.
+  const labels = symbols(tq5, files, words).symbols.map((symbol) => [symbol.address, symbol.text.slice(5)]);
+  return {contents, loaded, labels};
+}
+
 // What the page asks of the programs. A listing and a comparison come with
 // what the page shows beside them when it asks for it: the symbols
-// (`symbols`: the options that select the words) and, when there are
-// warnings to open or pieces to show, what each file holds where (`pieces`:
-// {strict}); the files listed are read together, OLD and NEW each alone,
-// as each program loads them.
+// (`symbols`: the options that select the words), when there are warnings
+// to open or pieces to show, what each file holds where (`pieces`:
+// {strict}), and the map (`map`: the options that draw it); the files
+// listed are read together, OLD and NEW each alone, as each program loads
+// them.
 const tasks = {
-  list(tq5, {files, options, bytes = false, symbols: words = null, pieces: reading = null}) {
+  list(tq5, {files, options, bytes = false, symbols: words = null, pieces: reading = null, map = null}) {
     const run = settled(attempt(() => bytes ? tq5.run(files, options) : tq5.runText(files, options), 1), kResults.list, bytes);
     const wanted = reading !== null && (run.warnings.length > 0 || options.sections === true);
     return {run, symbols: words === null ? null : symbols(tq5, files, words),
-            pieces: wanted ? pieces(tq5, files, reading.strict) : null};
+            pieces: wanted ? pieces(tq5, files, reading.strict) : null,
+            map: map === null ? null : drawn(() => tq5.runText(files, Object.assign({format: "svg"}, map)), kResults.list)};
   },
-  compare(tq5, {oldFile, newFile, options, bytes = false, pieces: reading = null}) {
+  compare(tq5, {oldFile, newFile, options, bytes = false, pieces: reading = null, map = null}) {
     const run = settled(attempt(() => bytes ? tq5.runDiff(oldFile, newFile, options) : tq5.runDiffText(oldFile, newFile, options), 2),
                         kResults.compare, bytes);
     const wanted = reading !== null && run.warnings.length > 0;
-    return {run, symbols: null, pieces: wanted ? [oldFile, newFile].map((file) => pieces(tq5, [file], reading.strict)[0]) : null};
+    return {run, symbols: null, pieces: wanted ? [oldFile, newFile].map((file) => pieces(tq5, [file], reading.strict)[0]) : null,
+            map: map === null ? null : drawn(() => tq5.runDiffText(oldFile, newFile, Object.assign({format: "svg"}, map)),
+                                             kResults.compare)};
+  },
+  // The words of each of `sides` (a list of files loaded together) for the
+  // map, as wordsOf() gives them.
+  words(tq5, {sides, words}) {
+    return sides.map((files) => wordsOf(tq5, files, words));
   },
   // tq5_objmake TEXT OBJECT: {bytes, error}, as tq5.objmake() gives them.
   objmake(tq5, {text}) {

@@ -160,19 +160,25 @@ struct Grid {
 
 // The start of a path of a kind's cells, as far as its data: its colour's
 // class, or its pattern (the legend's own, for a swatch), as the paint of
-// its strokes.
+// its strokes. The cells' own path also names its kind, as a fill or a
+// mark (data-fill, data-mark), for a reader that finds the cell under a
+// point.
 const char *paint_head(const MapKind &kind, bool swatch, char *head, size_t size) {
+  char named[48] = "";
+  if (!swatch)
+    snprintf(named, sizeof named, " data-%s=\"%s\"", kind.colour == NULL ? "mark" : "fill", kind.name);
   if (kind.glyph == MapGlyph::none)
-    snprintf(head, size, "<path class=\"%s\" d=\"", kind.name);
+    snprintf(head, size, "<path%s class=\"%s\" d=\"", named, kind.name);
   else
-    snprintf(head, size, "<path stroke=\"url(#tq5-map-%s%s)\" d=\"", swatch ? "key-" : "", kind.name);
+    snprintf(head, size, "<path%s stroke=\"url(#tq5-map-%s%s)\" d=\"", named, swatch ? "key-" : "",
+             kind.name);
   return head;
 }
 
 // The runs of a kind's cells: a path, unless it has none.
 void draw_runs(Gathered &out, const Grid &grid, const MapKind &kind) {
   const uint32_t width = grid.geometry.row_words;
-  char head[96];
+  char head[128];
   Pen pen = {&out, paint_head(kind, false, head, sizeof head)};
   for (uint32_t r = 0; r < grid.geometry.rows; ++r) {
     const Grid::Holds holds = grid.holds(r, kind);
@@ -434,7 +440,8 @@ void draw_axis(Gathered &out, const MapGeometry &g) {
 }
 
 // One entry of the legend: a swatch of the kind's paint (over the fill of
-// a labelled word, for a mark) and its words.
+// a labelled word, for a mark) and its words, which name the kind (or
+// "nothing", or "outline") for a reader of the picture.
 void draw_legend_entry(Gathered &out, uint32_t index, const MapKind *kind, const char *words, bool outline,
                        uint32_t top) {
   const uint32_t x = kLeft + (index % kLegendColumns) * kLegendWidth,
@@ -458,7 +465,9 @@ void draw_legend_entry(Gathered &out, uint32_t index, const MapKind *kind, const
   out.write("</g><text");
   put_attribute(out, "x", x + 24);
   put_attribute(out, "y", y + 4);
-  out.write(">");
+  out.write(" data-kind=\"");
+  gather_text(out, outline ? "outline" : kind == NULL ? "nothing" : kind->name);
+  out.write("\">");
   gather_text(out, words);
   out.write("</text>\n");
 }
@@ -581,7 +590,13 @@ void write_map_svg(Gathered &out, const MapPicture &picture) {
   write_head(out, picture, g, frame);
   // The cells' fills first, then the marks over them, their strokes centred
   // on the rows.
+  // The group of the runs says where its cells' addresses begin, so that
+  // a reader finds the word under a point from its coordinates alone.
   out.write("<g class=\"runs\"");
+  put_attribute(out, "data-first", g.first);
+  put_attribute(out, "data-columns", g.row_words);
+  put_attribute(out, "data-start", picture.start);
+  put_attribute(out, "data-stop", picture.stop);
   put_transform(out, kLeft, kTop + g.cell / 2, g.cell);
   out.write(">\n");
   draw_range(out, picture, g);

@@ -75,7 +75,14 @@ struct MapGeometry {
 };
 MapGeometry map_geometry(uint32_t start, uint32_t stop);
 
-// Writes the picture to `out`. It allocates nothing.
+// Writes the picture to `out`. It allocates nothing. A reader (the web
+// page) finds each cell's kind without drawing it: the group of the runs
+// (class "runs") has data-first (the first row's address), data-columns
+// (the words of a row), data-start and data-stop (the range), and in its
+// coordinates cell (x, y) spans [x, x + 1) and [y - 0.5, y + 0.5); each of
+// its paths of strokes is one kind's runs, named by data-fill or
+// data-mark; the legend's texts name their kinds by data-kind ("nothing"
+// for the range's cells with no fill, "outline" for the regions).
 void write_map_svg(Gathered &out, const MapPicture &picture);
 
 #endif

@@ -68,12 +68,13 @@ struct Aligner {
 
 bool push(Aligner &al, const Region &r, int depth) { return r.size() == 0 || al.pending.push({r, depth}); }
 
-// The integer square root.
+// The integer square root, its squares in 64 bits wherever a long has 32
+// (the web page's build).
 long root(long value) {
-  long r = 0;
-  for (long bit = 1L << 30; bit > 0; bit >>= 1)
+  long long r = 0;
+  for (long long bit = 1LL << 30; bit > 0; bit >>= 1)
     if ((r + bit) * (r + bit) <= value) r += bit;
-  return r;
+  return static_cast<long>(r);
 }
 
 // The deletions and insertions that Myers' search may look for in a region

@@ -13,7 +13,8 @@
 // each begins and ends in the output (as ftell gives them; the end is past
 // its newline) and its kind (a Line of tq5_diff_text.h). What no entry
 // spans (the --stat line, -q's line, JSON) has no kind. Nothing is recorded
-// unless a caller asks for it.
+// unless a caller asks for it. With them, the similarity of the words
+// compared, whatever the format, for a caller that shows the score.
 struct LineRecord {
   struct Entry {
     long start, end;
@@ -21,6 +22,7 @@ struct LineRecord {
   };
   Buffer<Entry> entries;
   bool out_of_memory = false;  // a line could not be kept: the record is short
+  int similarity = -1;         // similarity() of the last pair's words compared; -1 for none
 };
 
 struct LoadReport;  // tq5_diff_sides.h

@@ -60,6 +60,7 @@ DiffStatus show_words(const DiffOptions &options, const Side &old_side, const Si
   WordScript script;
   if (!compare_words(options, a, b, &script)) return trouble(err, NULL, "out of memory");
   DiffStatus status = script.summary.any() ? kDiffer : kSame;
+  if (output.lines != NULL) output.lines->similarity = similarity(script.summary);
   if (options.numstat) {
     write_numstat(output, script.summary, status);
   } else if (options.format == OutputFormat::json) {

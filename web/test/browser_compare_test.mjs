@@ -47,7 +47,8 @@ for (const size of sizes) {
       const expected = nativeText([], example("formats.obj"), edited);
       const lines = expected.split("\n").slice(0, -1);
       assert.equal(await tab.shown(), expected);
-      assert.equal(await tab.text("#status"), `The files differ (exit status 1): ${lines.length} lines.`);
+      const {similarity} = JSON.parse(runNativeDiff(["--format=json"], example("formats.obj"), edited).stdout);
+      assert.equal(await tab.text("#status"), `The files differ (exit status 1), similarity ${similarity}%: ${lines.length} lines.`);
       // Each kind of line as the program's colours mark it.
       for (const [kind, wanted] of [["file", lines.slice(0, 2)], ["hunk", lines.filter((line) => line.startsWith("@@"))],
                                     ["removed", lines.slice(2).filter((line) => line.startsWith("-"))],
@@ -83,6 +84,29 @@ for (const size of sizes) {
       await tab.upload("#new-file", example("formats.obj"));
       assert.equal(await tab.shown(), "");
       assert.match(await tab.text("#status"), /^The files are the same \(exit status 0\)/);
+    });
+
+    test("the grading options are tq5_diff's, the score its similarity, and the fragment keeps them", async () => {
+      await tab.mode("compare", example("formats.obj"), edited);
+      for (const [controls, args] of [
+        [{}, []], [{"#ignore-labels": true}, ["--ignore-labels"]], [{"#only": "code"}, ["--only=code"]],
+        [{"#only": "data"}, ["--only=data"]], [{"#ignore-labels": true, "#only": "code", "#context": "0"}, ["--ignore-labels", "--only=code", "-U", "0"]],
+      ]) {
+        for (const [selector, value] of Object.entries(controls)) await tab.set(selector, value);
+        const expected = runNativeDiff(["--format=json", ...args], example("formats.obj"), edited);
+        const lines = nativeText(args, example("formats.obj"), edited).split("\n").length - 1;
+        assert.equal(await tab.shown(), nativeText(args, example("formats.obj"), edited), args.join(" "));
+        assert.equal(await tab.text("#status"), expected.status === 0 ?
+          `The files are the same (exit status 0), similarity ${JSON.parse(expected.stdout).similarity}%.` :
+          `The files differ (exit status 1), similarity ${JSON.parse(expected.stdout).similarity}%: ${lines} lines.`, args.join(" "));
+        if (args.length === 5) assert.match(tab.page.url(), /#mode=compare&U=0&ignore-labels=1&only=code$/);
+        for (const [selector, value] of Object.entries(controls))
+          await tab.set(selector, typeof value === "boolean" ? false : selector === "#only" ? "all" : "");
+      }
+      // The layouts have no similarity.
+      await tab.set("#layouts", true);
+      assert.match(await tab.text("#status"), /^The files differ \(exit status 1\): \d+ lines\.$/);
+      await tab.set("#layouts", false);
     });
 
     test("labels shown as tq5_diff --escape-labels writes them, a line of the page a line of the text", async () => {

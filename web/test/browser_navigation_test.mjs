@@ -232,8 +232,10 @@ describe("any fragment, at load and on a running page", {skip}, () => {
       shown: document.body.dataset.mode, view: document.getElementById("view").value,
       D: document.getElementById("disassemble-all").checked, segments: document.getElementById("segments").value,
       start: document.getElementById("start-address").value, find: document.getElementById("find-text").value.length,
+      ignore: document.getElementById("ignore-labels").checked, only: document.getElementById("only").value,
     }));
-    const plain = {modes: ["list"], shown: "list", view: "listing", D: false, segments: "4096", start: "", find: 0};
+    const plain = {modes: ["list"], shown: "list", view: "listing", D: false, segments: "4096", start: "", find: 0, ignore: false,
+                   only: "all"};
     const evil = "<img src=x onerror=alert(1)>";
     for (const [fragment, kept, said] of [
       ["mode=bogus", {}, ["mode=bogus (not a value it takes)"]],
@@ -251,6 +253,9 @@ describe("any fragment, at load and on a running page", {skip}, () => {
         "\\u202Eevil\\u000A=1 (not an option of this page)"]],
       [`find=${"x".repeat(2000)}`, {}, [`find=${"x".repeat(40)}… (not a value it takes)`]],
       ["&&=&%zz", {}, ["= (not an option of this page)", "%zz= (not an option of this page)"]],
+      ["mode=compare&ignore-labels=yes&only=code", {modes: ["compare"], shown: "compare", only: "code"},
+       ["ignore-labels=yes (not a value it takes)"]],
+      ["only=Code&ignore-labels=1&only=data", {ignore: true}, ["only=Code (not a value it takes)", "only=data (given twice)"]],
     ]) {
       const expected = Object.assign({}, plain, kept);
       const note = `The link asks for what this page does not take, left out: ${said.join(", ")}. The rest of the link is kept.`;

@@ -1,7 +1,8 @@
 // In node: tq5.diff and its runs against the native tq5_diff, byte for
-// byte, statuses and diagnostics alike, over a table of pairs (the shipped
-// examples, edited and re-laid copies, malformed and failing files) under
-// each option; the simple call's results and failures; and two full
+// byte, statuses, diagnostics and similarity alike, over a table of pairs
+// (the shipped examples, edited and re-laid copies, malformed and failing
+// files) under each option (the grading options, the map and the page
+// among them); the simple call's results and failures; and two full
 // 64K-word images.
 // usage: TQ5_WEB_BUILD=build-web TQ5_DIFF=build/tq5_diff TQ5_IMAGE=build/tools/tq5_image node --test web/test/
 import assert from "node:assert/strict";
@@ -35,7 +36,8 @@ function commandLine(options) {
                startAddress: (v) => [`--start-address=${hex(v)}`], stopAddress: (v) => [`--stop-address=${hex(v)}`],
                warnings: () => ["--no-warnings"], strict: () => ["--strict"], color: (v) => [`--color=${v}`],
                escapeLabels: (v) => [v ? "--escape-labels" : "--raw-labels"],
-               byAddress: (v) => [v ? "--by-address" : "--align"]};
+               byAddress: (v) => [v ? "--by-address" : "--align"], ignoreLabels: () => ["--ignore-labels"],
+               only: (v) => [`--only=${v}`]};
   return Object.entries(options).flatMap(([key, value]) => map[key](value));
 }
 
@@ -52,7 +54,19 @@ const optionSets = [
   {brief: true}, {silent: true}, {strict: true}, {warnings: false}, {color: "always"}, {color: "always", sections: true},
   {escapeLabels: true}, {escapeLabels: true, format: "json"}, {escapeLabels: true, sections: true},
   {escapeLabels: false}, {context: -1}, {byAddress: true}, {byAddress: true, stat: true, format: "json"},
+  {ignoreLabels: true, stat: true}, {only: "code"}, {only: "data", stat: true}, {ignoreLabels: true, only: "code", format: "json"},
+  {byAddress: true, ignoreLabels: true, stat: true}, {format: "svg", only: "code"}, {format: "html", ignoreLabels: true},
 ];
+
+// The similarity that tq5_diff's JSON gives the pair under the same
+// options; null where it compares no words (layouts,
+// -q, -s, trouble).
+function nativeSimilarity(options, oldName, newName) {
+  if (options.sections || options.brief || options.silent) return null;
+  const deciding = Object.fromEntries(Object.entries(options).filter(([key]) => key !== "format"));
+  const run = runIn(directory, programs.diff, [...commandLine(deciding), "--format=json", oldName, newName]);
+  return run.status === 2 ? null : JSON.parse(run.stdout.toString()).similarity;
+}
 
 // The kind of each line of tq5_diff's text, as its colours mark them (the
 // page's kinds come from the writer itself): a coloured line and those
@@ -70,7 +84,7 @@ function colourKinds(coloured, json) {
   });
 }
 
-test("tq5.runDiff gives what tq5_diff gives, byte for byte, its warnings and each line's kind", () => {
+test("tq5.runDiff gives what tq5_diff gives, byte for byte, its warnings, each line's kind and the similarity", () => {
   const statuses = new Set();
   for (const [oldName, newName] of pairs) {
     for (const options of optionSets) {
@@ -79,7 +93,8 @@ test("tq5.runDiff gives what tq5_diff gives, byte for byte, its warnings and eac
       assertSameRun(web, runIn(directory, programs.diff, [...commandLine(options), oldName, newName]), name);
       assertWarningsSaid(web, "tq5_diff", options, name);
       const coloured = runIn(directory, programs.diff, [...commandLine({...options, color: "always"}), oldName, newName]);
-      assert.deepEqual(web.kinds, colourKinds(coloured.stdout.toString("latin1"), options.format === "json"), name);
+      assert.deepEqual(web.kinds, colourKinds(coloured.stdout.toString("latin1"), (options.format || "text") !== "text"), name);
+      assert.equal(web.similarity, nativeSimilarity(options, oldName, newName), name);
       assert.equal(tq5.runDiffText(file(oldName), file(path.basename(newName)), options).text,
                    new TextDecoder().decode(web.bytes), name);
       statuses.add(web.status);

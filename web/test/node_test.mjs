@@ -35,6 +35,7 @@ const optionSets = [
   {}, {segments: 1}, {segments: 65536}, {segments: 16, segment: 15}, {startAddress: "3004", stopAddress: "300D"},
   {disassembleAll: true}, {syms: true}, {sections: true}, {format: "json"}, {sections: true, syms: true, format: "json"},
   {strict: true}, {warnings: false}, {escapeLabels: true}, {segments: 16, segment: 3},
+  {format: "svg"}, {format: "svg", startAddress: "3000", stopAddress: "3010", strict: true},
 ];
 
 test("the page's build lists as tq5_listing does, byte for byte", () => {
